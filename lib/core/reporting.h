@@ -1,0 +1,32 @@
+// Program identity, the error log, the three reporters and the common exit.
+#pragma once
+
+namespace kesta {
+
+// 14 characters and terminator; "unknown" and seven blanks until set.
+extern char program_name[15];
+
+// Keeps the last 14 characters of a longer name; null changes nothing.
+void set_program_name(const char* name);
+
+// Prints the version line and ends with 0 when the only argument is "-version".
+void check_version_option(int argc, const char* const argv[]);
+
+// Appends one entry to errlog when one exists along "$DBPATH:". Returns 0 when
+// the log cannot be opened, else the result of closing it.
+int log_error(const char* calling, const char* offending, int status, int errno_value,
+              const char* notes);
+
+// The reporters: log, notice on standard error, pause, terminate(99).
+[[noreturn]] void error(const char* notes, int status);
+[[noreturn]] void uerror(const char* notes, int status);
+[[noreturn]] void dbherr(const char* notes);
+
+// Waits for `count` changes of the clock's seconds value.
+void pause_seconds(int count);
+
+// The common exit: close every registered file, go back to the start
+// location, send standard error to the end of errlog, exit(code).
+[[noreturn]] void terminate(int code);
+
+}  // namespace kesta

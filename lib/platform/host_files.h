@@ -1,0 +1,79 @@
+// File handles of the host, with the text and binary modes the system expects.
+//
+// Handles are the host's file descriptors: lowest free number first, 2 is
+// standard error. Text mode turns CR LF into LF on reading and LF into CR LF on
+// writing; binary mode passes bytes unchanged. A file without its owner-write
+// bit counts as read-only: opening it for writing fails, even for root.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace kesta {
+
+// Open modes, in the numbering of the system's C library.
+constexpr int HOST_O_RDONLY = 0x0000;
+constexpr int HOST_O_WRONLY = 0x0001;
+constexpr int HOST_O_RDWR   = 0x0002;
+constexpr int HOST_O_APPEND = 0x0008;
+constexpr int HOST_O_CREAT  = 0x0100;
+constexpr int HOST_O_TRUNC  = 0x0200;
+constexpr int HOST_O_EXCL   = 0x0400;
+constexpr int HOST_O_TEXT   = 0x4000;
+constexpr int HOST_O_BINARY = 0x8000;
+
+// Permission of a created file (the system's S_IREAD / S_IWRITE).
+constexpr int HOST_S_IREAD  = 0x0100;
+constexpr int HOST_S_IWRITE = 0x0080;
+
+// Seek origins.
+constexpr int HOST_SEEK_SET = 0;
+constexpr int HOST_SEEK_CUR = 1;
+constexpr int HOST_SEEK_END = 2;
+
+// Access test modes.
+constexpr int HOST_F_OK = 0;
+constexpr int HOST_W_OK = 2;
+constexpr int HOST_R_OK = 4;
+
+// Opens a system path (see host_paths.h). Text mode unless HOST_O_BINARY.
+// Returns the handle or -1.
+int host_open(const char* path, int oflag, int pmode);
+
+// Reads or writes up to `count` bytes in the handle's mode. Returns the bytes
+// read or written (in text mode: as the program sees them), or -1.
+int host_read(int handle, void* buffer, unsigned count);
+int host_write(int handle, const void* buffer, unsigned count);
+
+// Moves the position; returns the new position or -1.
+long host_seek(int handle, long offset, int origin);
+
+// Closes a handle; returns 0 or -1.
+int host_close(int handle);
+
+// Sets the mode of an open handle (text when `binary` is false).
+void host_set_binary(int handle, bool binary);
+bool host_is_binary(int handle);
+
+// A stdio stream on a handle that inherits the handle's mode. Closing the
+// stream closes the handle. Returns null on failure.
+std::FILE* host_fdopen(int handle, const char* mode);
+
+// Handle number under a stream, or -1.
+int host_stream_handle(std::FILE* stream);
+
+// Access test: exists (0), writable (2), readable (4), both (6). 0 or -1.
+int host_access(const char* path, int mode);
+
+// File serial number (device and inode together) of a path or a handle.
+// Returns 0 and fills `serial`, or -1.
+int host_file_serial(const char* path, std::uint64_t* serial);
+int host_handle_serial(int handle, std::uint64_t* serial);
+
+// Removes the owner-write bit (or gives it back): the read-only attribute.
+int host_set_read_only(const char* path, bool read_only);
+
+// Removes a file; 0 or -1.
+int host_remove(const char* path);
+
+}  // namespace kesta
