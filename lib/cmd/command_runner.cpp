@@ -1,0 +1,98 @@
+// Children run while the caller waits; the drive and directory are put back
+// around each one, so a child that moves does not move the caller.
+#include "cmd/command_runner.h"
+
+#include <cstring>
+#include <string>
+
+#include "cmd/wild_match.h"
+#include "platform/host_paths.h"
+#include "platform/host_process.h"
+
+namespace kesta {
+
+dir_save child_dir;
+
+namespace {
+
+constexpr char BATCH_PATTERN[] = "*.[Bb][Aa][Tt]";
+constexpr char DRIVE_PATTERN[] = "[a-zA-Z]:*";
+
+// Words are separated by blanks and tabs; a run of them counts as one.
+bool is_separator(char c) { return c == ' ' || c == '\t'; }
+
+int count_words(const char* line) {
+  int words = 0;
+  bool in_word = false;
+  for (; *line != '\0'; ++line) {
+    bool separator = is_separator(*line);
+    if (!separator && !in_word) ++words;
+    in_word = !separator;
+  }
+  return words;
+}
+
+// Splits in place; `argv` has room for the words and the closing null.
+void split_words(char* line, char* argv[]) {
+  int count = 0;
+  while (*line != '\0') {
+    while (is_separator(*line)) *line++ = '\0';
+    if (*line == '\0') break;
+    argv[count++] = line;
+    while (*line != '\0' && !is_separator(*line)) ++line;
+  }
+  argv[count] = nullptr;
+}
+
+// A program named from a drive or a root is never searched for; it is
+// started at the host place that name stands for.
+int start_direct(char* const argv[]) {
+  const char* program = argv[0];
+  std::string host_name;
+  if (program[0] == '\\' || wild_match(program, DRIVE_PATTERN)) {
+    host_name = host_path_from(program);
+    if (host_name.empty()) return -1;
+    program = host_name.c_str();
+  }
+  save_dir(&child_dir);
+  int status = host_spawn(program, argv);
+  restore_dir(&child_dir);
+  return status;
+}
+
+}  // namespace
+
+int run_command(char* command_line) {
+  if (std::strlen(command_line) > COMMAND_LINE_MAX) return -1;
+  int words = count_words(command_line);
+  if (words == 0 || words > COMMAND_WORDS_MAX) return -1;
+
+  // The interpreter gets the line as the caller wrote it.
+  char copy[COMMAND_LINE_MAX + 1];
+  std::strcpy(copy, command_line);
+
+  char* argv[COMMAND_WORDS_MAX + 1];
+  split_words(command_line, argv);
+
+  if (!wild_match(argv[0], BATCH_PATTERN)) {
+    int status = start_direct(argv);
+    if (status != -1) return status;
+  }
+  return run_shell(copy);
+}
+
+int run_shell(const char* command_line) {
+  std::size_t length = std::strlen(command_line);
+  while (length > 0 && command_line[length - 1] == ' ') --length;
+  // The tail is " /c ", the line and one blank, in at most 128 bytes.
+  if (length > SHELL_LINE_MAX) return -1;
+  std::string line(command_line, length);
+  line += ' ';
+
+  save_dir(&child_dir);
+  int status = host_run_interpreter(line.c_str());
+  restore_dir(&child_dir);
+  return status;
+}
+
+}  // namespace kesta

@@ -1,0 +1,99 @@
+// The print command gets only the bare file name and runs where the file is.
+#include "cmd/print_spooler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cmd/command_runner.h"
+#include "cmd/wild_match.h"
+#include "core/locations.h"
+#include "platform/host_paths.h"
+
+namespace kesta {
+namespace {
+
+constexpr char DRIVE_PATTERN[] = "[a-zA-Z]:*";
+constexpr char DEFAULT_SPOOLER[] = "PRINT";
+constexpr int DRIVE_DIR_SIZE = 128;
+
+bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
+const char* env_or(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+// The current drive's directory with drive letter, colon and backslash.
+bool record_drive_dir(char buffer[DRIVE_DIR_SIZE]) {
+  int drive = host_current_drive();
+  buffer[0] = static_cast<char>('A' + drive);
+  buffer[1] = ':';
+  buffer[2] = '\\';
+  return host_current_dir(drive, buffer + 3, DRIVE_DIR_SIZE - 3) == 0;
+}
+
+// Position of the last separator that is not the first character, or npos.
+std::size_t last_separator(const std::string& path) {
+  for (std::size_t at = path.size(); at > 1; --at)
+    if (is_path_separator(path[at - 1])) return at - 1;
+  return std::string::npos;
+}
+
+}  // namespace
+
+int spool_file(const char* path) {
+  // The first spool of the run may be what fills the start location.
+  dir_save local_save;
+  const dir_save* save = &local_save;
+  if (!start_dir.saved) {
+    save_dir(&start_dir.location);
+    start_dir.saved = true;
+    save = &start_dir.location;
+  } else {
+    save_dir(&local_save);
+  }
+
+  std::string rest = path;
+  bool drive_given = false;
+  char drive_dir[DRIVE_DIR_SIZE];
+  if (wild_match(path, DRIVE_PATTERN)) {
+    drive_given = true;
+    int letter = path[0] | 0x20;
+    if (select_drive(letter) != letter) return 0;
+    rest.erase(0, 2);
+    // Without the drive's own directory it could not be put back: print
+    // nothing rather than leave the drive moved.
+    if (!record_drive_dir(drive_dir)) {
+      restore_dir(save);
+      return 0;
+    }
+  }
+
+  std::string name;
+  std::size_t cut = last_separator(rest);
+  if (cut != std::string::npos) {
+    if (change_dir(rest.substr(0, cut).c_str()) != 0) {
+      restore_dir(save);
+      return 0;
+    }
+    name = rest.substr(cut + 1);
+  } else {
+    // A file in the root is printed from the drive's current directory.
+    name = !rest.empty() && is_path_separator(rest[0]) ? rest.substr(1) : rest;
+  }
+
+  std::string line = env_or("SPOOLER", DEFAULT_SPOOLER);
+  line += ' ';
+  line += name;
+  line += ' ';
+  line += env_or("SPOOLDEV", "");
+  run_shell(line.c_str());
+
+  if (drive_given) change_dir(drive_dir + 2);
+  restore_dir(save);
+  return 1;
+}
+
+}  // namespace kesta

@@ -1,0 +1,24 @@
+// The message catalogue: numbered texts of the installation, looked up when
+// they are shown.
+#pragma once
+
+#include <cstdint>
+
+namespace kesta {
+
+// Size of the result buffer: 98 characters and the terminator.
+constexpr int MSG_TEXT_SIZE = 99;
+
+// Size of the buffer that holds $KESTA "/kesta.msg".
+constexpr int MSG_PATH_SIZE = 226;
+
+// Text of message `number` from $KESTA/kesta.msg, or "Message number N."
+// when the catalogue or the entry is missing. Never fails. The text lives in
+// one static buffer that the next call overwrites.
+const char* msg_text(std::int16_t number);
+
+// Closes the catalogue stream if one is open, then opens `path` read-only in
+// text mode. Returns 1 when the stream is open afterwards, 0 if not.
+int msg_open(const char* path);
+
+}  // namespace kesta
