@@ -1,0 +1,7 @@
+#include "dict/dictionary.h"
+
+namespace kesta {
+
+data_dictionary dict;
+
+}  // namespace kesta
