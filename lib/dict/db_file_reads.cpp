@@ -1,0 +1,31 @@
+#include "dict/db_file_reads.h"
+
+#include "core/reporting.h"
+#include "dict/dictionary.h"
+#include "platform/host_files.h"
+
+namespace kesta {
+
+void db_damaged(const std::string& what) {
+  std::string notes = "Data base file ";
+  notes += dict.db_name;
+  notes += what;
+  dbherr(notes.c_str());
+}
+
+long db_file_length() {
+  long length = host_seek(dict.volume_handles[0], 0, HOST_SEEK_END);
+  if (length < 0) db_damaged(": its length cannot be read");
+  return length;
+}
+
+void db_read_at(long position, void* buffer, long count) {
+  if (count <= 0) return;
+  int handle = dict.volume_handles[0];
+  if (host_seek(handle, position, HOST_SEEK_SET) != position ||
+      host_read(handle, buffer, static_cast<unsigned>(count)) != count)
+    db_damaged(": read of " + std::to_string(count) + " bytes at byte " +
+               std::to_string(position) + " failed");
+}
+
+}  // namespace kesta

@@ -1,0 +1,21 @@
+// Checked reads of the open database file (volume handle 0).
+//
+// Every position and size that comes from the file is checked against the
+// file's length before it is read; a damaged file ends through dbherr with
+// notes that name the file and what is wrong.
+#pragma once
+
+#include <string>
+
+namespace kesta {
+
+// Ends through dbherr with "Data base file <db_name><what>".
+[[noreturn]] void db_damaged(const std::string& what);
+
+// Length in bytes of the open database file.
+long db_file_length();
+
+// Reads exactly `count` bytes at byte `position`.
+void db_read_at(long position, void* buffer, long count);
+
+}  // namespace kesta

@@ -1,0 +1,51 @@
+#include "dict/db_open.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/reporting.h"
+#include "dict/dictionary.h"
+#include "dict/field_index_hooks.h"
+
+namespace kesta {
+
+void set_date_type() {
+  const char* value = std::getenv("DATETP");
+  if (value == nullptr) value = "AM";
+  std::strncpy(dict.date_type, value, 2);
+  dict.date_type[2] = '\0';
+}
+
+// Runs the field-index hooks of a user database and maps their failures.
+static void start_field_index() {
+  std::int16_t result = field_index_load();
+  if (result == FIELD_INDEX_NO_MEMORY) dbherr("Insufficient memory for data dictionary");
+  if (result != 0) dbherr("Unable to read field.idx: the (B-tree) indexed fields index.");
+  result = recbtcnt(static_cast<std::int16_t>(dict.NREC + 1));
+  if (result == FIELD_INDEX_NO_MEMORY) dbherr("Insufficient memory for data dictionary");
+  if (result != 0) dbherr("The (B-tree) indexed fields index, field.idx, is invalid.");
+  btree_buffers_init();
+}
+
+void db_open(const char* name, int flags) {
+  if (dict.open) {
+    // Later calls work on the database opened first, whatever the name.
+    int fresh = flags & ~dict.loaded_flags & LOAD_ALL_TEXTS;
+    dict.loaded_flags |= flags;
+    if (fresh != 0) load_texts(fresh);
+    return;
+  }
+  set_date_type();
+  dict.is_dictionary = open_database(name) == 1;
+  load_dictionary();
+  dict.open = true;
+  if (flags != 0) {
+    dict.loaded_flags = flags;
+    load_texts(flags);
+  }
+  if (!dict.is_dictionary) read_passwords();
+  std::memset(field_index_header, 0, sizeof field_index_header);
+  if (!dict.is_dictionary) start_field_index();
+}
+
+}  // namespace kesta

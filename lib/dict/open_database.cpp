@@ -1,0 +1,52 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/reporting.h"
+#include "core/search_path.h"
+#include "dict/db_open.h"
+#include "dict/dictionary.h"
+#include "platform/host_files.h"
+
+namespace kesta {
+
+namespace {
+
+constexpr std::size_t DBNAME_MAX = 13;
+constexpr const char DICTIONARY_DB[] = "kesta.db";
+
+[[noreturn]] void invalid_name(const char* name) {
+  std::string notes = "Invalid data base name : ";
+  notes += name;
+  dbherr(notes.c_str());
+}
+
+}  // namespace
+
+int dbname_from_env(char* buffer) {
+  const char* value = std::getenv("DBNAME");
+  if (value == nullptr || value[0] == '\0') return 0;
+  std::size_t length = std::strlen(value);
+  if (length > DBNAME_MAX) return -1;
+  std::memcpy(buffer, value, length + 1);
+  return std::strchr(value, '\\') != nullptr ? -1 : 0;
+}
+
+int open_database(const char* name) {
+  // db_name holds 15 characters; a longer name cannot be the one we open.
+  if (std::strlen(name) >= DB_NAME_SIZE) invalid_name(name);
+  std::strcpy(dict.db_name, name);
+  bool is_dictionary = std::strcmp(name, DICTIONARY_DB) == 0;
+  if (!is_dictionary && dbname_from_env(dict.db_name) == -1) invalid_name(dict.db_name);
+
+  int handle = path_open("$DBPATH:", dict.db_name, HOST_O_RDWR, OPEN_BINARY);
+  if (handle == -1) {
+    std::string notes = "Unable to open data base file : ";
+    notes += dict.db_name;
+    dbherr(notes.c_str());
+  }
+  dict.volume_handles[0] = handle;
+  return is_dictionary ? 1 : 0;
+}
+
+}  // namespace kesta
