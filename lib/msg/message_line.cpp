@@ -1,0 +1,40 @@
+// msg_line.
+#include "msg/message_line.h"
+
+#include <cstdio>
+
+#include "term/term_io.h"
+
+namespace kesta {
+
+const char MSG_CONTINUE_MARK[] = " ->->";
+const char MSG_NO_HELP[] = "There is no additional information available.";
+
+namespace {
+
+void show(screen_pos position, const char* text) {
+  cursor_move(position.column, position.row);
+  clear_eol();
+  term_put(CAP_SO);
+  std::fprintf(term_output(), "%s%s", text, MSG_CONTINUE_MARK);
+  term_put(CAP_SE);
+  std::fflush(term_output());
+}
+
+}  // namespace
+
+void msg_line(screen_pos position, const char* text) {
+  show(position, text);
+  // A failed read (the end of the input too) ends the wait like a key.
+  int key = term_keys.read_key();
+  if (key == 0) term_keys.read_key();
+  if (key == MSG_HELP_KEY) {
+    show(position, MSG_NO_HELP);
+    term_keys.read_byte();
+  }
+  cursor_move(position.column, position.row);
+  clear_eol();
+  std::fflush(term_output());
+}
+
+}  // namespace kesta

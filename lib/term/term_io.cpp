@@ -1,0 +1,47 @@
+// Output sinks and the key source of the terminal layer.
+#include "term/term_io.h"
+
+
+#include "core/reporting.h"
+#include "platform/host_files.h"
+#include "platform/host_keyboard.h"
+
+namespace kesta {
+
+std::FILE* term_out = nullptr;
+std::FILE* term_err = nullptr;
+
+int host_key_reader() { return host_read_key(); }
+
+int host_stdin_byte_reader() {
+  unsigned char byte = 0;
+  return host_read(0, &byte, 1) == 1 ? byte : -1;
+}
+
+key_source term_keys = {host_key_reader, host_stdin_byte_reader};
+
+std::FILE* term_output() { return term_out != nullptr ? term_out : stdout; }
+std::FILE* term_errors() { return term_err != nullptr ? term_err : stderr; }
+
+int term_read_key() {
+  int key = term_keys.read_key();
+  if (key == HOST_KEY_END) terminate(1);
+  return key;
+}
+
+void term_write_direct(const char* bytes, std::size_t count) {
+  std::FILE* out = term_output();
+  std::fflush(out);
+  std::fwrite(bytes, 1, count, out);
+  std::fflush(out);
+}
+
+void term_bell() { term_write_direct("\a", 1); }
+
+void term_error_text(const char* text) {
+  std::FILE* err = term_errors();
+  std::fputs(text, err);
+  std::fflush(err);
+}
+
+}  // namespace kesta
