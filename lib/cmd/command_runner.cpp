@@ -44,18 +44,20 @@ void split_words(char* line, char* argv[]) {
   argv[count] = nullptr;
 }
 
-// A program named from a drive or a root is never searched for; it is
-// started at the host place that name stands for.
+// A program named from a drive or the root is never searched for: it is
+// started at the host place the name stands for. Backslashes elsewhere in the
+// name separate directories, as everywhere in the system.
 int start_direct(char* const argv[]) {
-  const char* program = argv[0];
-  std::string host_name;
-  if (program[0] == '\\' || wild_match(program, DRIVE_PATTERN)) {
-    host_name = host_path_from(program);
-    if (host_name.empty()) return -1;
-    program = host_name.c_str();
+  std::string program = argv[0];
+  if (program[0] == '\\' || wild_match(argv[0], DRIVE_PATTERN)) {
+    program = host_path_from(argv[0]);
+    if (program.empty()) return -1;  // no such drive
+  } else {
+    for (char& c : program)
+      if (c == '\\') c = '/';
   }
   save_dir(&child_dir);
-  int status = host_spawn(program, argv);
+  int status = host_spawn(program.c_str(), argv);
   restore_dir(&child_dir);
   return status;
 }
