@@ -1,0 +1,91 @@
+// ATLOOK request_file answer_file: one 4-byte answer (type code, declared
+// length) per 54-byte field lookup request.
+#include <cstring>
+#include <vector>
+
+#include "core/reporting.h"
+#include "core/search_path.h"
+#include "dict/db_open.h"
+#include "dict/dictionary.h"
+#include "field_lookup.h"
+#include "platform/host_files.h"
+
+namespace {
+
+using namespace kesta;
+
+// Requests are read, and answers written, many at a time; the outcome is
+// that of reading one request after the other.
+constexpr int REQUESTS_PER_READ = 1024;
+
+struct answer_writer {
+  int handle;
+  std::vector<unsigned char> buffer;
+
+  void add(std::int16_t type_code, std::int16_t length) {
+    unsigned char answer[ANSWER_SIZE];
+    std::memcpy(answer, &type_code, 2);
+    std::memcpy(answer + 2, &length, 2);
+    buffer.insert(buffer.end(), answer, answer + ANSWER_SIZE);
+    if (buffer.size() >= static_cast<std::size_t>(ANSWER_SIZE * REQUESTS_PER_READ)) flush();
+  }
+  void flush() {
+    // Write results are not checked.
+    if (!buffer.empty()) (void)host_write(handle, buffer.data(), static_cast<unsigned>(buffer.size()));
+    buffer.clear();
+  }
+};
+
+// Answers every whole request; returns the result of the last read: 0 at
+// the end of the file, the size of an incomplete last request, or -1.
+int answer_requests(int requests, answer_writer& answers, const field_index& index) {
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(REQUEST_SIZE) * REQUESTS_PER_READ);
+  std::size_t held = 0;
+  std::int16_t last_length = 0;   // a not-found first request answers length 0
+  for (;;) {
+    int got = host_read(requests, buffer.data() + held, static_cast<unsigned>(buffer.size() - held));
+    if (got < 0) return -1;
+    held += static_cast<std::size_t>(got);
+    std::size_t at = 0;
+    for (; held - at >= static_cast<std::size_t>(REQUEST_SIZE); at += REQUEST_SIZE) {
+      int field = index.lookup_request(buffer.data() + at);
+      if (field == NOT_FOUND) {
+        answers.add(-1, last_length);
+      } else {
+        const field_entry& e = dict.fields[static_cast<std::size_t>(field)];
+        last_length = e.length;
+        answers.add(e.type_code, e.length);
+      }
+    }
+    std::memmove(buffer.data(), buffer.data() + at, held - at);
+    held -= at;
+    if (got == 0) return static_cast<int>(held);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  check_version_option(argc, argv);
+  set_program_name("ATLOOK");
+  db_open("file.db", LOAD_FIELD_NAMES | LOAD_RECORD_NAMES);
+
+  if (argc < 2) terminate(1);
+  int requests = open_registered(argv[1], HOST_O_RDWR, OPEN_BINARY);
+  if (requests == -1) terminate(1);
+
+  if (argc < 3) terminate(1);
+  int created = open_registered(argv[2], HOST_O_RDWR | HOST_O_CREAT | HOST_O_TRUNC, OPEN_BINARY,
+                                HOST_S_IREAD | HOST_S_IWRITE);
+  if (created == -1) terminate(1);
+  close_handle(created);
+  int answer_handle = open_registered(argv[2], HOST_O_RDWR, OPEN_BINARY);
+  if (answer_handle == -1) terminate(1);
+
+  field_index index;
+  index.build();
+  answer_writer answers{answer_handle, {}};
+  int last_read = answer_requests(requests, answers, index);
+  answers.flush();
+  return last_read;
+}
