@@ -1,0 +1,221 @@
+// The builder: sources to bytes, dumps back to sources, refusals of bad sources.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "db_fixture.h"
+#include "db_source.h"
+
+namespace {
+
+using namespace kesta_test;
+using kesta::dbtool::create_database;
+using kesta::dbtool::dump_database;
+using kesta::dbtool::source_error;
+
+// Every kind of item, fields of two record types interleaved in the
+// numbering, texts with an inner blank, a trailing NUL and a byte above 127.
+const char* const rich_source = R"({
+  "header": {"word0": 7, "values": [1, -2, 3, 4, 5, 6, 7, 2147483647], "hash_slots": 5,
+             "third_table": [9, 8, 7, 6]},
+  "volumes": [{"number": 0, "base_block": 0, "tail_hex": "01020304"},
+              {"number": 3, "base_block": 77, "lead_hex": "41424344000000000000000000000000000000000000000000000000000000ff"}],
+  "record_types": [
+    {"name": "CUST", "text": "Cust omers", "key_field": "CUSTNO", "per_extent": 4, "extents": 2},
+    {"number": 2, "name": "ORD\u00e9R", "text": "", "record_length": 40, "per_extent": 3,
+     "extents": [{"start_block": 900, "volume": 3}], "next_record": 5, "free_head": 2, "word4": -9}
+  ],
+  "fields": [
+    {"number": 3, "name": "NAME", "record_type": "CUST", "type": 5, "length": 21, "string": "Name"},
+    {"number": 1, "name": "CUSTNO", "record_type": 1, "type": 5, "length": 6},
+    {"number": 2, "name": "ORD NO\u0000", "record_type": 2, "type": 2, "offset": 12, "word8": 4, "word10": -1},
+    {"number": 4, "name": "RAW", "record_type": 2, "type": 100, "length": 3}
+  ],
+  "links": [{"type_a": "CUST", "type_b": 2, "word2": 5}]
+})";
+
+TEST(dbtool, dump_of_a_created_file_creates_the_same_bytes) {
+  temp_dir dir;
+  build_db(dir / "a.db", rich_source);
+  std::string dumped = dump_database((dir / "a.db").string());
+  build_db(dir / "b.db", dumped);
+  EXPECT_EQ(read_bytes(dir / "a.db"), read_bytes(dir / "b.db"));
+  EXPECT_EQ(dumped, dump_database((dir / "b.db").string()));
+
+  // The dump says what the source said, with the open choices filled in.
+  auto json = nlohmann::json::parse(dumped);
+  EXPECT_EQ(json["header"]["word0"], 7);
+  EXPECT_EQ(json["header"]["values"][7], 2147483647);
+  EXPECT_EQ(json["record_types"][0]["text"], "Cust omers");
+  EXPECT_EQ(json["record_types"][0]["key_field"], 1);
+  EXPECT_EQ(json["record_types"][1]["name"], "ORD\u00e9R");
+  EXPECT_EQ(json["record_types"][1]["extents"][0]["start_block"], 900);
+  EXPECT_EQ(json["fields"][0]["offset"], 3);   // the key field comes first
+  EXPECT_EQ(json["fields"][2]["offset"], 6);   // NAME follows CUSTNO's three words
+  EXPECT_EQ(json["fields"][1]["name"], std::string("ORD NO\0", 7));
+  EXPECT_EQ(json["fields"][1]["word10"], -1);
+  EXPECT_EQ(json["links"][0]["offset_a"], 17);  // after NAME's eleven words
+  EXPECT_EQ(json["volumes"][1]["base_block"], 77);
+}
+
+TEST(dbtool, extents_are_placed_in_the_data_area_and_the_file_holds_them) {
+  temp_dir dir;
+  build_db(dir / "a.db", R"({"header": {"hash_slots": 100},
+    "record_types": [{"name": "A", "record_length": 100, "per_extent": 6, "extents": 2},
+                     {"name": "B", "extents": 1}],
+    "fields": [{"name": "F", "record_type": "A", "type": 1}]})");
+  auto json = nlohmann::json::parse(dump_database((dir / "a.db").string()));
+  long sdarea = json["header"]["sdarea"];
+  long htlend = static_cast<long>(json["header"]["htlstrt"]) + 3 * 100;
+  EXPECT_GE(sdarea - htlend, 1);
+  EXPECT_LE(sdarea - htlend, 512);
+  EXPECT_EQ(sdarea % 256, 0);
+  // 600 words per extent of A take three blocks.
+  long first = json["record_types"][0]["extents"][0]["start_block"];
+  EXPECT_EQ(first, sdarea / 256);
+  EXPECT_EQ(json["record_types"][0]["extents"][1]["start_block"], first + 3);
+  long b = json["record_types"][1]["extents"][0]["start_block"];
+  EXPECT_EQ(b, first + 6);
+  // B's records are 3 words (the minimum), 16 per extent: one block.
+  EXPECT_EQ(std::filesystem::file_size(dir / "a.db"), static_cast<std::uintmax_t>(512 * b + 2 * 48));
+}
+
+TEST(dbtool, companions_are_written_beside_the_database) {
+  temp_dir dir;
+  build_db(dir / "x.db", R"({
+    "record_types": [{"name": "A"}],
+    "fields": [{"name": "F", "record_type": 1, "type": 1}],
+    "upasswd": [{"field": 7, "password": "secret", "second": "z"}, {"field": "  x", "password": ""}],
+    "field_idx": {"w5": 9, "descriptors": [0, -5], "btmapp": [0, -1], "third": [3], "longs": [65537]}})");
+  std::string expected = "    7secret" + std::string(17, ' ') + "z" + std::string(22, ' ') +
+                         "  x" + std::string(48, ' ');
+  EXPECT_EQ(read_text(dir / "upasswd"), expected);
+
+  auto idx = read_bytes(dir / "field.idx");
+  ASSERT_EQ(idx.size(), 2u * (6 + 2 + 3 + 1) + 4);
+  const std::int16_t words[] = {1, 2, 2, 1, 1, 9, 0, -5, 0, 0, -1, 3};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(int16_at(idx, 2 * i), words[i]) << "word " << i;
+  std::int32_t last;
+  std::memcpy(&last, idx.data() + 24, 4);
+  EXPECT_EQ(last, 65537);
+}
+
+struct bad_source {
+  const char* why;
+  const char* json;
+  const char* message;   // part of the message naming the item
+};
+
+const bad_source bad_sources[] = {
+    {"not JSON", "{", "not valid JSON"},
+    {"unknown top key, records not yet built", R"({"records": []})", "source: unknown key \"records\""},
+    {"unknown field key", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": 1, "type": 1, "size": 2}]})",
+     "fields[0]: unknown key \"size\""},
+    {"field name past 44 bytes", R"({"record_types": [{"name": "A"}], "fields": [{"name": "123456789012345678901234567890123456789012345", "record_type": 1, "type": 1}]})",
+     "fields[0].name"},
+    {"record text past 16 bytes", R"({"record_types": [{"name": "A", "text": "12345678901234567"}]})", "record_types[0].text"},
+    {"record type without name", R"({"record_types": [{"text": "x"}]})", "record_types[0]: \"name\" is missing"},
+    {"unknown record type name", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": "B", "type": 1}]})",
+     "fields[0].record_type: no record type is named \"B\""},
+    {"ambiguous record type name", R"({"record_types": [{"name": "A"}, {"name": "A"}], "fields": [{"name": "F", "record_type": "A", "type": 1}]})",
+     "is not unique"},
+    {"record type number past NREC", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": 2, "type": 1}]})",
+     "fields[0].record_type: 2 is outside 1 to 1"},
+    {"length missing for text", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": 1, "type": 5}]})",
+     "fields[0]: \"length\" is needed for type 5"},
+    {"length past int16", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": 1, "type": 5, "length": 70000}]})",
+     "fields[0].length: 70000 is outside"},
+    {"field number used twice", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": 1, "type": 1}, {"number": 1, "name": "G", "record_type": 1, "type": 1}]})",
+     "fields[1]: number 1 is already used by fields[0]"},
+    {"gap in field numbers", R"({"record_types": [{"name": "A"}], "fields": [{"number": 2, "name": "F", "record_type": 1, "type": 1}]})",
+     "fields: number 1 is not given"},
+    {"key field of another type", R"({"record_types": [{"name": "A", "key_field": 1}, {"name": "B"}], "fields": [{"name": "F", "record_type": 2, "type": 1}]})",
+     "record_types[0].key_field: field 1 belongs to another record type"},
+    {"key field not at word 3", R"({"record_types": [{"name": "A", "key_field": "F"}], "fields": [{"name": "F", "record_type": 1, "type": 1, "offset": 4}]})",
+     "fields[0]: a key field starts at word 3"},
+    {"record length too short", R"({"record_types": [{"name": "A", "record_length": 4}], "fields": [{"name": "F", "record_type": 1, "type": 5, "length": 10}]})",
+     "record_types[0]: record_length 4 is shorter than the 7 words"},
+    {"too many record types", nullptr, "record_types: more than 255"},
+    {"schema past 32767", nullptr, "text area would start at byte"},
+    {"hash table of no slots", R"({"header": {"hash_slots": 0}})", "header.hash_slots: 0 is outside 1"},
+    {"data area too far past the hash table", R"({"header": {"hash_slots": 1, "sdarea": 100000}})", "header.sdarea"},
+    {"extent before the data area", R"({"record_types": [{"name": "A", "extents": [{"start_block": 1}]}]})",
+     "record type 1: extent 0 at block 1 lies before the data area"},
+    {"third table of the wrong size", R"({"header": {"third_table": [1]}})", "header.third_table: must hold NREC + 2 = 2 values"},
+    {"character beyond one byte", R"({"record_types": [{"name": "\u0100"}]})", "record_types[0].name: characters beyond U+00FF"},
+    {"upasswd password past 23 bytes", R"({"upasswd": [{"field": 1, "password": "123456789012345678901234"}]})", "upasswd[0].password"},
+};
+
+std::string many_types(int count) {
+  std::string json = R"({"record_types": [)";
+  for (int i = 0; i < count; ++i) json += std::string(i ? "," : "") + R"({"name": "T"})";
+  return json + "]}";
+}
+
+std::string many_fields(int count) {
+  std::string json = R"({"record_types": [{"name": "A", "record_length": 3}], "fields": [)";
+  for (int i = 0; i < count; ++i)
+    json += std::string(i ? "," : "") + R"({"name": "F", "record_type": 1, "type": 1, "offset": 3})";
+  return json + "]}";
+}
+
+TEST(dbtool, bad_sources_are_refused_with_the_item_named_and_nothing_written) {
+  temp_dir dir;
+  for (const auto& row : bad_sources) {
+    std::string json = row.json ? row.json
+                       : std::string(row.why) == "too many record types" ? many_types(256)
+                                                                        : many_fields(2800);
+    auto out = dir / "out.db";
+    try {
+      create_database(json, out.string());
+      ADD_FAILURE() << row.why << ": accepted";
+    } catch (const source_error& e) {
+      EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos)
+          << row.why << ": message was \"" << e.what() << "\"";
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << row.why;
+    EXPECT_FALSE(std::filesystem::exists(dir / "upasswd")) << row.why;
+  }
+}
+
+TEST(dbtool, dump_refuses_a_file_whose_counts_do_not_fit) {
+  temp_dir dir;
+  build_db(dir / "a.db", R"({"record_types": [{"name": "A"}], "fields": [{"name": "F", "record_type": 1, "type": 1}]})");
+  patch_int16(dir / "a.db", 4, 30);   // NFLD 30: texts far past the end
+  try {
+    dump_database((dir / "a.db").string());
+    ADD_FAILURE() << "dump accepted a damaged file";
+  } catch (const source_error& e) {
+    EXPECT_NE(std::string(e.what()).find("the text area ends at byte"), std::string::npos) << e.what();
+  }
+}
+
+// The program itself: status, message and no output file.
+int run(const std::string& command, const temp_dir& dir) {
+  std::string line = command + " >" + (dir / "stdout").string() + " 2>" + (dir / "stderr").string() +
+                     "; echo $? >" + (dir / "status").string();
+  if (std::system(line.c_str()) == -1) return -1;
+  return std::atoi(read_text(dir / "status").c_str());
+}
+
+TEST(dbtool, program_reports_bad_sources_and_dumps_good_files) {
+  temp_dir dir;
+  const std::string dbtool = DBTOOL;
+  write_text(dir / "bad.json", R"({"fields": [{"name": "F"}]})");
+  EXPECT_EQ(run(dbtool + " create " + (dir / "bad.json").string() + " " + (dir / "o.db").string(), dir), 1);
+  EXPECT_EQ(read_text(dir / "stderr"), "dbtool: fields[0]: \"record_type\" is missing\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "o.db"));
+
+  EXPECT_EQ(run(dbtool + " create " + (dir / "missing.json").string() + " " + (dir / "o.db").string(), dir), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "o.db"));
+
+  write_text(dir / "good.json", R"({"record_types": [{"name": "A"}]})");
+  EXPECT_EQ(run(dbtool + " create " + (dir / "good.json").string() + " " + (dir / "o.db").string(), dir), 0);
+  EXPECT_EQ(run(dbtool + " dump " + (dir / "o.db").string(), dir), 0);
+  EXPECT_EQ(nlohmann::json::parse(read_text(dir / "stdout"))["record_types"][0]["name"], "A");
+
+  EXPECT_NE(run(dbtool + " frobnicate", dir), 0);
+}
+
+}  // namespace
