@@ -89,6 +89,15 @@ inline std::int16_t int16_at(const std::vector<std::uint8_t>& bytes, long offset
   return v;
 }
 
+// Runs `command` through the shell with standard output and error in
+// `dir`/stdout and `dir`/stderr; returns its exit status.
+inline int run_shell(const std::string& command, const fs::path& dir) {
+  std::string line = command + " >" + (dir / "stdout").string() + " 2>" +
+                     (dir / "stderr").string() + "; echo $? >" + (dir / "status").string();
+  if (std::system(line.c_str()) == -1) return -1;
+  return std::atoi(read_text(dir / "status").c_str());
+}
+
 // Sets an environment variable for one scope and restores it afterwards.
 class scoped_env {
  public:

@@ -192,12 +192,7 @@ TEST(dbtool, dump_refuses_a_file_whose_counts_do_not_fit) {
 }
 
 // The program itself: status, message and no output file.
-int run(const std::string& command, const temp_dir& dir) {
-  std::string line = command + " >" + (dir / "stdout").string() + " 2>" + (dir / "stderr").string() +
-                     "; echo $? >" + (dir / "status").string();
-  if (std::system(line.c_str()) == -1) return -1;
-  return std::atoi(read_text(dir / "status").c_str());
-}
+int run(const std::string& command, const temp_dir& dir) { return run_shell(command, dir.path()); }
 
 TEST(dbtool, program_reports_bad_sources_and_dumps_good_files) {
   temp_dir dir;
