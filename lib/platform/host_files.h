@@ -4,6 +4,8 @@
 // standard error. Text mode turns CR LF into LF on reading and LF into CR LF on
 // writing; binary mode passes bytes unchanged. A file without its owner-write
 // bit counts as read-only: opening it for writing fails, even for root.
+// Handles the layer did not open itself (0, 1 and 2 at start among them) are
+// binary until host_set_binary says otherwise, like the stdio streams on them.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,10 @@ long host_seek(int handle, long offset, int origin);
 
 // Closes a handle; returns 0 or -1.
 int host_close(int handle);
+
+// Moves an open handle to the number `to` (closing what was there), keeping
+// its mode. Returns `to` or -1.
+int host_move_handle(int from, int to);
 
 // Sets the mode of an open handle (text when `binary` is false).
 void host_set_binary(int handle, bool binary);

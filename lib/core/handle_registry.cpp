@@ -1,0 +1,87 @@
+// The registry of the handles the library opened, and the streams on them.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/search_path.h"
+#include "platform/host_files.h"
+
+namespace kesta {
+namespace {
+
+struct handle_entry {
+  bool used;
+  std::FILE* stream;  // null for a bare handle
+};
+
+handle_entry handle_table[HANDLE_SLOTS];
+
+bool in_range(int handle) { return handle >= 0 && handle < HANDLE_SLOTS; }
+
+}  // namespace
+
+int open_registered(const char* path, int oflag, int flags, int pmode) {
+  oflag |= (flags & OPEN_BINARY) != 0 ? HOST_O_BINARY : HOST_O_TEXT;
+  int handle = host_open(path, oflag, pmode);
+  if (handle < 0) return -1;
+  // A handle past the table could never be closed at exit: refuse it.
+  if (!in_range(handle)) {
+    host_close(handle);
+    errno = EMFILE;
+    return -1;
+  }
+  handle_table[handle] = {true, nullptr};
+  return handle;
+}
+
+std::FILE* fopen_registered(const char* path, const char* mode, int flags) {
+  if (mode == nullptr) return nullptr;
+  bool plus = std::strchr(mode, '+') != nullptr;
+  bool write = std::strchr(mode, 'w') != nullptr;
+  bool append = !write && std::strchr(mode, 'a') != nullptr;
+  int oflag = plus ? HOST_O_RDWR : write ? HOST_O_WRONLY : HOST_O_RDONLY;
+  if (write) oflag |= HOST_O_CREAT | HOST_O_TRUNC;
+  if (append) {
+    oflag |= HOST_O_APPEND;
+    if (!plus) oflag = (oflag & ~3) | HOST_O_WRONLY;
+  }
+  int handle = open_registered(path, oflag, flags, HOST_S_IWRITE);
+  if (handle < 0 && append) handle = open_registered(path, oflag | HOST_O_CREAT | HOST_O_TRUNC, flags, HOST_S_IWRITE);
+  if (handle < 0) return nullptr;
+  std::FILE* stream = fdopen_registered(handle, mode, flags);
+  if (stream == nullptr) close_handle(handle);
+  return stream;
+}
+
+std::FILE* fdopen_registered(int handle, const char* mode, int /*flags: the handle has its mode*/) {
+  if (!handle_registered(handle) || mode == nullptr) return nullptr;
+  // One stream per handle: a second would close the handle twice.
+  if (handle_table[handle].stream != nullptr) return nullptr;
+  std::FILE* stream = host_fdopen(handle, mode);
+  if (stream == nullptr) return nullptr;
+  handle_table[handle].stream = stream;
+  return stream;
+}
+
+int close_handle(int handle) {
+  if (!handle_registered(handle)) return -1;
+  std::FILE* stream = handle_table[handle].stream;
+  handle_table[handle] = {false, nullptr};
+  if (stream != nullptr) return std::fclose(stream);
+  return host_close(handle);
+}
+
+int close_stream(std::FILE* stream) {
+  if (stream == nullptr) return -1;
+  int handle = host_stream_handle(stream);
+  if (!handle_registered(handle) || handle_table[handle].stream != stream) return -1;
+  return close_handle(handle);
+}
+
+void close_all() {
+  for (int handle = 0; handle < HANDLE_SLOTS; ++handle) close_handle(handle);
+}
+
+bool handle_registered(int handle) { return in_range(handle) && handle_table[handle].used; }
+
+}  // namespace kesta

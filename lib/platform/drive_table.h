@@ -1,0 +1,32 @@
+// The drive table behind host_paths.h: each drive's host root and its
+// current directory as path components below that root.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kesta {
+
+struct drive_entry {
+  bool exists = false;
+  std::string root;                    // host directory, no trailing "/" except for "/"
+  std::vector<std::string> directory;  // components below the root
+};
+
+// The table, read from KESTA_DRIVES on first use. The current drive's
+// directory is refreshed from the process's working directory, which always
+// follows the current drive.
+drive_entry* drive_at(int number);
+int current_drive_number();
+void set_current_drive_number(int number);
+void refresh_current_directory();
+void forget_drive_table();
+
+// Splits a system path below a starting point into components, dropping
+// "." and empty parts and taking ".." back no further than the root.
+std::vector<std::string> resolve_components(std::vector<std::string> start, const std::string& rest);
+
+// Host path of components below a root.
+std::string join_host_path(const std::string& root, const std::vector<std::string>& components);
+
+}  // namespace kesta

@@ -1,0 +1,35 @@
+// Local time of day, and waiting for the seconds to move on.
+#include "platform/host_clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace kesta {
+namespace {
+
+int seconds_of(std::time_t when) {
+  struct tm local;
+  if (localtime_r(&when, &local) == nullptr) return static_cast<int>(when % 60);
+  return local.tm_sec;
+}
+
+}  // namespace
+
+int host_clock_seconds() { return seconds_of(std::time(nullptr)); }
+
+void host_wait_seconds_change(int seconds) {
+  for (;;) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (seconds_of(now.tv_sec) != seconds) return;
+    // Sleep to just past the next whole second instead of spinning.
+    struct timespec rest;
+    rest.tv_sec = 0;
+    rest.tv_nsec = 1000000000L - now.tv_nsec + 1000000L;
+    if (rest.tv_nsec >= 1000000000L) rest.tv_nsec = 999999999L;
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+}  // namespace kesta

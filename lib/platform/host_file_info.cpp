@@ -1,0 +1,90 @@
+// File status: the access test, serial numbers, the read-only attribute.
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host_files.h"
+#include "platform/host_paths.h"
+
+namespace kesta {
+namespace {
+
+// Device and inode in one number: the inode in the low bits, the device
+// folded over the high ones.
+std::uint64_t serial_of(const struct stat& info) {
+  std::uint64_t device = static_cast<std::uint64_t>(info.st_dev);
+  return static_cast<std::uint64_t>(info.st_ino) ^ (device << 40) ^ (device >> 24);
+}
+
+bool host_of(const char* path, std::string* host) {
+  if (path == nullptr || *path == '\0') return false;
+  *host = host_path_from(path);
+  return !host->empty();
+}
+
+}  // namespace
+
+int host_access(const char* path, int mode) {
+  std::string host;
+  if (!host_of(path, &host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat info;
+  if (stat(host.c_str(), &info) != 0) return -1;
+  if ((mode & HOST_W_OK) != 0) {
+    // Writing needs the owner-write bit even for root.
+    if ((info.st_mode & S_IWUSR) == 0 || ::access(host.c_str(), W_OK) != 0) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  if ((mode & HOST_R_OK) != 0 && ::access(host.c_str(), R_OK) != 0) return -1;
+  return 0;
+}
+
+int host_file_serial(const char* path, std::uint64_t* serial) {
+  std::string host;
+  if (serial == nullptr || !host_of(path, &host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat info;
+  if (stat(host.c_str(), &info) != 0) return -1;
+  *serial = serial_of(info);
+  return 0;
+}
+
+int host_handle_serial(int handle, std::uint64_t* serial) {
+  struct stat info;
+  if (serial == nullptr || fstat(handle, &info) != 0) return -1;
+  *serial = serial_of(info);
+  return 0;
+}
+
+int host_set_read_only(const char* path, bool read_only) {
+  std::string host;
+  if (!host_of(path, &host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat info;
+  if (stat(host.c_str(), &info) != 0) return -1;
+  mode_t mode = info.st_mode & 07777;
+  mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return chmod(host.c_str(), mode) == 0 ? 0 : -1;
+}
+
+int host_remove(const char* path) {
+  std::string host;
+  if (!host_of(path, &host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::unlink(host.c_str()) == 0 ? 0 : -1;
+}
+
+}  // namespace kesta

@@ -1,0 +1,102 @@
+// System paths (drive letters, "\" separators) onto host paths.
+#include "platform/host_paths.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/drive_table.h"
+
+namespace kesta {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+struct parsed_path {
+  int drive;
+  std::vector<std::string> components;
+};
+
+// Drive and components of a system path; false when the drive is unknown.
+bool parse(const char* path, parsed_path* out) {
+  std::string text = path != nullptr ? path : "";
+  int drive = current_drive_number();
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = static_cast<char>(text[0] | 0x20);
+    if (letter < 'a' || letter > 'z') return false;
+    drive = letter - 'a';
+    text.erase(0, 2);
+  }
+  drive_entry* entry = drive_at(drive);
+  if (entry == nullptr) return false;
+  if (drive == current_drive_number()) refresh_current_directory();
+  std::vector<std::string> start;
+  if (text.empty() || !is_separator(text[0])) start = entry->directory;
+  out->drive = drive;
+  out->components = resolve_components(start, text);
+  return true;
+}
+
+bool enterable_directory(const std::string& host) {
+  struct stat info;
+  return stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && access(host.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string host_path_from(const char* path) {
+  parsed_path parsed;
+  if (!parse(path, &parsed)) return "";
+  return join_host_path(drive_at(parsed.drive)->root, parsed.components);
+}
+
+int host_current_drive() { return current_drive_number(); }
+
+bool host_drive_exists(int number) { return drive_at(number) != nullptr; }
+
+int host_select_drive(int number) {
+  drive_entry* entry = drive_at(number);
+  if (entry == nullptr) return -1;
+  refresh_current_directory();
+  // The process's working directory follows the current drive, so children
+  // start where the program is.
+  if (chdir(join_host_path(entry->root, entry->directory).c_str()) != 0) {
+    if (chdir(entry->root.c_str()) != 0) return -1;
+    entry->directory.clear();
+  }
+  set_current_drive_number(number);
+  return 0;
+}
+
+int host_current_dir(int number, char* buffer, std::size_t size) {
+  drive_entry* entry = drive_at(number);
+  if (entry == nullptr || buffer == nullptr || size == 0) return -1;
+  if (number == current_drive_number()) refresh_current_directory();
+  std::string text;
+  for (const std::string& part : entry->directory) {
+    if (!text.empty()) text += '\\';
+    text += part;
+  }
+  if (text.size() + 1 > size) return -1;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 0;
+}
+
+int host_change_dir(const char* path) {
+  if (path == nullptr || *path == '\0') return -1;
+  parsed_path parsed;
+  if (!parse(path, &parsed)) return -1;
+  drive_entry* entry = drive_at(parsed.drive);
+  std::string host = join_host_path(entry->root, parsed.components);
+  if (!enterable_directory(host)) return -1;
+  if (parsed.drive == current_drive_number() && chdir(host.c_str()) != 0) return -1;
+  entry->directory = parsed.components;
+  return 0;
+}
+
+void host_reset_drives() { forget_drive_table(); }
+
+}  // namespace kesta
