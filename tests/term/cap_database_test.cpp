@@ -88,7 +88,7 @@ TEST_F(cap_database_test, joined_entry_is_cut_to_1023_characters) {
   std::string base = "base:" + std::string(600, 'b') + ":\n";
   EXPECT_EQ(load(refer + base, "vt"), 1);
   EXPECT_EQ(std::strlen(entry), 1023u);
-  EXPECT_EQ(std::string(entry).substr(0, 605), "vt:" + std::string(600, 'a') + ":");
+  EXPECT_EQ(std::string(entry).substr(0, 604), "vt:" + std::string(600, 'a') + ":");
   EXPECT_EQ(errors.take(), "Termcap entry too long\n");
 }
 

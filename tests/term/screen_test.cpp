@@ -98,11 +98,11 @@ TEST_F(screen_test, term_put_before_start_up_sends_nothing) {
 }
 
 TEST_F(screen_test, entry_with_cd_clears_to_the_end_at_once) {
-  start_with("t:cm=%d,%d:cd=CD:ce=CE:li#30:\n", "t");
+  start_with("t:cm=<%d,%d>:cd=CD:ce=CE:li#30:\n", "t");
   expect_bytes(screen, {
-      {"clear_to_end", [] { clear_to_end(3, 4); }, "4,3CD"},
-      {"clear_lines to the last row", [] { clear_lines(20, 29); }, "20,0CD"},
-      {"clear_lines above the last row", [] { clear_lines(20, 21); }, "21,0CE20,0CE"},
+      {"clear_to_end", [] { clear_to_end(3, 4); }, "<4,3>CD"},
+      {"clear_lines to the last row", [] { clear_lines(20, 29); }, "<20,0>CD"},
+      {"clear_lines above the last row", [] { clear_lines(20, 21); }, "<21,0>CE<20,0>CE"},
       {"status and modes",
        [] {
          status_mode(1);
