@@ -1,0 +1,194 @@
+// ATLOOK run as a program: answers byte for byte, exit statuses, failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../tools/db_fixture.h"
+
+namespace {
+
+using namespace kesta_test;
+
+const std::string name44(44, 'L');
+
+// Record type 3 repeats the name CUST; CUST's field range (1..10) holds
+// ORDER's field 2; SECRET is first a type-100 field, then a type-3 one.
+const std::string lookup_db = R"({
+  "record_types": [{"name": "CUST"}, {"name": "ORDER"}, {"name": "CUST"}, {"name": "LONGNAME"}],
+  "fields": [
+    {"name": "CUSTNO", "record_type": 1, "type": 5, "length": 6},
+    {"name": "ORDNO", "record_type": 2, "type": 2},
+    {"name": "NAME", "record_type": 1, "type": 5, "length": 30},
+    {"name": "SECRET", "record_type": 1, "type": 100, "length": 12},
+    {"name": "ONLY3", "record_type": 3, "type": 1},
+    {"name": "NAME", "record_type": 1, "type": 7, "length": 9},
+    {"name": "SECRET", "record_type": 1, "type": 3},
+    {"name": "X", "record_type": 4, "type": 6},
+    {"name": ")" + name44 + R"(", "record_type": 4, "type": 8},
+    {"name": "   ", "record_type": 1, "type": 1}]})";
+
+// A 54-byte request; the bytes after each name's NUL are filler that must
+// not matter. `terminate` false leaves a name without its NUL.
+std::string request(const std::string& record, const std::string& field, bool terminate = true) {
+  std::string r(54, 'q');
+  r.replace(0, record.size(), record);
+  if (terminate) r[record.size()] = '\0';
+  r.replace(9, field.size(), field);
+  if (terminate && 9 + field.size() < 54) r[9 + field.size()] = '\0';
+  return r;
+}
+
+std::string answer(std::int16_t type, std::int16_t length) {
+  char bytes[4];
+  std::memcpy(bytes, &type, 2);
+  std::memcpy(bytes + 2, &length, 2);
+  return std::string(bytes, 4);
+}
+
+class atlook : public ::testing::Test {
+ protected:
+  void SetUp() override { build_db(dir / "file.db", lookup_db); }
+
+  // Runs ATLOOK with DBPATH at the test folder; `args` as given to the shell.
+  int run(const std::string& args, const std::string& env = "") {
+    return run_shell("cd " + dir.path().string() + " && DBPATH=" + dir.path().string() + " " + env +
+                         " " + ATLOOK_PROGRAM + " " + args,
+                     dir.path());
+  }
+  std::string path(const char* name) const { return (dir / name).string(); }
+
+  temp_dir dir{"kesta_atlook"};
+};
+
+TEST_F(atlook, answers_each_request_byte_for_byte) {
+  const struct {
+    std::string request;
+    std::int16_t type, length;
+    const char* why;
+  } rows[] = {
+      {request("CUST", "NOPE"), -1, 0, "not found first: length 0"},
+      {request("CUST", "CUSTNO"), 5, 6, "found"},
+      {request("CUST", "ORDNO"), -1, 6, "foreign field inside the range; length repeated"},
+      {request("ORDER", "ORDNO"), 2, 4, "the field under its own record type"},
+      {request("CUST", "NAME"), 5, 30, "two fields named NAME: the lower number"},
+      {request("CUST", "SECRET"), 3, 2, "the type-100 SECRET is passed over"},
+      {request("CUST", "ONLY3"), -1, 2, "duplicate record name: only the lower type is searched"},
+      {request("NOTYPE", "CUSTNO"), -1, 2, "no such record type"},
+      {request("cust", "CUSTNO"), -1, 2, "case matters"},
+      {request("CUST", "CUSTNO "), -1, 2, "trailing blank"},
+      {request("LONGNAME", name44), 8, 8, "longest names of both widths"},
+      {request("CUST", ""), -1, 8, "empty field name names no blank field"},
+      {request("LONGNAMEX", "X", false), -1, 8, "record name without NUL in its 9 bytes"},
+      {request("LONGNAME", name44 + "Z", false), -1, 8, "field name without NUL in its 45 bytes"},
+      {request("CUST", "X"), -1, 8, "field of another record type"},
+      {request("LONGNAME", "X"), 6, 8, "found after misses"},
+  };
+  std::string requests, expected;
+  for (const auto& r : rows) {
+    requests += r.request;
+    expected += answer(r.type, r.length);
+  }
+  write_text(dir / "req", requests);
+  ASSERT_EQ(run("req ans"), 0);
+  std::string answers = read_text(dir / "ans");
+  ASSERT_EQ(answers.size(), expected.size());
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(answers.substr(4 * i, 4), expected.substr(4 * i, 4)) << rows[i].why;
+}
+
+TEST_F(atlook, exit_status_tells_how_the_request_file_ended) {
+  const std::string one = request("CUST", "CUSTNO");
+  const struct {
+    std::string requests;
+    int status;
+    std::size_t answer_bytes;
+    const char* why;
+  } rows[] = {
+      {"", 0, 0, "empty request file"},
+      {one + "x", 1, 4, "one byte left over"},
+      {one + one + std::string(53, 'x'), 53, 8, "incomplete last request of 53 bytes"},
+      {one + one + one, 0, 12, "whole requests"},
+  };
+  for (const auto& r : rows) {
+    write_text(dir / "req", r.requests);
+    EXPECT_EQ(run("req ans"), r.status) << r.why;
+    EXPECT_EQ(read_text(dir / "ans").size(), r.answer_bytes) << r.why;
+  }
+}
+
+TEST_F(atlook, many_requests_cross_the_read_batches) {
+  // More requests than one read takes, with an odd tail, so that requests
+  // straddle the reads.
+  std::string requests, expected;
+  for (int i = 0; i < 2500; ++i) {
+    bool hit = i % 3 == 0;
+    requests += request(hit ? "ORDER" : "CUST", "ORDNO");
+    expected += hit ? answer(2, 4) : answer(-1, 4);
+  }
+  write_text(dir / "req", requests + "abc");
+  EXPECT_EQ(run("req ans"), 3);
+  EXPECT_EQ(read_text(dir / "ans"), expected);
+}
+
+TEST_F(atlook, files_that_cannot_be_opened_end_with_status_1) {
+  write_text(dir / "req", request("CUST", "CUSTNO"));
+  const struct {
+    const char* args;
+    const char* why;
+  } rows[] = {
+      {"", "no arguments"},
+      {"missing ans", "request file missing"},
+      {"req", "no answer file named"},
+      {"req nodir/ans", "answer file cannot be created"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(run(r.args), 1) << r.why;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ans")) << r.why;
+  }
+  // A read-only request file cannot be opened read-write.
+  std::filesystem::permissions(dir / "req", std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::replace);
+  EXPECT_EQ(run("req ans"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "ans"));
+}
+
+TEST_F(atlook, answer_file_is_emptied_and_readable_and_writable) {
+  write_text(dir / "req", request("CUST", "CUSTNO"));
+  write_text(dir / "ans", std::string(100, 'z'));
+  ASSERT_EQ(run("req ans"), 0);
+  EXPECT_EQ(read_text(dir / "ans"), answer(5, 6));
+  auto perms = std::filesystem::status(dir / "ans").permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+  EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+}
+
+TEST_F(atlook, dbname_chooses_the_database) {
+  build_db(dir / "other.db", R"({"record_types": [{"name": "CUST"}],
+      "fields": [{"name": "CUSTNO", "record_type": 1, "type": 1, "length": 77}]})");
+  write_text(dir / "req", request("CUST", "CUSTNO"));
+  ASSERT_EQ(run("req ans", "DBNAME=other.db"), 0);
+  EXPECT_EQ(read_text(dir / "ans"), answer(1, 77));
+}
+
+TEST_F(atlook, missing_database_ends_with_99_before_the_files_are_touched) {
+  std::filesystem::remove(dir / "file.db");
+  write_text(dir / "errlog", "");
+  write_text(dir / "req", request("CUST", "CUSTNO"));
+  EXPECT_EQ(run("req ans"), 99);
+  EXPECT_FALSE(std::filesystem::exists(dir / "ans"));
+  std::string log = read_text(dir / "errlog");
+  EXPECT_NE(log.find("Program: ATLOOK"), std::string::npos) << log;
+  EXPECT_NE(log.find("Notes: Unable to open data base file : file.db"), std::string::npos) << log;
+  EXPECT_NE(read_text(dir / "stderr").find("A data dictionary error has occurred.  Please check the error log."),
+            std::string::npos);
+}
+
+TEST_F(atlook, version_option_answers_before_the_database_is_opened) {
+  std::filesystem::remove(dir / "file.db");
+  EXPECT_EQ(run("-version"), 0);
+  EXPECT_EQ(read_text(dir / "stdout"), "3.2-860623 KARNLCK   MULTI-USR 01\n");
+}
+
+}  // namespace
