@@ -15,7 +15,13 @@ int seconds_of(std::time_t when) {
 
 }  // namespace
 
-int host_clock_seconds() { return seconds_of(std::time(nullptr)); }
+// Both the value and the wait read the one clock: time() may trail it by a
+// tick and would see the old second just after the wait saw the new one.
+int host_clock_seconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return seconds_of(now.tv_sec);
+}
 
 void host_wait_seconds_change(int seconds) {
   for (;;) {

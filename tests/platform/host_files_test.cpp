@@ -1,0 +1,205 @@
+#include "platform/host_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform_fixture.h"
+
+namespace {
+
+using kesta_test::DriveTest;
+using kesta_test::read_bytes;
+using kesta_test::write_bytes;
+namespace fs = std::filesystem;
+
+using HandleTest = DriveTest;
+
+constexpr int CREATE_WRITE = kesta::HOST_O_WRONLY | kesta::HOST_O_CREAT | kesta::HOST_O_TRUNC;
+
+std::string read_all(int handle, unsigned chunk) {
+  std::string text;
+  std::vector<char> buffer(chunk);
+  for (;;) {
+    int got = kesta::host_read(handle, buffer.data(), chunk);
+    if (got <= 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+TEST_F(HandleTest, WritesTranslateLineEndsOnlyInTextMode) {
+  struct Row {
+    int mode;
+    std::string on_disk;
+  } rows[] = {
+      {0, "a\r\nb\r\n\r\n\r"},  // neither bit: text
+      {kesta::HOST_O_TEXT, "a\r\nb\r\n\r\n\r"},
+      {kesta::HOST_O_BINARY, "a\nb\n\n\r"},
+  };
+  for (const Row& row : rows) {
+    int handle = kesta::host_open("out", CREATE_WRITE | row.mode, kesta::HOST_S_IWRITE);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(kesta::host_write(handle, "a\nb\n\n\r", 6), 6) << "counted as the program sees them";
+    EXPECT_EQ(kesta::host_close(handle), 0);
+    EXPECT_EQ(read_bytes(root_ / "work" / "out"), row.on_disk) << row.mode;
+  }
+}
+
+// A CR that ends one chunk of the host's read still pairs with the LF that
+// starts the next: every chunk size gives the same text.
+TEST_F(HandleTest, TextReadsJoinCarriageReturnLineFeedAcrossChunks) {
+  write_bytes(root_ / "work" / "in", "a\r\nb\rc\r\n\r\r\nend\r");
+  for (unsigned chunk : {1u, 2u, 3u, 4u, 5u, 64u}) {
+    int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(read_all(handle, chunk), "a\nb\rc\n\r\nend\r") << chunk;
+    kesta::host_close(handle);
+  }
+  int binary = kesta::host_open("in", kesta::HOST_O_RDONLY | kesta::HOST_O_BINARY, 0);
+  EXPECT_EQ(read_all(binary, 3), "a\r\nb\rc\r\n\r\r\nend\r");
+  kesta::host_close(binary);
+}
+
+// The byte read ahead after a lone CR is the program's next byte, also for
+// a seek from the current position and after a switch to binary.
+TEST_F(HandleTest, ByteReadAheadIsNotLost) {
+  write_bytes(root_ / "work" / "in", "\rxyz");
+  int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
+  char c = 0;
+  ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
+  EXPECT_EQ(c, '\r');
+  EXPECT_EQ(kesta::host_seek(handle, 0, kesta::HOST_SEEK_CUR), 1);
+  ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+
+  ASSERT_EQ(kesta::host_seek(handle, 0, kesta::HOST_SEEK_SET), 0);
+  ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
+  kesta::host_set_binary(handle, true);
+  EXPECT_TRUE(kesta::host_is_binary(handle));
+  ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  kesta::host_close(handle);
+}
+
+TEST_F(HandleTest, StreamsInheritTheHandlesMode) {
+  for (bool binary : {false, true}) {
+    const int mode = binary ? kesta::HOST_O_BINARY : 0;
+    int handle = kesta::host_open("s", CREATE_WRITE | mode, kesta::HOST_S_IWRITE);
+    std::FILE* out = kesta::host_fdopen(handle, "wt");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(kesta::host_stream_handle(out), handle);
+    std::fputs("one\ntwo\n", out);
+    EXPECT_EQ(std::fclose(out), 0);
+    char c;
+    EXPECT_EQ(kesta::host_read(handle, &c, 1), -1) << "closing the stream closed the handle";
+    EXPECT_EQ(read_bytes(root_ / "work" / "s"), binary ? "one\ntwo\n" : "one\r\ntwo\r\n");
+
+    write_bytes(root_ / "work" / "s", "one\r\ntwo");
+    handle = kesta::host_open("s", kesta::HOST_O_RDONLY | mode, 0);
+    std::FILE* in = kesta::host_fdopen(handle, "rb");
+    ASSERT_NE(in, nullptr);
+    char line[32];
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, binary ? "one\r\n" : "one\n");
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "two");
+    std::fclose(in);
+  }
+}
+
+TEST_F(HandleTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
+  write_bytes(root_ / "work" / "ro", "keep");
+  ASSERT_EQ(kesta::host_set_read_only("ro", true), 0);
+  struct Row {
+    int oflag;
+    bool opens;
+  } rows[] = {
+      {kesta::HOST_O_RDONLY, true},
+      {kesta::HOST_O_WRONLY, false},
+      {kesta::HOST_O_RDWR, false},
+      {kesta::HOST_O_WRONLY | kesta::HOST_O_APPEND, false},
+      {CREATE_WRITE, false},
+  };
+  for (const Row& row : rows) {
+    errno = 0;
+    int handle = kesta::host_open("ro", row.oflag, kesta::HOST_S_IWRITE);
+    EXPECT_EQ(handle >= 0, row.opens) << row.oflag;
+    if (handle >= 0) kesta::host_close(handle);
+    else EXPECT_EQ(errno, EACCES) << row.oflag;
+  }
+  EXPECT_EQ(read_bytes(root_ / "work" / "ro"), "keep");
+  EXPECT_EQ(kesta::host_access("ro", kesta::HOST_W_OK), -1);
+  EXPECT_EQ(kesta::host_access("ro", kesta::HOST_W_OK | kesta::HOST_R_OK), -1);
+  EXPECT_EQ(kesta::host_access("ro", kesta::HOST_R_OK), 0);
+  EXPECT_EQ(kesta::host_access("ro", kesta::HOST_F_OK), 0);
+
+  ASSERT_EQ(kesta::host_set_read_only("ro", false), 0);
+  int handle = kesta::host_open("ro", kesta::HOST_O_RDWR, 0);
+  EXPECT_GE(handle, 0);
+  kesta::host_close(handle);
+  EXPECT_EQ(kesta::host_access("ro", kesta::HOST_W_OK | kesta::HOST_R_OK), 0);
+}
+
+TEST_F(HandleTest, CreatedFileIsReadOnlyWithoutWritePermission) {
+  int handle = kesta::host_open("made", CREATE_WRITE, kesta::HOST_S_IREAD);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(kesta::host_write(handle, "x", 1), 1) << "the creating open may write";
+  kesta::host_close(handle);
+  EXPECT_EQ(kesta::host_access("made", kesta::HOST_W_OK), -1);
+  EXPECT_EQ(kesta::host_access("missing", kesta::HOST_F_OK), -1);
+}
+
+TEST_F(HandleTest, LowestFreeHandleComesFirst) {
+  write_bytes(root_ / "work" / "f", "x");
+  int first = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
+  int second = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
+  ASSERT_GE(first, 0);
+  EXPECT_GT(second, first);
+  kesta::host_close(first);
+  EXPECT_EQ(kesta::host_open("f", kesta::HOST_O_RDONLY, 0), first);
+  kesta::host_close(first);
+  kesta::host_close(second);
+}
+
+TEST_F(HandleTest, OpensThatCannotWorkFail) {
+  fs::create_directory(root_ / "work" / "dir");
+  for (const char* path : {"dir", "missing", "", "F:\\x"})
+    EXPECT_EQ(kesta::host_open(path, kesta::HOST_O_RDONLY, 0), -1) << path;
+  EXPECT_EQ(kesta::host_open(nullptr, kesta::HOST_O_RDONLY, 0), -1);
+  EXPECT_EQ(kesta::host_seek(3000, 0, kesta::HOST_SEEK_SET), -1);
+  EXPECT_EQ(kesta::host_seek(0, 0, 7), -1);
+  char c;
+  EXPECT_EQ(kesta::host_read(-1, &c, 1), -1);
+  EXPECT_EQ(kesta::host_close(3000), -1);
+}
+
+TEST_F(HandleTest, FilesOnOtherDrivesOpenThroughTheirRoot) {
+  int handle = kesta::host_open("D:\\DB\\made", CREATE_WRITE, kesta::HOST_S_IWRITE);
+  ASSERT_GE(handle, 0);
+  kesta::host_write(handle, "l\n", 2);
+  kesta::host_close(handle);
+  EXPECT_EQ(read_bytes(root_ / "d" / "DB" / "made"), "l\r\n");
+  EXPECT_EQ(kesta::host_remove("D:\\DB\\made"), 0);
+  EXPECT_FALSE(fs::exists(root_ / "d" / "DB" / "made"));
+  EXPECT_EQ(kesta::host_remove("D:\\DB\\made"), -1);
+}
+
+TEST_F(HandleTest, MovedHandleKeepsItsMode) {
+  int handle = kesta::host_open("m", CREATE_WRITE, kesta::HOST_S_IWRITE);
+  int target = kesta::host_open("other", CREATE_WRITE | kesta::HOST_O_BINARY, kesta::HOST_S_IWRITE);
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(kesta::host_move_handle(handle, target), target);
+  EXPECT_FALSE(kesta::host_is_binary(target));
+  kesta::host_write(target, "\n", 1);
+  kesta::host_close(target);
+  EXPECT_EQ(read_bytes(root_ / "work" / "m"), "\r\n");
+  char c;
+  EXPECT_EQ(kesta::host_read(handle, &c, 1), -1) << "the old number is closed";
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "platform/host_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform_fixture.h"
+
+namespace {
+
+using kesta_test::DRIVE_C;
+using kesta_test::DRIVE_D;
+using kesta_test::DRIVE_E;
+using kesta_test::drive_dir;
+using kesta_test::DriveTest;
+namespace fs = std::filesystem;
+
+TEST_F(DriveTest, SystemPathsBecomeHostPaths) {
+  ASSERT_EQ(kesta::host_change_dir("E:\\DB"), 0);
+  const std::string work = (root_ / "work").string();
+  const std::string d = (root_ / "d").string();
+  const std::string e = (root_ / "e").string();
+  struct Row {
+    const char* path;
+    std::string host;
+    const char* why;
+  } rows[] = {
+      {"file", work + "/file", "relative to drive C's directory"},
+      {"sub\\f.db", work + "/sub/f.db", "backslash separates"},
+      {"sub/f.db", work + "/sub/f.db", "slash separates too"},
+      {"\\etc\\x", "/etc/x", "leading separator: root of the current drive"},
+      {"/etc/x", "/etc/x", "a host path on drive C stays as it is"},
+      {"", work, "empty: the current directory"},
+      {"..\\up", root_.string() + "/up", "parent of the current directory"},
+      {"C:\\..\\..\\x", "/x", "no climbing above a drive's root"},
+      {"D:file", d + "/file", "drive D starts at its root"},
+      {"D:\\DB\\f", d + "/DB/f", "rooted on drive D"},
+      {"d:\\DB/f", d + "/DB/f", "lower-case letter, mixed separators"},
+      {"D:\\..\\..\\f", d + "/f", "'..' stays inside drive D"},
+      {"E:f", e + "/DB/f", "drive E's own current directory"},
+      {"E:.\\.\\f", e + "/DB/f", "'.' parts drop out"},
+      {"F:f", "", "an unmapped drive gives no host path"},
+      {"1:f", "", "not a drive letter"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(kesta::host_path_from(row.path), row.host) << row.why;
+}
+
+TEST_F(DriveTest, EachDriveKeepsItsOwnDirectory) {
+  EXPECT_EQ(kesta::host_current_drive(), DRIVE_C);
+  EXPECT_EQ(drive_dir(DRIVE_C), system_dir(root_ / "work"));
+  EXPECT_EQ(drive_dir(DRIVE_D), "");
+
+  // Changing D's directory from drive C moves neither C nor the process.
+  ASSERT_EQ(kesta::host_change_dir("D:\\DB"), 0);
+  EXPECT_EQ(drive_dir(DRIVE_D), "DB");
+  EXPECT_EQ(kesta::host_current_drive(), DRIVE_C);
+  EXPECT_EQ(fs::current_path(), root_ / "work");
+
+  // Selecting D puts the process where D is; relative changes follow D.
+  ASSERT_EQ(kesta::host_select_drive(DRIVE_D), 0);
+  EXPECT_EQ(fs::current_path(), root_ / "d" / "DB");
+  ASSERT_EQ(kesta::host_change_dir("deep"), 0);
+  EXPECT_EQ(drive_dir(DRIVE_D), "DB\\deep");
+  EXPECT_EQ(fs::current_path(), root_ / "d" / "DB" / "deep");
+  EXPECT_EQ(drive_dir(DRIVE_C), system_dir(root_ / "work"));
+
+  ASSERT_EQ(kesta::host_change_dir("\\"), 0);
+  EXPECT_EQ(drive_dir(DRIVE_D), "");
+  EXPECT_EQ(fs::current_path(), root_ / "d");
+
+  // Back on C, the process is in C's directory again; D remembers its own.
+  ASSERT_EQ(kesta::host_change_dir("E:DB"), 0);
+  ASSERT_EQ(kesta::host_select_drive(DRIVE_C), 0);
+  EXPECT_EQ(fs::current_path(), root_ / "work");
+  EXPECT_EQ(drive_dir(DRIVE_E), "DB");
+  EXPECT_EQ(drive_dir(DRIVE_D), "");
+}
+
+TEST_F(DriveTest, RefusedChangesLeaveEverythingInPlace) {
+  kesta_test::write_bytes(root_ / "work" / "plain", "x");
+  for (const char* path : {"missing", "plain", "F:\\", "", "D:\\DB\\nothing"}) {
+    EXPECT_EQ(kesta::host_change_dir(path), -1) << path;
+    EXPECT_EQ(drive_dir(DRIVE_C), system_dir(root_ / "work")) << path;
+    EXPECT_EQ(drive_dir(DRIVE_D), "") << path;
+    EXPECT_EQ(fs::current_path(), root_ / "work") << path;
+  }
+  EXPECT_EQ(kesta::host_change_dir(nullptr), -1);
+}
+
+TEST_F(DriveTest, UnknownDrivesCannotBeSelected) {
+  ASSERT_EQ(kesta::host_select_drive(DRIVE_D), 0);
+  for (int number : {-1, 5, 25, 26, 1000}) {
+    EXPECT_FALSE(kesta::host_drive_exists(number)) << number;
+    EXPECT_EQ(kesta::host_select_drive(number), -1) << number;
+    EXPECT_EQ(kesta::host_current_drive(), DRIVE_D) << number;
+  }
+  EXPECT_TRUE(kesta::host_drive_exists(DRIVE_C));
+  EXPECT_TRUE(kesta::host_drive_exists(DRIVE_E));
+}
+
+TEST_F(DriveTest, CurrentDirectoryNeedsRoomForItAll) {
+  ASSERT_EQ(kesta::host_change_dir("D:\\DB\\deep"), 0);
+  char buffer[8];
+  EXPECT_EQ(kesta::host_current_dir(DRIVE_D, buffer, 8), 0);  // "DB\deep" and NUL
+  EXPECT_STREQ(buffer, "DB\\deep");
+  EXPECT_EQ(kesta::host_current_dir(DRIVE_D, buffer, 7), -1);
+  EXPECT_EQ(kesta::host_current_dir(DRIVE_D, buffer, 0), -1);
+  EXPECT_EQ(kesta::host_current_dir(7, buffer, sizeof buffer), -1);
+}
+
+TEST_F(DriveTest, DriveSettingIgnoresWhatItCannotUse) {
+  const std::string e = (root_ / "e").string();
+  setenv("KESTA_DRIVES",
+         ("Q=" + (root_ / "none").string() + ";C=" + e + ";x;7=" + e + ";;a=" + e + ";G=").c_str(), 1);
+  kesta::host_reset_drives();
+  EXPECT_FALSE(kesta::host_drive_exists(16)) << "Q names no directory";
+  EXPECT_FALSE(kesta::host_drive_exists(DRIVE_D)) << "no longer named";
+  EXPECT_FALSE(kesta::host_drive_exists(6)) << "G has no directory";
+  EXPECT_TRUE(kesta::host_drive_exists(kesta_test::DRIVE_A)) << "lower-case letter";
+  EXPECT_EQ(kesta::host_path_from("A:\\x"), e + "/x");
+  EXPECT_EQ(kesta::host_path_from("C:\\x"), "/x") << "C stays the host root";
+}
+
+TEST_F(DriveTest, RootOfTheHostIsTheEmptyDirectory) {
+  ASSERT_EQ(kesta::host_change_dir("\\"), 0);
+  EXPECT_EQ(drive_dir(DRIVE_C), "");
+  EXPECT_EQ(fs::current_path(), fs::path("/"));
+}
+
+}  // namespace
