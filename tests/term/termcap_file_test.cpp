@@ -71,5 +71,31 @@ TEST_F(termcap_file_test, start_up_finds_each_type_named_by_term_under_kesta) {
   }
 }
 
+TEST_F(termcap_file_test, generated_entries_send_these_bytes) {
+  // Long-standing entries of the host's terminal database.
+  env.set("KESTA", generated_dir);
+  const std::string nul5(5, '\0');
+  struct row {
+    const char* type;
+    std::string move, clear_line, standout;
+  };
+  const row rows[] = {
+      {"xterm", esc("[24;2H"), esc("[K"), esc("[7m")},
+      {"vt100", esc("[24;2H") + nul5, esc("[K") + std::string(3, '\0'),
+       esc("[7m") + std::string(2, '\0')},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type);
+    kesta::term_reset();
+    env.set("TERM", r.type);
+    kesta::cursor_move(1, 23);
+    EXPECT_EQ(screen.take(), r.move);
+    kesta::clear_eol();
+    EXPECT_EQ(screen.take(), r.clear_line);
+    kesta::term_put(kesta::CAP_SO);
+    EXPECT_EQ(screen.take(), r.standout);
+  }
+}
+
 }  // namespace
 }  // namespace kesta_test
