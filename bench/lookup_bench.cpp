@@ -35,7 +35,7 @@ void make_dictionary(int types, int fields) {
   }
   for (int f = 1; f <= fields; ++f) {
     int r = (f - 1) % types + 1;
-    std::snprintf(text, sizeof text, "FIELD_NAME_NUMBER_%04d_OF_THE_SCHEMA", f);
+    std::snprintf(text, sizeof text, "FIELD_%04d_NAME", f);
     names.emplace_back(text);
     dict.field_names.entries[static_cast<std::size_t>(f)] = names.back().c_str();
     dict.fields[static_cast<std::size_t>(f)] = {static_cast<std::int16_t>(r), 3, 10, 5, 0, 0};

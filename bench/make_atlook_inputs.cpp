@@ -1,6 +1,7 @@
 // Writes the inputs of the ATLOOK benchmark into a folder: source.json, a
 // dictionary of 100 record types and 2,000 fields (fields of all types
-// interleaved, so every field range spans nearly the whole table), and
+// interleaved, so every field range spans nearly the whole table; 15-byte
+// names, since the trimmed names must fit 32767 bytes), and
 // requests, COUNT 54-byte lookups, found and not found, spread over all
 // record types and fields.
 #include <cstdio>
@@ -22,7 +23,7 @@ std::string type_name(int r) {
 
 std::string field_name(int f) {
   char name[48];
-  std::snprintf(name, sizeof name, "FIELD_NAME_NUMBER_%04d_OF_THE_SCHEMA", f);
+  std::snprintf(name, sizeof name, "FIELD_%04d_NAME", f);
   return name;
 }
 
