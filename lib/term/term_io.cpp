@@ -11,14 +11,14 @@ namespace kesta {
 std::FILE* term_out = nullptr;
 std::FILE* term_err = nullptr;
 
-int host_key_reader() { return host_read_key(); }
+int keyboard_key_reader() { return host_read_key(); }
 
-int host_stdin_byte_reader() {
+int stdin_byte_reader() {
   unsigned char byte = 0;
   return host_read(0, &byte, 1) == 1 ? byte : -1;
 }
 
-key_source term_keys = {host_key_reader, host_stdin_byte_reader};
+key_source term_keys = {keyboard_key_reader, stdin_byte_reader};
 
 std::FILE* term_output() { return term_out != nullptr ? term_out : stdout; }
 std::FILE* term_errors() { return term_err != nullptr ? term_err : stderr; }

@@ -29,8 +29,8 @@ struct key_source {
 extern key_source term_keys;
 
 // The host's own readers, which `term_keys` holds at start.
-int host_key_reader();
-int host_stdin_byte_reader();
+int keyboard_key_reader();
+int stdin_byte_reader();
 
 // One key from `term_keys`. At the end of the input the program ends
 // through terminate(1): there is nobody left to answer.

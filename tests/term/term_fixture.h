@@ -149,7 +149,7 @@ class terminal_test : public testing::Test {
   void TearDown() override {
     kesta::term_out = nullptr;
     kesta::term_err = nullptr;
-    kesta::term_keys = {kesta::host_key_reader, kesta::host_stdin_byte_reader};
+    kesta::term_keys = {kesta::keyboard_key_reader, kesta::stdin_byte_reader};
     kesta::term_reset();
   }
 
