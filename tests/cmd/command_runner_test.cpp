@@ -1,0 +1,169 @@
+#include "cmd/command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "child_fixture.h"
+#include "core/locations.h"
+
+namespace {
+
+using kesta_test::ChildTest;
+using kesta_test::read_lines;
+using Lines = std::vector<std::string>;
+
+int run(const std::string& line) {
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.push_back('\0');
+  return kesta::run_command(buffer.data());
+}
+
+TEST_F(ChildTest, DirectStartPassesTheWordsAsArgumentVector) {
+  char line[] = "prog FILE";
+  EXPECT_EQ(kesta::run_command(line), 0);
+  EXPECT_EQ(read_lines(prog_out()), (Lines{(root_ / "work").string(), "prog", "FILE"}));
+  EXPECT_FALSE(std::filesystem::exists(shell_out())) << "the interpreter must not run";
+  // The caller's buffer is split in place.
+  EXPECT_STREQ(line, "prog");
+  EXPECT_STREQ(line + 5, "FILE");
+}
+
+TEST_F(ChildTest, DirectStartReturnsTheExitStatus) {
+  setenv("ARGV_DUMP_STATUS", "3", 1);
+  EXPECT_EQ(run("prog"), 3);
+  EXPECT_FALSE(std::filesystem::exists(shell_out()));
+}
+
+TEST_F(ChildTest, BlanksAndTabsSeparateWords) {
+  struct Row {
+    const char* line;
+    Lines words;
+  } rows[] = {
+      {"prog a b", {"prog", "a", "b"}},
+      {" \t prog\t \ta  \tb\t ", {"prog", "a", "b"}},
+      {"\tprog", {"prog"}},
+      {"prog\t\t", {"prog"}},
+  };
+  for (const Row& row : rows) {
+    clear_outputs();
+    EXPECT_EQ(run(row.line), 0) << row.line;
+    Lines expected{(root_ / "work").string()};
+    expected.insert(expected.end(), row.words.begin(), row.words.end());
+    EXPECT_EQ(read_lines(prog_out()), expected) << '"' << row.line << '"';
+  }
+}
+
+// A program named from a drive or the root is started at that place, not
+// searched for in PATH.
+TEST_F(ChildTest, ProgramNamedWithDriveOrRootIsStartedThere) {
+  setenv("PATH", (root_ / "work").c_str(), 1);
+  std::string host = (root_ / "bin" / "prog").string();
+  std::string system = host;
+  for (char& c : system)
+    if (c == '/') c = '\\';
+  for (const std::string& name : {"C:" + system, system, host}) {
+    clear_outputs();
+    EXPECT_EQ(run(name + " x"), 0) << name;
+    EXPECT_EQ(read_lines(prog_out()), (Lines{(root_ / "work").string(), name, "x"})) << name;
+  }
+}
+
+TEST_F(ChildTest, BatchFileGoesToTheInterpreter) {
+  // A program of the batch file's name must not be started directly.
+  std::filesystem::copy_file(ARGV_DUMP, root_ / "bin" / "SETUP.BAT");
+  kesta_test::make_executable(root_ / "bin" / "SETUP.BAT");
+  for (const char* line : {"SETUP.BAT", "setup.bat one two", "SeTuP.bAt\tone  "}) {
+    clear_outputs();
+    EXPECT_EQ(run(line), 7) << line;
+    std::string tail = line;
+    while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+    EXPECT_EQ(read_lines(shell_out()), (Lines{(root_ / "work").string(), "-c", tail + " "}))
+        << line;
+    EXPECT_FALSE(std::filesystem::exists(prog_out())) << line;
+  }
+}
+
+TEST_F(ChildTest, MissingProgramFallsBackToTheInterpreter) {
+  EXPECT_EQ(run("nosuchprogram  arg"), 7);
+  // The interpreter gets the line as written, not the split words.
+  EXPECT_EQ(read_lines(shell_out()),
+            (Lines{(root_ / "work").string(), "-c", "nosuchprogram  arg "}));
+}
+
+TEST_F(ChildTest, NothingRunnableGivesMinusOne) {
+  setenv("COMSPEC", (root_ / "no-interpreter").c_str(), 1);
+  EXPECT_EQ(run("nosuchprogram arg"), -1);
+  EXPECT_EQ(run("SETUP.BAT"), -1);
+}
+
+// Lines the runner refuses: nothing at all is started.
+TEST_F(ChildTest, LinesThatDoNotFitAreRefused) {
+  std::string fifty_words = "prog";
+  for (int i = 1; i < 50; ++i) fifty_words += " w";
+  std::string long_line = "prog " + std::string(123, 'x');
+  ASSERT_EQ(long_line.size(), 128u);
+  for (const std::string& line : {std::string(), std::string(" \t "), long_line, fifty_words}) {
+    clear_outputs();
+    EXPECT_EQ(run(line), -1) << '"' << line << '"';
+    EXPECT_FALSE(std::filesystem::exists(prog_out())) << line;
+    EXPECT_FALSE(std::filesystem::exists(shell_out())) << line;
+  }
+}
+
+TEST_F(ChildTest, LinesAtTheLimitsAreRun) {
+  struct Row {
+    std::string line;
+    std::size_t words;
+  } rows[] = {{"prog " + std::string(122, 'x'), 2}, {"prog", 49}};
+  for (int i = 1; i < 49; ++i) rows[1].line += " w";
+  ASSERT_EQ(rows[0].line.size(), 127u);
+  for (const Row& row : rows) {
+    clear_outputs();
+    EXPECT_EQ(run(row.line), 0) << row.line;
+    // The working directory, then one line per word.
+    EXPECT_EQ(read_lines(prog_out()).size(), 1 + row.words) << row.line;
+  }
+}
+
+// The interpreter's tail is " /c ", the line without trailing blanks and one
+// blank, at most 128 bytes: 123 characters fit.
+TEST_F(ChildTest, InterpreterTailLength) {
+  struct Row {
+    std::string line;
+    int expected;
+  } rows[] = {
+      {std::string(123, 'a'), 7},
+      {std::string(123, 'a') + "     ", 7},
+      {std::string(124, 'a'), -1},
+  };
+  for (const Row& row : rows) {
+    clear_outputs();
+    EXPECT_EQ(kesta::run_shell(row.line.c_str()), row.expected) << row.line.size();
+    if (row.expected == 7)
+      EXPECT_EQ(read_lines(shell_out()),
+                (Lines{(root_ / "work").string(), "-c", std::string(123, 'a') + " "}));
+    else
+      EXPECT_FALSE(std::filesystem::exists(shell_out()));
+  }
+}
+
+// Children that move do not move the caller: drive D, directory OTHER.
+TEST_F(ChildTest, ChildThatChangesDirectoryLeavesTheCallerInPlace) {
+  kesta_test::write_script(root_ / "bin" / "mover", "cd /\nexit 0\n");
+  ASSERT_EQ(kesta::host_select_drive(kesta_test::DRIVE_D), 0);
+  ASSERT_EQ(kesta::host_change_dir("\\OTHER"), 0);
+  for (const char* line : {"mover", "cd \\", "MOVE.BAT"}) {
+    run(line);
+    EXPECT_EQ(kesta::host_current_drive(), kesta_test::DRIVE_D) << line;
+    EXPECT_EQ(kesta_test::drive_dir(kesta_test::DRIVE_D), "OTHER") << line;
+    EXPECT_EQ(kesta_test::drive_dir(kesta_test::DRIVE_C), kesta_test::system_dir(root_ / "work"))
+        << line;
+  }
+  // The children ran where the caller was.
+  EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "d" / "OTHER").string());
+}
+
+}  // namespace

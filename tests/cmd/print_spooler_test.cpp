@@ -1,0 +1,121 @@
+#include "cmd/print_spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_fixture.h"
+#include "core/locations.h"
+
+namespace {
+
+using kesta_test::ChildTest;
+using kesta_test::DRIVE_C;
+using kesta_test::DRIVE_D;
+using kesta_test::DRIVE_E;
+using kesta_test::drive_dir;
+using kesta_test::read_lines;
+using Lines = std::vector<std::string>;
+
+class SpoolTest : public ChildTest {
+ protected:
+  void SetUp() override {
+    ChildTest::SetUp();
+    // Drive D has a directory of its own that printing must put back.
+    ASSERT_EQ(kesta::host_select_drive(DRIVE_D), 0);
+    ASSERT_EQ(kesta::host_change_dir("\\OTHER"), 0);
+    ASSERT_EQ(kesta::host_select_drive(DRIVE_C), 0);
+  }
+
+  void expect_caller_in_place(const std::string& why) {
+    EXPECT_EQ(kesta::host_current_drive(), DRIVE_C) << why;
+    EXPECT_EQ(drive_dir(DRIVE_C), kesta_test::system_dir(root_ / "work")) << why;
+    EXPECT_EQ(drive_dir(DRIVE_D), "OTHER") << why;
+    EXPECT_EQ(drive_dir(DRIVE_E), "") << why;
+  }
+};
+
+void set_or_unset(const char* name, const char* value) {
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+TEST_F(SpoolTest, PrintsFromTheFilesDriveAndDirectory) {
+  const std::string long_name(130, 'n');
+  struct Row {
+    std::string path;
+    const char* spooler;
+    const char* spooldev;
+    int result;
+    std::string child_dir;  // relative to the test folder; empty: nothing runs
+    std::string line;
+    const char* why;
+  } rows[] = {
+      {"D:\\DB\\fields.zet", nullptr, nullptr, 1, "d/DB", "PRINT fields.zet ", "drive and directory"},
+      {"d:\\DB\\fields.zet", nullptr, nullptr, 1, "d/DB", "PRINT fields.zet ", "lower-case drive"},
+      {"D:/DB/fields.zet", nullptr, nullptr, 1, "d/DB", "PRINT fields.zet ", "forward slashes"},
+      {"D:DB\\fields.zet", nullptr, nullptr, 1, "d/OTHER/DB", "PRINT fields.zet ",
+       "relative to drive D's own directory"},
+      {"DB\\fields.zet", nullptr, nullptr, 1, "work/DB", "PRINT fields.zet ", "no drive"},
+      {"fields.zet", nullptr, nullptr, 1, "work", "PRINT fields.zet ", "bare name"},
+      {"E:fields.zet", nullptr, nullptr, 1, "e", "PRINT fields.zet ", "drive, bare name"},
+      {"D:\\fields.zet", nullptr, nullptr, 1, "d/OTHER", "PRINT fields.zet ",
+       "root file printed from the drive's current directory"},
+      {"\\fields.zet", nullptr, nullptr, 1, "work", "PRINT fields.zet ",
+       "root file without drive"},
+      {"fields.zet", nullptr, "LPT2", 1, "work", "PRINT fields.zet LPT2 ", "device word"},
+      {"D:\\DB\\fields.zet", "lp -o raw", "lp0", 1, "d/DB", "lp -o raw fields.zet lp0 ",
+       "print command with options"},
+      {"Q:\\DB\\fields.zet", nullptr, nullptr, 0, "", "", "unknown drive"},
+      {"D:\\missing\\fields.zet", nullptr, nullptr, 0, "", "", "directory cannot be entered"},
+      {"missing\\fields.zet", nullptr, nullptr, 0, "", "", "relative directory missing"},
+      {"D:\\DB\\" + long_name, nullptr, nullptr, 1, "", "", "line too long for the runner"},
+  };
+  for (const Row& row : rows) {
+    clear_outputs();
+    set_or_unset("SPOOLER", row.spooler);
+    set_or_unset("SPOOLDEV", row.spooldev);
+    EXPECT_EQ(kesta::spool_file(row.path.c_str()), row.result) << row.why;
+    if (row.child_dir.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(shell_out())) << row.why;
+    } else {
+      EXPECT_EQ(read_lines(shell_out()), (Lines{(root_ / row.child_dir).string(), "-c", row.line}))
+          << row.why;
+    }
+    expect_caller_in_place(row.why);
+  }
+}
+
+TEST_F(SpoolTest, CallerOnAnotherDriveIsPutBack) {
+  ASSERT_EQ(kesta::host_select_drive(DRIVE_E), 0);
+  EXPECT_EQ(kesta::spool_file("D:\\DB\\fields.zet"), 1);
+  EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "d" / "DB").string());
+  EXPECT_EQ(kesta::host_current_drive(), DRIVE_E);
+  EXPECT_EQ(drive_dir(DRIVE_D), "OTHER");
+}
+
+TEST_F(SpoolTest, CallersPathIsNotChanged) {
+  char path[] = "D:\\DB\\fields.zet";
+  EXPECT_EQ(kesta::spool_file(path), 1);
+  EXPECT_STREQ(path, "D:\\DB\\fields.zet");
+}
+
+// The first spool of a run, before any change of directory, records the
+// start location that the exit puts back.
+TEST_F(SpoolTest, FirstSpoolFillsTheStartLocation) {
+  EXPECT_EXIT(
+      {
+        kesta::start_dir.saved = false;
+        kesta::spool_file("D:\\DB\\fields.zet");
+        bool ok = kesta::start_dir.saved && kesta::start_dir.location.drive == DRIVE_C &&
+                  std::string(kesta::start_dir.location.directory) ==
+                      "\\" + kesta_test::system_dir(root_ / "work");
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

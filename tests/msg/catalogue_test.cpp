@@ -1,0 +1,163 @@
+#include "msg/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "catalogue_fixture.h"
+#include "core/search_path.h"
+#include "platform/host_files.h"
+
+namespace {
+
+using kesta::msg_open;
+using kesta::msg_text;
+using kesta_test::CatalogueTest;
+
+// Every rule of the entry line, over one catalogue.
+const char* const TABLE_CATALOGUE =
+    "10 :colon text\n"
+    "11|bar text\n"
+    "12 - dash text\n"
+    "13 no separator\n"
+    "14\n"
+    "text on the line after a bare number\n"
+    "16 !\n"
+    "note 17 :a line that starts with a word\n"
+    "\n"
+    "   \t 18 :indented after an empty line\n"
+    "19\t\x01\x7f\xff#unprintable bytes skipped\n"
+    "+20 :plus sign\n"
+    "-21 :minus sign\n"
+    "22 :first of two\n"
+    "22 :second of two\n"
+    "23:%d%s stays as written\n"
+    "65560 :wrapped to 16 bits\n"
+    "25 =  two leading blanks kept\n"
+    "26 :" "123456789012345678901234567890123456789012345678901234567890"
+    "123456789012345678901234567890123456789012345678901234567890\n"
+    "27 :after the long line\n"
+    "99 :";  // end of file right after the separator
+
+TEST_F(CatalogueTest, EntryLineRules) {
+  write(TABLE_CATALOGUE);
+  const std::string long_text =
+      "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
+      "123456789012345678";
+  struct Row {
+    int number;
+    std::string expected;
+    const char* why;
+  } rows[] = {
+      {10, "colon text", "blank, colon separator"},
+      {11, "bar text", "separator directly after the number"},
+      {12, " dash text", "the blank after the separator belongs to the text"},
+      {13, "o separator", "the first printable character is always the separator"},
+      {14, "Message number 14.", "number alone: the next line is not its text"},
+      {16, "", "a separator and nothing else"},
+      {17, "Message number 17.", "a line starting with a word is skipped"},
+      {18, "indented after an empty line", "white space and empty lines before"},
+      {19, "unprintable bytes skipped", "tabs, control and high bytes before the separator"},
+      {20, "plus sign", "optional plus"},
+      {-21, "minus sign", "negative number"},
+      {22, "first of two", "the first line with the number decides"},
+      {23, "%d%s stays as written", "no formatting of the text"},
+      {24, "wrapped to 16 bits", "65560 read as a 16-bit value"},
+      {25, "  two leading blanks kept", "nothing trimmed"},
+      {26, long_text, "120 characters cut after the 98th"},
+      {27, "after the long line", "the cut leaves the rest of that line unread"},
+      {99, "Message number 99.", "end of file right after the separator"},
+      {30, "Message number 30.", "number not in the file"},
+      {-30, "Message number -30.", "negative number not in the file"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(msg_text(static_cast<std::int16_t>(row.number)), row.expected)
+        << row.number << ": " << row.why;
+  }
+}
+
+TEST_F(CatalogueTest, LookupsShareOneBufferAndRescanFromTheStart) {
+  write("1 :one\n2 :two\n");
+  const char* first = msg_text(2);
+  EXPECT_STREQ(first, "two");
+  const char* second = msg_text(1);
+  EXPECT_EQ(second, first);
+  EXPECT_STREQ(first, "one");
+  EXPECT_STREQ(msg_text(2), "two");
+}
+
+TEST_F(CatalogueTest, KestaUnsetGivesTheFallbackForAnyNumber) {
+  write("3 :three\n1600 :errors\n");
+  unsetenv("KESTA");
+  for (int number : {3, 1600, 0, -1, 32767, -32768}) {
+    EXPECT_EQ(msg_text(static_cast<std::int16_t>(number)),
+              "Message number " + std::to_string(number) + ".");
+  }
+}
+
+TEST_F(CatalogueTest, MissingCatalogueIsTriedAgainOnEveryLookup) {
+  EXPECT_STREQ(msg_text(5), "Message number 5.");
+  write("5 :made during the run\n");
+  EXPECT_STREQ(msg_text(5), "made during the run");
+}
+
+TEST_F(CatalogueTest, StaysOpenOnceOpened) {
+  write("5 :first catalogue\n");
+  EXPECT_STREQ(msg_text(5), "first catalogue");
+  // A KESTA change after the open is not looked at again.
+  setenv("KESTA", (dir_ / "elsewhere").c_str(), 1);
+  EXPECT_STREQ(msg_text(5), "first catalogue");
+}
+
+TEST_F(CatalogueTest, MsgOpenReplacesTheStream) {
+  write("5 :installed\n");
+  kesta_test::write_catalogue(dir_ / "other.msg", "5 :other\n");
+  int before = kesta::open_registered((dir_ / "other.msg").c_str(), kesta::HOST_O_RDONLY,
+                                      kesta::OPEN_TEXT);
+  ASSERT_GE(before, 0);
+  kesta::close_handle(before);
+  EXPECT_EQ(msg_open((dir_ / "other.msg").c_str()), 1);
+  EXPECT_TRUE(kesta::handle_registered(before)) << "the catalogue takes that handle";
+  EXPECT_STREQ(msg_text(5), "other");
+  EXPECT_EQ(msg_open((dir_ / "missing.msg").c_str()), 0);
+  // The old stream was closed: its handle is the lowest free one again.
+  int probe = kesta::open_registered((dir_ / "other.msg").c_str(), kesta::HOST_O_RDONLY,
+                                     kesta::OPEN_TEXT);
+  EXPECT_EQ(probe, before);
+  kesta::close_handle(probe);
+  // Not open any more: the next lookup opens $KESTA/kesta.msg.
+  EXPECT_STREQ(msg_text(5), "installed");
+}
+
+// $KESTA and "/kesta.msg" must fit 226 bytes with the terminator: a value of
+// 215 characters is used, one of 216 leaves the catalogue absent.
+TEST_F(CatalogueTest, KestaLongerThanThePathBufferLeavesTheCatalogueAbsent) {
+  for (std::size_t length : {215u, 216u}) {
+    std::string value = dir_.string() + "/";
+    value += std::string(length - value.size(), 'd');
+    ASSERT_EQ(value.size(), length);
+    std::filesystem::create_directory(value);
+    kesta_test::write_catalogue(std::filesystem::path(value) / "kesta.msg", "7 :found\n");
+    // Where a path cut to the buffer would lead.
+    kesta_test::write_catalogue(std::filesystem::path(value) / "kesta.ms", "7 :cut path\n");
+    setenv("KESTA", value.c_str(), 1);
+    msg_open((dir_ / "none").c_str());
+    EXPECT_STREQ(msg_text(7), length == 215 ? "found" : "Message number 7.") << length;
+  }
+}
+
+// The installation catalogue: every message the programs show is present,
+// reads without a line-end remnant and fits the message line with " ->->".
+TEST_F(CatalogueTest, InstalledCatalogueHoldsEveryMessage) {
+  setenv("KESTA", KESTA_SOURCE_DIR "/data", 1);
+  for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605}) {
+    std::string text = msg_text(static_cast<std::int16_t>(number));
+    EXPECT_NE(text, "Message number " + std::to_string(number) + ".") << number;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << number;
+    EXPECT_LE(text.size(), 74u) << number;
+    EXPECT_NE(text.front(), ' ') << number;
+  }
+}
+
+}  // namespace
