@@ -7,6 +7,7 @@
 
 #include "db_dump.h"
 #include "db_image.h"
+#include "db_records.h"
 
 namespace kesta::dbtool {
 
@@ -35,11 +36,14 @@ void create_database(const std::string& json_text, const std::string& out_path) 
     throw source_error(std::string("not valid JSON: ") + e.what());
   }
   db_source db = parse_source(source);
+  records_source records = parse_records(source, db);
+  prepare_records(db, records);
 
   // Everything is built before the first byte is written.
   std::filesystem::path path(out_path);
   std::vector<output> outputs;
   outputs.push_back({path, build_image(db)});
+  write_records(outputs.back().bytes, db, records);
   if (db.upasswd) outputs.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd)});
   if (db.field_idx)
     outputs.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
@@ -57,7 +61,9 @@ std::string dump_database(const std::string& path) {
   if (!stream) throw source_error("cannot read " + path);
   std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(stream)),
                                  std::istreambuf_iterator<char>());
-  return dump_image(file).dump(2) + "\n";
+  nlohmann::ordered_json dumped = dump_image(file);
+  dump_records(file, dumped);
+  return dumped.dump(2) + "\n";
 }
 
 }  // namespace kesta::dbtool

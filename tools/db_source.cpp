@@ -147,7 +147,8 @@ class source_reader {
 
   db_source read() {
     check_object(source_, "source",
-                 {"header", "volumes", "record_types", "fields", "links", "upasswd", "field_idx"});
+                 {"header", "volumes", "record_types", "fields", "links", "upasswd", "field_idx",
+                  "hash_entries"});
     read_header();
     read_volumes();
     read_record_types();
@@ -205,7 +206,7 @@ class source_reader {
       std::string item = "record_types[" + std::to_string(i) + "]";
       const json& r = list[i];
       check_object(r, item, {"number", "name", "text", "key_field", "record_length", "per_extent",
-                             "extents", "next_record", "free_head", "word4"});
+                             "extents", "next_record", "free_head", "word4", "records"});
       record_type_source& t = db_.record_types[static_cast<std::size_t>(numbers[i] - 1)];
       t.name = text_or(r, "name", item, INT16_HIGH, true);
       if (t.name.find('\0') != std::string::npos) fail(item + ".name", "holds a NUL");
