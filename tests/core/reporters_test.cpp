@@ -1,0 +1,73 @@
+// Each reporter in a process of its own: the log entry, the notice on
+// standard error, and the exit status. Every case pauses five seconds, so
+// each is a test of its own and they run side by side.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "probe_runner.h"
+
+namespace {
+
+using kesta_test::read_bytes;
+using kesta_test::write_bytes;
+namespace fs = std::filesystem;
+
+const std::string INTERNAL = "\n\rAn internal system error has occurred.  Please check the error log.\n\r";
+const std::string DICTIONARY = "\n\rA data dictionary error has occurred.  Please check the error log.\n\r";
+
+struct Report {
+  const char* name;
+  std::vector<std::string> args;
+  bool log_exists;
+  std::string notice;
+  std::string lines;  // the entry after its date line, up to Errno
+  std::string notes;
+};
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const Report& report, std::ostream* out) { *out << report.name; }
+
+class ReporterTest : public kesta_test::CoreTest, public ::testing::WithParamInterface<Report> {};
+
+TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
+  const Report& report = GetParam();
+  if (report.log_exists) write_bytes(db() / "errlog", "");
+  auto result = run_probe(report.args);
+  EXPECT_EQ(result.status, 99);
+  EXPECT_EQ(result.err, report.notice);
+  EXPECT_EQ(result.out, "");
+  if (!report.log_exists) {
+    EXPECT_FALSE(fs::exists(db() / "errlog"));
+    EXPECT_FALSE(fs::exists(work() / "errlog"));
+    return;
+  }
+  const std::regex entry(
+      "\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n" + report.lines +
+      "Errno: -?[0-9]+\r\nNotes: ([^\r\n]*)\r\n");
+  std::string log = read_bytes(db() / "errlog");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(log, parts, entry)) << log;
+  EXPECT_EQ(parts[1].str(), report.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reporters, ReporterTest,
+    ::testing::Values(
+        Report{"error_with_default_name", {"error", "rloc", "-3"}, true, INTERNAL,
+               "Program: unknown       \r\nCalling function: error\r\nOffending function: see Notes\r\n"
+               "  Status: -3\r\n", "rloc"},
+        Report{"uerror", {"--name=ATLOOK", "uerror", "illegal field 9", "7"}, true, INTERNAL,
+               "Program: ATLOOK\r\nCalling function: uerror\r\n"
+               "Offending function: user error - see Notes\r\n  Status: 7\r\n", "illegal field 9"},
+        Report{"dbherr_fixed_notice", {"--name=zet", "dbherr", "Insufficient memory for data dictionary"}, true,
+               DICTIONARY,
+               "Program: zet\r\nCalling function: dbherr\r\n"
+               "Offending function: data dictionary function - see Notes\r\n  Status: 0\r\n",
+               "Insufficient memory for data dictionary"},
+        Report{"error_without_log", {"error", "put", "1"}, false, INTERNAL, "", ""}),
+    [](const ::testing::TestParamInfo<Report>& info) { return std::string(info.param.name); });
+
+}  // namespace
