@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "catalogue_fixture.h"
-#include "core/reporting.h"
 
 namespace {
 
@@ -25,12 +29,18 @@ TEST_F(CatalogueTest, NoticeWithoutCatalogueNamesTheNumbers) {
             "\n\rMessage number 3.\n\rMessage number 5.\n\r");
 }
 
-// dbherr of a program linked with the catalogue shows the catalogue form.
+// A program linked with the catalogue shows the catalogue form when dbherr
+// ends it.
 TEST_F(CatalogueTest, DbherrShowsTheCatalogueForm) {
   write("3 :dictionary trouble here\n5 :see the log there\n");
   unsetenv("DBPATH");
-  EXPECT_EXIT(kesta::dbherr("db_open"), testing::ExitedWithCode(99),
-              "dictionary trouble here\n\rsee the log there");
+  std::string err = (dir_ / "stderr").string();
+  int status = std::system((std::string(NOTICE_PROBE) + " 2>" + err).c_str());
+  // The shell's wait status: exit code in the second byte.
+  EXPECT_EQ((status >> 8) & 0xFF, 99);
+  std::ifstream in(err, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "\n\rdictionary trouble here\n\rsee the log there\n\r");
 }
 
 }  // namespace
