@@ -65,7 +65,7 @@ int start_direct(char* const argv[]) {
 }  // namespace
 
 int run_command(char* command_line) {
-  if (std::strlen(command_line) > COMMAND_LINE_MAX) return -1;
+  if (command_line == nullptr || std::strlen(command_line) > COMMAND_LINE_MAX) return -1;
   int words = count_words(command_line);
   if (words == 0 || words > COMMAND_WORDS_MAX) return -1;
 
@@ -84,6 +84,7 @@ int run_command(char* command_line) {
 }
 
 int run_shell(const char* command_line) {
+  if (command_line == nullptr) return -1;
   std::size_t length = std::strlen(command_line);
   while (length > 0 && command_line[length - 1] == ' ') --length;
   // The tail is " /c ", the line and one blank, in at most 128 bytes.

@@ -44,6 +44,7 @@ std::size_t last_separator(const std::string& path) {
 }  // namespace
 
 int spool_file(const char* path) {
+  if (path == nullptr) return 0;
   // The first spool of the run may be what fills the start location.
   dir_save local_save;
   const dir_save* save = &local_save;

@@ -85,6 +85,9 @@ int match_step(const char* text, const char* pattern) {
 
 }  // namespace
 
-int wild_match(const char* text, const char* pattern) { return match_step(text, pattern); }
+int wild_match(const char* text, const char* pattern) {
+  if (text == nullptr || pattern == nullptr) return 0;
+  return match_step(text, pattern);
+}
 
 }  // namespace kesta

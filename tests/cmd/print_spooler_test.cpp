@@ -97,6 +97,18 @@ TEST_F(SpoolTest, CallerOnAnotherDriveIsPutBack) {
   EXPECT_EQ(drive_dir(DRIVE_D), "OTHER");
 }
 
+// A drive whose own directory is too long to record could not be put back:
+// nothing is printed and the drive stays where it was.
+TEST_F(SpoolTest, DriveDirectoryTooLongToRecordPrintsNothing) {
+  const std::string deep(130, 'x');
+  std::filesystem::create_directories(root_ / "d" / deep / "DB");
+  ASSERT_EQ(kesta::host_change_dir(("D:\\" + deep).c_str()), 0);
+  EXPECT_EQ(kesta::spool_file("D:DB\\fields.zet"), 0);
+  EXPECT_FALSE(std::filesystem::exists(shell_out()));
+  EXPECT_EQ(kesta::host_current_drive(), DRIVE_C);
+  EXPECT_EQ(drive_dir(DRIVE_D), deep);
+}
+
 TEST_F(SpoolTest, CallersPathIsNotChanged) {
   char path[] = "D:\\DB\\fields.zet";
   EXPECT_EQ(kesta::spool_file(path), 1);
