@@ -12,8 +12,11 @@ namespace kesta {
 void set_date_type() {
   const char* value = std::getenv("DATETP");
   if (value == nullptr) value = "AM";
-  std::strncpy(dict.date_type, value, 2);
-  dict.date_type[2] = '\0';
+  // At most two characters; a shorter value ends where it ends.
+  std::size_t length = 0;
+  while (length < 2 && value[length] != '\0') ++length;
+  std::memcpy(dict.date_type, value, length);
+  dict.date_type[length] = '\0';
 }
 
 // Runs the field-index hooks of a user database and maps their failures.
