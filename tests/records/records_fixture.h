@@ -1,0 +1,83 @@
+// A database folder of its own for each record-access test: DBPATH points at
+// it, file.db is built there from JSON by our builder and opened, errlog
+// exists so that reports can be read back, and the dictionary is fresh
+// afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "../tools/db_fixture.h"
+#include "core/search_path.h"
+#include "dict/db_open.h"
+#include "dict/dictionary.h"
+#include "records/word_io.h"
+
+namespace kesta_test {
+
+class records_test : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (kesta::dict.open) kesta::close_handle(kesta::dict.volume_handles[0]);
+    kesta::dict = kesta::data_dictionary{};
+  }
+
+  // Builds file.db from `json` and opens it.
+  void open_db(const std::string& json) {
+    build_db(db_path(), json);
+    write_text(dir / "errlog", "");
+    kesta::db_open("file.db", 0);
+  }
+
+  fs::path db_path() const { return dir / "file.db"; }
+
+  // Host reads of words since the test began counting.
+  std::uint64_t reads() const { return kesta::word_io_calls.reads - reads_before_; }
+  void count_reads() { reads_before_ = kesta::word_io_calls.reads; }
+
+  // The errlog entry that a reporter wrote in a child process.
+  std::string logged() const { return read_text(dir / "errlog"); }
+
+  // Overwrites bytes of file.db in place, while it is open.
+  void patch_bytes(long offset, const void* bytes, std::size_t size) {
+    auto file = read_bytes(db_path());
+    std::memcpy(file.data() + offset, bytes, size);
+    write_bytes(db_path(), file);
+  }
+  void patch32(long offset, std::int32_t value) { patch_bytes(offset, &value, 4); }
+  void patch16(long offset, std::int16_t value) { patch_bytes(offset, &value, 2); }
+
+  temp_dir dir{"kesta_records"};
+  scoped_env dbpath{"DBPATH", dir.path().c_str()};
+  scoped_env dbname{"DBNAME", nullptr};
+
+ private:
+  std::uint64_t reads_before_ = kesta::word_io_calls.reads;
+};
+
+// True when `log` holds one entry, with exactly these notes and status.
+inline bool has_report(const std::string& log, const std::string& notes, int status) {
+  std::size_t first = log.find("***");
+  if (first == std::string::npos || log.find("***", first + 3) != std::string::npos) return false;
+  std::string status_line = "  Status: " + std::to_string(status);
+  for (const char* end : {"\n", "\r\n"}) {
+    std::size_t at = log.find(status_line + end);
+    if (at == std::string::npos) continue;
+    if (log.find("Notes: " + notes + end, at) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// `statement` ends the child through a reporter with status 99, and errlog
+// then holds exactly one entry, with these notes and status.
+#define EXPECT_REPORT(statement, notes, status)                                  \
+  do {                                                                           \
+    write_text(dir / "errlog", "");                                              \
+    EXPECT_EXIT(statement, ::testing::ExitedWithCode(99), "");                   \
+    EXPECT_TRUE(has_report(logged(), notes, status)) << "log:\n" << logged();    \
+  } while (0)
+
+}  // namespace kesta_test
