@@ -70,6 +70,7 @@ TEST_F(SpoolTest, PrintsFromTheFilesDriveAndDirectory) {
       {"D:\\DB\\fields.zet", "lp -o raw", "lp0", 1, "d/DB", "lp -o raw fields.zet lp0 ",
        "print command with options"},
       {"Q:\\DB\\fields.zet", nullptr, nullptr, 0, "", "", "unknown drive"},
+      {"\xC4:\\DB\\fields.zet", nullptr, nullptr, 0, "", "", "top-bit byte is no drive letter"},
       {"D:\\missing\\fields.zet", nullptr, nullptr, 0, "", "", "directory cannot be entered"},
       {"missing\\fields.zet", nullptr, nullptr, 0, "", "", "relative directory missing"},
       {"D:\\DB\\" + long_name, nullptr, nullptr, 1, "", "", "line too long for the runner"},
