@@ -22,12 +22,21 @@ bool in_range(int handle) { return handle >= 0 && handle < HANDLE_SLOTS; }
 
 int open_registered(const char* path, int oflag, int flags, int pmode) {
   oflag |= (flags & OPEN_BINARY) != 0 ? HOST_O_BINARY : HOST_O_TEXT;
-  int handle = host_open(path, oflag, pmode);
+  // The file is cut only once the handle is known to fit the table, so that
+  // a refused open leaves its contents alone.
+  bool truncate = (oflag & HOST_O_TRUNC) != 0 && (oflag & 3) != HOST_O_RDONLY;
+  int handle = host_open(path, truncate ? oflag & ~HOST_O_TRUNC : oflag, pmode);
   if (handle < 0) return -1;
   // A handle past the table could never be closed at exit: refuse it.
   if (!in_range(handle)) {
     host_close(handle);
     errno = EMFILE;
+    return -1;
+  }
+  if (truncate && host_truncate(handle) != 0) {
+    int failure = errno;
+    host_close(handle);
+    errno = failure;
     return -1;
   }
   handle_table[handle] = {true, nullptr};
@@ -46,7 +55,10 @@ std::FILE* fopen_registered(const char* path, const char* mode, int flags) {
     if (!plus) oflag = (oflag & ~3) | HOST_O_WRONLY;
   }
   int handle = open_registered(path, oflag, flags, HOST_S_IWRITE);
-  if (handle < 0 && append) handle = open_registered(path, oflag | HOST_O_CREAT | HOST_O_TRUNC, flags, HOST_S_IWRITE);
+  // The second try is for a missing file only: an existing one that could
+  // not be opened (no handle free, read-only) is never cut.
+  if (handle < 0 && append && errno == ENOENT)
+    handle = open_registered(path, oflag | HOST_O_CREAT | HOST_O_TRUNC, flags, HOST_S_IWRITE);
   if (handle < 0) return nullptr;
   std::FILE* stream = fdopen_registered(handle, mode, flags);
   if (stream == nullptr) close_handle(handle);

@@ -219,6 +219,13 @@ long host_seek(int handle, long offset, int origin) {
   return position < 0 ? -1L : static_cast<long>(position);
 }
 
+int host_truncate(int handle) {
+  if (::ftruncate(handle, 0) != 0) return -1;
+  auto found = handles.find(handle);
+  if (found != handles.end()) found->second.has_pending = false;
+  return 0;
+}
+
 int host_close(int handle) {
   handles.erase(handle);
   return ::close(handle) == 0 ? 0 : -1;

@@ -50,6 +50,9 @@ int host_write(int handle, const void* buffer, unsigned count);
 // Moves the position; returns the new position or -1.
 long host_seek(int handle, long offset, int origin);
 
+// Cuts the file of a handle open for writing to length 0; 0 or -1.
+int host_truncate(int handle);
+
 // Closes a handle; returns 0 or -1.
 int host_close(int handle);
 

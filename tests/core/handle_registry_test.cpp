@@ -67,6 +67,14 @@ TEST_F(RegistryTest, StreamModesByTheirLetters) {
   }
 }
 
+TEST_F(RegistryTest, ReadOnlyFileIsNeitherAppendedNorCut) {
+  write_bytes(work() / "ro", "keep\r\n");
+  kesta::host_set_read_only("ro", true);
+  for (const char* mode : {"a", "a+", "w", "r+"})
+    EXPECT_EQ(kesta::fopen_registered("ro", mode, kesta::OPEN_TEXT), nullptr) << mode;
+  EXPECT_EQ(read_bytes(work() / "ro"), "keep\r\n");
+}
+
 TEST_F(RegistryTest, FlagsChooseTheMode) {
   write_bytes(work() / "f", "x");
   struct Row {
@@ -164,6 +172,9 @@ TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
   EXPECT_EQ(kesta::open_registered("f", kesta::HOST_O_RDONLY, 0), -1);
   EXPECT_EQ(errno, EMFILE);
   EXPECT_EQ(kesta::path_fopen("$DBPATH:", "f", "r", 0), nullptr);
+  for (const char* mode : {"a", "w", "w+"})
+    EXPECT_EQ(kesta::fopen_registered("f", mode, 0), nullptr) << mode;
+  EXPECT_EQ(read_bytes(work() / "f"), "x") << "a refused open cuts nothing";
   int next = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   EXPECT_EQ(next, kesta::HANDLE_SLOTS) << "the refused handle was closed";
   kesta::host_close(next);
