@@ -45,7 +45,7 @@ inline void write_bytes(const fs::path& file, const std::string& bytes) {
 }
 
 struct probe_result {
-  int status;  // exit status, or 1000 + signal
+  int status;  // exit status, or 128 + signal
   std::string out;
   std::string err;
 };

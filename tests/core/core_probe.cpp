@@ -11,10 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 #include "core/locations.h"
 #include "core/reporting.h"
@@ -25,12 +24,12 @@ namespace {
 std::string late_file;
 
 void write_late() {
-  std::fputs("late\n", stderr);
-  char directory[4096];
-  const char* where = getcwd(directory, sizeof directory) != nullptr ? directory : "?";
-  bool open = fcntl(2, F_GETFD) != -1;
+  // Standard error is unbuffered: a closed handle fails the write at once.
+  bool open = std::fputs("late\n", stderr) != EOF;
+  std::error_code failure;
+  std::string where = std::filesystem::current_path(failure).string();
   if (std::FILE* out = std::fopen(late_file.c_str(), "w")) {
-    std::fprintf(out, "%s\n%s\n", where, open ? "stderr open" : "stderr closed");
+    std::fprintf(out, "%s\n%s\n", where.c_str(), open ? "stderr open" : "stderr closed");
     std::fclose(out);
   }
 }

@@ -2,33 +2,28 @@
 // collecting its standard output and standard error byte for byte.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "core_fixture.h"
+#include "platform/host_process.h"
 
 namespace kesta_test {
+
+// One shell word, whatever it holds.
+inline std::string quoted(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
 
 inline probe_result CoreTest::run_probe(const std::vector<std::string>& args) const {
   fs::path out = root_ / "probe.out";
   fs::path err = root_ / "probe.err";
-  std::vector<char*> argv;
-  std::string program = CORE_PROBE;
-  argv.push_back(program.data());
-  std::vector<std::string> copies(args);
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
-    execv(program.c_str(), argv.data());
-    _exit(121);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  std::string line = "exec " + quoted(CORE_PROBE);
+  for (const std::string& arg : args) line += " " + quoted(arg);
+  line += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+  environment_guard shell;
+  shell.set("COMSPEC", std::nullopt);
   probe_result result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  result.status = kesta::host_run_interpreter(line.c_str());
   result.out = read_bytes(out);
   result.err = read_bytes(err);
   fs::remove(out);
