@@ -35,12 +35,10 @@ void check_object(const json& value, const std::string& item,
 
 long integer(const json& value, const std::string& item, long low, long high) {
   if (!value.is_number_integer()) fail(item, "must be an integer");
-  long number = value.is_number_unsigned() && value.get<std::uint64_t>() > INT32_HIGH
-                    ? high + 1
-                    : value.get<long>();
-  if (number < low || number > high)
-    fail(item, std::to_string(number) + " is outside " + std::to_string(low) + " to " +
-                   std::to_string(high));
+  bool huge = value.is_number_unsigned() && value.get<std::uint64_t>() > INT32_HIGH;
+  long number = huge ? 0 : value.get<long>();
+  if (huge || number < low || number > high)
+    fail(item, value.dump() + " is outside " + std::to_string(low) + " to " + std::to_string(high));
   return number;
 }
 
