@@ -79,8 +79,11 @@ int close_handle(int handle) {
   if (!handle_registered(handle)) return -1;
   std::FILE* stream = handle_table[handle].stream;
   handle_table[handle] = {false, nullptr};
-  if (stream != nullptr) return std::fclose(stream);
-  return host_close(handle);
+  if (stream == nullptr) return host_close(handle);
+  // A stream closed behind the registry's back took its handle with it; the
+  // number may belong to another file by now, so nothing more is closed.
+  if (!host_stream_is_open(stream)) return -1;
+  return std::fclose(stream);
 }
 
 int close_stream(std::FILE* stream) {

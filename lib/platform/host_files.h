@@ -71,6 +71,9 @@ std::FILE* host_fdopen(int handle, const char* mode);
 // Handle number under a stream, or -1.
 int host_stream_handle(std::FILE* stream);
 
+// True while a stream made by host_fdopen has not been closed.
+bool host_stream_is_open(std::FILE* stream);
+
 // Access test: exists (0), writable (2), readable (4), both (6). 0 or -1.
 int host_access(const char* path, int mode);
 

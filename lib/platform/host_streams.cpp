@@ -83,4 +83,8 @@ int host_stream_handle(std::FILE* stream) {
   return fileno(stream);
 }
 
+bool host_stream_is_open(std::FILE* stream) {
+  return stream != nullptr && stream_handles.count(stream) != 0;
+}
+
 }  // namespace kesta

@@ -154,6 +154,24 @@ TEST_F(RegistryTest, StreamsNeedARegisteredHandleOfTheirOwn) {
   EXPECT_EQ(kesta::close_stream(nullptr), -1);
 }
 
+// A stream closed with fclose alone does not bring the exit down, and the
+// file that took its number meanwhile stays open.
+TEST_F(RegistryTest, StreamClosedBehindTheRegistrysBack) {
+  write_bytes(work() / "f", "abc");
+  std::FILE* stream = kesta::fopen_registered("f", "r", kesta::OPEN_BINARY);
+  ASSERT_NE(stream, nullptr);
+  int handle = kesta::host_stream_handle(stream);
+  std::fclose(stream);
+  int bare = kesta::host_open("f", kesta::HOST_O_RDONLY | kesta::HOST_O_BINARY, 0);
+  ASSERT_EQ(bare, handle);
+  EXPECT_TRUE(kesta::handle_registered(handle));
+  kesta::close_all();
+  EXPECT_FALSE(kesta::handle_registered(handle));
+  char c;
+  EXPECT_EQ(kesta::host_read(bare, &c, 1), 1);
+  kesta::host_close(bare);
+}
+
 // When every handle below 20 is taken, an open is refused and its handle
 // given back, so the table never loses sight of a file.
 TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
