@@ -12,17 +12,18 @@ namespace {
 // upasswd record: field number in decimal at byte 0, password columns after.
 constexpr int PWD_RECORD_SIZE = 51;
 constexpr int PWD_FIELD = 0;
+constexpr int PWD_FIELD_WIDTH = 5;
 constexpr int PWD_FIRST_PASSWORD = 5;
-constexpr long PWD_NUMBER_LIMIT = 100000000;   // beyond any field number
 
-// Decimal number at the start of the record: leading blanks skipped, digits
-// until the first other character, all within the record.
+// Decimal number of the field column: leading blanks skipped, digits until
+// the first other character. The column ends the number too, so a password
+// that starts with a digit cannot change which field it protects.
 long record_field_number(const unsigned char* record) {
   int at = PWD_FIELD;
-  while (at < PWD_RECORD_SIZE && record[at] == ' ') ++at;
+  const int end = PWD_FIELD + PWD_FIELD_WIDTH;
+  while (at < end && record[at] == ' ') ++at;
   long number = 0;
-  for (; at < PWD_RECORD_SIZE && record[at] >= '0' && record[at] <= '9'; ++at)
-    if (number < PWD_NUMBER_LIMIT) number = number * 10 + (record[at] - '0');
+  for (; at < end && record[at] >= '0' && record[at] <= '9'; ++at) number = number * 10 + (record[at] - '0');
   return number;
 }
 

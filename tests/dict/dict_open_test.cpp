@@ -141,10 +141,11 @@ TEST_F(db_open_test, passwords_number_every_full_record) {
                      record("00005", "x") +           // 4
                      record("  3", "again") +         // 5: replaces record 2 for field 3
                      record("4abcd", "pw") +          // 6: digits stop at the letter
-                     std::string("    1pw", 7);       // short last piece: ignored
+                     record("    1", "23pw") +        // 7: the number ends with its column
+                     std::string("    2pw", 7);       // short last piece: ignored
   write_text(dir / "upasswd", file);
   db_open("file.db", 0);
-  const std::int16_t expected[] = {0, 0, 0, 5, 6, 4};
+  const std::int16_t expected[] = {0, 7, 0, 5, 6, 4};
   for (int f = 0; f <= 5; ++f) EXPECT_EQ(dict.read_protect[f], expected[f]) << "field " << f;
 }
 
