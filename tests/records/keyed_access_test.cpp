@@ -309,3 +309,38 @@ TEST_F(other_writer, a_file_made_by_the_layout_alone) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a damaged slot or dictionary entry on the way to "A " turns into: a
+// report, never a read outside the file's tables or the program's buffers.
+struct damage_row {
+  const char* why;
+  std::int32_t slot_record;      // written into the home slot of "A "
+  std::int16_t record_length;    // of CUST, 0 = as built
+  const char* notes;
+  int status;
+};
+
+void PrintTo(const damage_row& row, std::ostream* os) { *os << row.why; }
+
+class damaged_search : public keyed, public ::testing::WithParamInterface<damage_row> {};
+
+TEST_P(damaged_search, ends_in_a_report) {
+  const damage_row& r = GetParam();
+  long home = 2L * key_hash(CUST, "A ");
+  patch32(home + SLOT_RECORD, r.slot_record);
+  if (r.record_length != 0) dict.record_length[CUST] = r.record_length;
+  EXPECT_REPORT(access(CUST, "A "), r.notes, r.status);
+}
+
+const damage_row damage_rows[] = {
+    {"record number past the ten extents", 0x7FFFFFFF, 0, "recphys", -2},
+    {"negative record number", -5, 0, "gett (rnum=1, offset=1, words=2)", -4},
+    {"record number in an unallocated extent", 17, 0, "recphys", -2},
+    {"negative record length in the dictionary", 1, -0x7FFF, "gett (rnum=1, offset=1, words=2)", -3},
+    {"record length too short for the key", 1, 2, "gett (rnum=1, offset=3, words=1)", -3},
+};
+INSTANTIATE_TEST_SUITE_P(records, damaged_search, ::testing::ValuesIn(damage_rows));
+
+}  // namespace
