@@ -17,12 +17,12 @@ bool valid_type(std::int16_t record_type) {
   return record_type >= 1 && record_type <= dict.NREC;
 }
 
-// Address of record `number` from the cached descriptor, in 64-bit
-// arithmetic; false when its extent is not allocated (or cannot exist).
+// Where a record lies by the cached descriptor, in 64-bit arithmetic so
+// that damaged numbers can be told apart from addresses.
 struct placement {
-  bool allocated;
-  std::int64_t address;
-  int volume;
+  bool allocated;         // false: no extent k, or one that cannot exist
+  std::int64_t address;   // word address of the record's first word
+  int volume;             // signed volume byte of extent k
 };
 
 placement place_record(std::int16_t record_type, std::int32_t number) {
