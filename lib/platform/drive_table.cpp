@@ -98,7 +98,7 @@ void load() {
   table.current = DRIVE_C;
   for (drive_entry& drive : table.drives) drive = drive_entry{};
   table.drives[DRIVE_C].exists = true;
-  table.drives[DRIVE_C].root = "/";
+  table.drives[DRIVE_C].root.assign(1, '/');   // a literal here trips a false -Wrestrict in GCC 12 at -O2
   read_drive_setting();
   components_below("/", working_directory(), &table.drives[DRIVE_C].directory);
 }
