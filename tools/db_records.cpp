@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <set>
 
 #include "records/key_hash.h"
@@ -30,9 +31,10 @@ void check_keys(const json& value, const std::string& item,
 
 long long integer(const json& value, const std::string& item, long long low, long long high) {
   if (!value.is_number_integer()) fail(item, "must be an integer");
-  long long number = value.is_number_unsigned() && value.get<std::uint64_t>() > 0x7FFFFFFFFFFFull
-                         ? high + 1
-                         : value.get<long long>();
+  // Numbers past the range of long long are out of range whatever the bounds.
+  bool huge = value.is_number_unsigned() &&
+              value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+  long long number = huge ? high + 1 : value.get<long long>();
   if (number < low || number > high)
     fail(item, std::to_string(number) + " is outside " + std::to_string(low) + " to " +
                    std::to_string(high));
