@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "records/key_hash.h"
@@ -316,13 +317,14 @@ void write_records(std::vector<std::uint8_t>& image, const db_source& db,
     long record_bytes = 2L * src.record_length;
 
     std::vector<const record_item*> chain = free_chain(tr);
+    std::map<const record_item*, std::int32_t> chain_link;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      chain_link[chain[i]] = i + 1 < chain.size() ? chain[i + 1]->number : 0;
     for (const auto& rec : tr.records) {
       std::uint8_t* at = image.data() + record_byte(image, placed, h.volumes[0].base_block, rec);
       if (rec.free) {
         put_int16(at, rec.word1.value_or(0));
-        auto me = std::find(chain.begin(), chain.end(), &rec);
-        std::int32_t link = me + 1 == chain.end() ? 0 : (*(me + 1))->number;
-        put_int32(at + 2, rec.next_free.value_or(link));
+        put_int32(at + 2, rec.next_free.value_or(chain_link[&rec]));
       } else {
         put_int16(at, rec.word1.value_or(record_type));
         put_int16(at + 2, static_cast<std::int16_t>(rec.status));
