@@ -19,11 +19,11 @@ std::int32_t descriptor_word(std::int16_t record_type) {
   return static_cast<std::int32_t>(descriptor_position(record_type) / WORD_BYTES);
 }
 
-std::uint8_t* slot_bytes(std::int16_t record_type) {
+}  // namespace
+
+std::uint8_t* cached_descriptor_bytes(std::int16_t record_type) {
   return dict.desc_cache[static_cast<std::size_t>(dict.desc_slot[record_type])].data();
 }
-
-}  // namespace
 
 std::int16_t descriptor_slot(std::int16_t record_type) {
   if (dict.desc_slot[record_type] != NOT_CACHED) return dict.desc_slot[record_type];
@@ -44,12 +44,12 @@ bool descriptor_cached(std::int16_t record_type) {
 
 record_descriptor cached_descriptor(std::int16_t record_type) {
   record_descriptor d{};
-  read_descriptor_bytes(slot_bytes(record_type), d);
+  read_descriptor_bytes(cached_descriptor_bytes(record_type), d);
   return d;
 }
 
 void load_descriptor(std::int16_t record_type) {
-  dread(dict.volume_handles[0], descriptor_word(record_type), slot_bytes(record_type),
+  dread(dict.volume_handles[0], descriptor_word(record_type), cached_descriptor_bytes(record_type),
         DESCRIPTOR_WORDS);
 }
 
@@ -73,7 +73,7 @@ void write_descriptor(std::int16_t record_type) {
   std::uint8_t values[HEADER_VALUES_SIZE];
   write_header_values(values, dict.header_values);
   dwrit(dict.volume_handles[0], HEADER_VALUES_WORD, values, HEADER_VALUES_WORDS);
-  dwrit(dict.volume_handles[0], descriptor_word(record_type), slot_bytes(record_type),
+  dwrit(dict.volume_handles[0], descriptor_word(record_type), cached_descriptor_bytes(record_type),
         DESCRIPTOR_WORDS);
 }
 

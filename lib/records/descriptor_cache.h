@@ -18,6 +18,10 @@ bool descriptor_cached(std::int16_t record_type);
 // The cached descriptor of the type, decoded; the type must be cached.
 record_descriptor cached_descriptor(std::int16_t record_type);
 
+// The 66 cached bytes of the type's descriptor, for a caller that changes
+// them before write_descriptor; the type must be cached.
+std::uint8_t* cached_descriptor_bytes(std::int16_t record_type);
+
 // Reads the descriptor bytes of the type from the file into its slot, which
 // the type must hold.
 void load_descriptor(std::int16_t record_type);

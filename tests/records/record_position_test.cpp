@@ -243,8 +243,7 @@ TEST_F(positioning, read_and_write_descriptor) {
   EXPECT_EQ(cached_descriptor(ITEM).next_record, 5);
 
   dict.header_values[2] = -7;
-  std::uint8_t* slot = dict.desc_cache[static_cast<std::size_t>(dict.desc_slot[ITEM])].data();
-  put_int32(slot + DESC_FREE_HEAD, 42);
+  put_int32(cached_descriptor_bytes(ITEM) + DESC_FREE_HEAD, 42);
   write_descriptor(ITEM);
   auto file = read_bytes(db_path());
   EXPECT_EQ(get_int32(file.data() + HDR_VALUES + 8), -7);
