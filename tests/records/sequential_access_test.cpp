@@ -91,6 +91,29 @@ TEST_F(sequential, next_past_the_last_record_reads_the_descriptor_again) {
   EXPECT_EQ(dict.current_record[W], 7);
 }
 
+TEST_F(sequential, first_and_last_always_read_the_descriptor) {
+  ASSERT_EQ(seqacc(W, SEQ_LAST), 0);
+  ASSERT_EQ(dict.current_record[W], 5);
+  // Another writer frees record 2 and adds record 6.
+  std::int32_t address = 0;
+  rloc(W, 6);
+  recphys(W, 6, address);
+  patch16(2L * address, W);
+  rloc(W, 2);
+  recphys(W, 2, address);
+  patch16(2L * address, 0);
+  EXPECT_EQ(seqacc(W, SEQ_LAST), 0);
+  EXPECT_EQ(dict.current_record[W], 6);
+  patch32(descriptor_position(W) + DESC_NEXT_RECORD, 6);
+  EXPECT_EQ(seqacc(W, SEQ_LAST), 0);
+  EXPECT_EQ(dict.current_record[W], 5) << "record 6 is past the next record number now";
+  EXPECT_EQ(seqacc(W, SEQ_FIRST), 0);
+  EXPECT_EQ(dict.current_record[W], 3) << "record 2 is free now";
+  patch32(descriptor_position(W) + DESC_NEXT_RECORD, 3);
+  EXPECT_EQ(seqacc(W, SEQ_FIRST), -1) << "only records 1 and 2 are allocated now, both free";
+  EXPECT_EQ(dict.current_record[W], 3);
+}
+
 TEST_F(sequential, invalid_record_type) {
   EXPECT_REPORT(seqacc(3, SEQ_FIRST), "seqacc (invalid record type number)", 0);
   EXPECT_NE(logged().find("Calling function: uerror"), std::string::npos);
