@@ -32,9 +32,11 @@ constexpr int CAP_PS = 0, CAP_PE = 1, CAP_WS = 2, CAP_WE = 3, CAP_CF = 4, CAP_CL
               CAP_UE = 12, CAP_SO = 13, CAP_SE = 14, CAP_RE = 22, CAP_NM = 26, CAP_XS = 49,
               CAP_IS = 72;
 
-// Every decoded string of an entry fits here (each field decodes to no more
-// than its own text and a NUL).
-constexpr int CAP_AREA_SIZE = CAP_ENTRY_MAX + CAP_TABLE_SIZE + 1;
+// Every decoded string of an entry fits here. A field decodes to no more
+// than the rest of the entry and a NUL, but an escaped colon lets one string
+// run on over the fields after it, so the strings of the table can together
+// pass the entry's length: each gets room for a whole entry.
+constexpr int CAP_AREA_SIZE = CAP_TABLE_SIZE * CAP_ENTRY_SIZE;
 extern char cap_area[CAP_AREA_SIZE];
 
 extern std::int16_t screen_lines;
