@@ -196,6 +196,12 @@ int host_write(int handle, const void* buffer, unsigned count) {
   if (count == 0) return 0;
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
   auto found = handles.find(handle);
+  if (found != handles.end() && found->second.has_pending &&
+      ::lseek(handle, -1, SEEK_CUR) >= 0) {
+    // The byte read ahead is where the program stands: the write goes over
+    // it, not after it.
+    found->second.has_pending = false;
+  }
   if (found == handles.end() || found->second.binary)
     return static_cast<int>(write_all(handle, bytes, count));
   return write_text(handle, bytes, count);
