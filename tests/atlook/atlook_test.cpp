@@ -53,9 +53,10 @@ class atlook : public ::testing::Test {
 
   // Runs ATLOOK with DBPATH at the test folder; `args` as given to the shell.
   int run(const std::string& args, const std::string& env = "") {
-    return run_shell("cd " + dir.path().string() + " && DBPATH=" + dir.path().string() + " " + env +
+    return run_child("cd " + dir.path().string() + " && DBPATH=" + dir.path().string() + " " + env +
                          " " + ATLOOK_PROGRAM + " " + args,
-                     dir.path());
+                     dir.path())
+        .status;
   }
   std::string path(const char* name) const { return (dir / name).string(); }
 

@@ -32,7 +32,7 @@ TEST_F(ChildTest, DirectStartPassesTheWordsAsArgumentVector) {
 }
 
 TEST_F(ChildTest, DirectStartReturnsTheExitStatus) {
-  setenv("ARGV_DUMP_STATUS", "3", 1);
+  env_.set("ARGV_DUMP_STATUS", "3");
   EXPECT_EQ(run("prog"), 3);
   EXPECT_FALSE(std::filesystem::exists(shell_out()));
 }
@@ -59,7 +59,7 @@ TEST_F(ChildTest, BlanksAndTabsSeparateWords) {
 // A program named from a drive or the root is started at that place, not
 // searched for in PATH.
 TEST_F(ChildTest, ProgramNamedWithDriveOrRootIsStartedThere) {
-  setenv("PATH", (root_ / "work").c_str(), 1);
+  env_.set("PATH", (root_ / "work").string());
   std::string host = (root_ / "bin" / "prog").string();
   std::string system = host;
   for (char& c : system)
@@ -94,7 +94,7 @@ TEST_F(ChildTest, MissingProgramFallsBackToTheInterpreter) {
 }
 
 TEST_F(ChildTest, NothingRunnableGivesMinusOne) {
-  setenv("COMSPEC", (root_ / "no-interpreter").c_str(), 1);
+  env_.set("COMSPEC", (root_ / "no-interpreter").string());
   EXPECT_EQ(run("nosuchprogram arg"), -1);
   EXPECT_EQ(run("SETUP.BAT"), -1);
 }

@@ -36,13 +36,6 @@ class SpoolTest : public ChildTest {
   }
 };
 
-void set_or_unset(const char* name, const char* value) {
-  if (value != nullptr)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-}
-
 TEST_F(SpoolTest, PrintsFromTheFilesDriveAndDirectory) {
   const std::string long_name(130, 'n');
   struct Row {
@@ -77,8 +70,8 @@ TEST_F(SpoolTest, PrintsFromTheFilesDriveAndDirectory) {
   };
   for (const Row& row : rows) {
     clear_outputs();
-    set_or_unset("SPOOLER", row.spooler);
-    set_or_unset("SPOOLDEV", row.spooldev);
+    env_.set("SPOOLER", row.spooler);
+    env_.set("SPOOLDEV", row.spooldev);
     EXPECT_EQ(kesta::spool_file(row.path.c_str()), row.result) << row.why;
     if (row.child_dir.empty()) {
       EXPECT_FALSE(std::filesystem::exists(shell_out())) << row.why;

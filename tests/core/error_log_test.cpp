@@ -12,8 +12,8 @@
 namespace {
 
 using kesta_test::CoreTest;
-using kesta_test::read_bytes;
-using kesta_test::write_bytes;
+using kesta_test::read_text;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 const std::regex DATE_LINE("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
@@ -31,10 +31,10 @@ const std::regex DATE_LINE("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-2][0-9]:[0
 }
 
 TEST_F(CoreTest, EntryIsWrittenByteForByte) {
-  write_bytes(db() / "errlog", "");
+  write_text(db() / "errlog", "");
   kesta::set_program_name("zet");
   EXPECT_EQ(kesta::log_error("error", "see Notes", -2, 13, "gett (rnum=1, offset=2, words=3)"), 0);
-  EXPECT_TRUE(entry_is(read_bytes(db() / "errlog"),
+  EXPECT_TRUE(entry_is(read_text(db() / "errlog"),
                        "Program: zet\r\nCalling function: error\r\nOffending function: see Notes\r\n"
                        "  Status: -2\r\nErrno: 13\r\nNotes: gett (rnum=1, offset=2, words=3)\r\n"));
   for (int handle = 0; handle < kesta::HANDLE_SLOTS; ++handle)
@@ -42,7 +42,7 @@ TEST_F(CoreTest, EntryIsWrittenByteForByte) {
 }
 
 TEST_F(CoreTest, StatusIsASigned16BitNumber) {
-  write_bytes(db() / "errlog", "");
+  write_text(db() / "errlog", "");
   kesta::set_program_name("x");
   struct Row {
     int status;
@@ -53,7 +53,7 @@ TEST_F(CoreTest, StatusIsASigned16BitNumber) {
     kesta::log_error("uerror", "user error - see Notes", row.status, 0, "n");
     expected += std::string("  Status: ") + row.shown + "\r\n";
   }
-  std::string log = read_bytes(db() / "errlog"), shown;
+  std::string log = read_text(db() / "errlog"), shown;
   for (std::size_t at = log.find("  Status:"); at != std::string::npos; at = log.find("  Status:", at + 1))
     shown += log.substr(at, log.find('\n', at) + 1 - at);
   EXPECT_EQ(shown, expected);
@@ -68,11 +68,11 @@ TEST_F(CoreTest, NothingIsLoggedWithoutAnErrlog) {
 // The log found in the working folder is reason enough to write, and the
 // append then creates the log in the DBPATH folder first.
 TEST_F(CoreTest, AppendCreatesTheLogInTheDbpathFolder) {
-  write_bytes(work() / "errlog", "old\r\n");
+  write_text(work() / "errlog", "old\r\n");
   kesta::set_program_name("ATLOOK");
   EXPECT_EQ(kesta::log_error("dbherr", "data dictionary function - see Notes", 0, 2, "db_open"), 0);
-  EXPECT_EQ(read_bytes(work() / "errlog"), "old\r\n");
-  EXPECT_TRUE(entry_is(read_bytes(db() / "errlog"),
+  EXPECT_EQ(read_text(work() / "errlog"), "old\r\n");
+  EXPECT_TRUE(entry_is(read_text(db() / "errlog"),
                        "Program: ATLOOK\r\nCalling function: dbherr\r\n"
                        "Offending function: data dictionary function - see Notes\r\n"
                        "  Status: 0\r\nErrno: 2\r\nNotes: db_open\r\n"));
@@ -80,11 +80,11 @@ TEST_F(CoreTest, AppendCreatesTheLogInTheDbpathFolder) {
 
 TEST_F(CoreTest, WithoutDbpathTheWorkingFolderLogGrows) {
   env_.set("DBPATH", std::nullopt);
-  write_bytes(work() / "errlog", "old\r\n");
+  write_text(work() / "errlog", "old\r\n");
   kesta::set_program_name("zet");
   kesta::log_error("error", "see Notes", 5, 0, "first");
   kesta::log_error("error", "see Notes", 6, 0, "second");
-  std::string log = read_bytes(work() / "errlog");
+  std::string log = read_text(work() / "errlog");
   ASSERT_EQ(log.compare(0, 5, "old\r\n"), 0);
   std::size_t second = log.find("\r\n***", 6);
   ASSERT_NE(second, std::string::npos);

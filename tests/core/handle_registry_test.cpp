@@ -13,8 +13,8 @@
 namespace {
 
 using kesta_test::CoreTest;
-using kesta_test::read_bytes;
-using kesta_test::write_bytes;
+using kesta_test::read_text;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 using RegistryTest = CoreTest;
@@ -42,7 +42,7 @@ TEST_F(RegistryTest, StreamModesByTheirLetters) {
   for (const Row& row : rows) {
     for (bool existing : {true, false}) {
       fs::remove(work() / "f");
-      if (existing) write_bytes(work() / "f", "old\r\n");
+      if (existing) write_text(work() / "f", "old\r\n");
       std::FILE* stream = kesta::fopen_registered("f", row.mode, kesta::OPEN_TEXT);
       ASSERT_EQ(stream != nullptr, existing ? row.existing_opens : row.missing_opens) << row.mode << existing;
       if (stream == nullptr) {
@@ -61,22 +61,22 @@ TEST_F(RegistryTest, StreamModesByTheirLetters) {
       }
       EXPECT_EQ(kesta::close_stream(stream), 0);
       if (existing) {
-        EXPECT_EQ(read_bytes(work() / "f"), row.after) << row.mode;
+        EXPECT_EQ(read_text(work() / "f"), row.after) << row.mode;
       }
     }
   }
 }
 
 TEST_F(RegistryTest, ReadOnlyFileIsNeitherAppendedNorCut) {
-  write_bytes(work() / "ro", "keep\r\n");
+  write_text(work() / "ro", "keep\r\n");
   kesta::host_set_read_only("ro", true);
   for (const char* mode : {"a", "a+", "w", "r+"})
     EXPECT_EQ(kesta::fopen_registered("ro", mode, kesta::OPEN_TEXT), nullptr) << mode;
-  EXPECT_EQ(read_bytes(work() / "ro"), "keep\r\n");
+  EXPECT_EQ(read_text(work() / "ro"), "keep\r\n");
 }
 
 TEST_F(RegistryTest, FlagsChooseTheMode) {
-  write_bytes(work() / "f", "x");
+  write_text(work() / "f", "x");
   struct Row {
     int flags;
     bool binary;
@@ -106,7 +106,7 @@ TEST_F(RegistryTest, OpenCreatesWithThePermissionGiven) {
 // After close_stream the slot is empty; a new, unregistered handle with the
 // same number is left alone by close_all.
 TEST_F(RegistryTest, ClosedSlotsStayOutOfCloseAll) {
-  write_bytes(work() / "f", "abc");
+  write_text(work() / "f", "abc");
   std::FILE* stream = kesta::fopen_registered("f", "r", kesta::OPEN_BINARY);
   ASSERT_NE(stream, nullptr);
   int handle = kesta::host_stream_handle(stream);
@@ -133,14 +133,14 @@ TEST_F(RegistryTest, CloseAllFlushesStreamsAndEmptiesEverySlot) {
   std::fputs("a\nb\n", one);
   std::fputs("a\nb\n", two);
   kesta::close_all();
-  EXPECT_EQ(read_bytes(work() / "one"), "a\r\nb\r\n");
-  EXPECT_EQ(read_bytes(work() / "two"), "a\nb\n");
+  EXPECT_EQ(read_text(work() / "one"), "a\r\nb\r\n");
+  EXPECT_EQ(read_text(work() / "two"), "a\nb\n");
   for (int handle = 0; handle < kesta::HANDLE_SLOTS; ++handle) EXPECT_FALSE(kesta::handle_registered(handle));
   EXPECT_EQ(kesta::host_write(bare, "x", 1), -1) << "the bare handle was closed too";
 }
 
 TEST_F(RegistryTest, StreamsNeedARegisteredHandleOfTheirOwn) {
-  write_bytes(work() / "f", "x");
+  write_text(work() / "f", "x");
   int bare = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   EXPECT_EQ(kesta::fdopen_registered(bare, "r", 0), nullptr) << "not registered";
   kesta::host_close(bare);
@@ -157,7 +157,7 @@ TEST_F(RegistryTest, StreamsNeedARegisteredHandleOfTheirOwn) {
 // A stream closed with fclose alone does not bring the exit down, and the
 // file that took its number meanwhile stays open.
 TEST_F(RegistryTest, StreamClosedBehindTheRegistrysBack) {
-  write_bytes(work() / "f", "abc");
+  write_text(work() / "f", "abc");
   std::FILE* stream = kesta::fopen_registered("f", "r", kesta::OPEN_BINARY);
   ASSERT_NE(stream, nullptr);
   int handle = kesta::host_stream_handle(stream);
@@ -175,7 +175,7 @@ TEST_F(RegistryTest, StreamClosedBehindTheRegistrysBack) {
 // When every handle below 20 is taken, an open is refused and its handle
 // given back, so the table never loses sight of a file.
 TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
-  write_bytes(work() / "f", "x");
+  write_text(work() / "f", "x");
   std::vector<int> taken;
   for (;;) {
     int handle = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
@@ -192,7 +192,7 @@ TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
   EXPECT_EQ(kesta::path_fopen("$DBPATH:", "f", "r", 0), nullptr);
   for (const char* mode : {"a", "w", "w+"})
     EXPECT_EQ(kesta::fopen_registered("f", mode, 0), nullptr) << mode;
-  EXPECT_EQ(read_bytes(work() / "f"), "x") << "a refused open cuts nothing";
+  EXPECT_EQ(read_text(work() / "f"), "x") << "a refused open cuts nothing";
   int next = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   EXPECT_EQ(next, kesta::HANDLE_SLOTS) << "the refused handle was closed";
   kesta::host_close(next);
@@ -200,11 +200,11 @@ TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
 }
 
 TEST_F(RegistryTest, SearchTakesTheFirstCandidateThatOpens) {
-  write_bytes(db() / "both", "db\n");
-  write_bytes(work() / "both", "work\n");
-  write_bytes(work() / "here", "work\n");
-  write_bytes(db() / "locked", "db\n");
-  write_bytes(work() / "locked", "work\n");
+  write_text(db() / "both", "db\n");
+  write_text(work() / "both", "work\n");
+  write_text(work() / "here", "work\n");
+  write_text(db() / "locked", "db\n");
+  write_text(work() / "locked", "work\n");
   kesta::host_set_read_only((db() / "locked").c_str(), true);
   auto first_line = [](std::FILE* stream) {
     char line[16] = "";

@@ -11,8 +11,8 @@
 
 namespace {
 
-using kesta_test::read_bytes;
-using kesta_test::write_bytes;
+using kesta_test::read_text;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 const std::string INTERNAL = "\n\rAn internal system error has occurred.  Please check the error log.\n\r";
@@ -34,7 +34,7 @@ class ReporterTest : public kesta_test::CoreTest, public ::testing::WithParamInt
 
 TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
   const Report& report = GetParam();
-  if (report.log_exists) write_bytes(db() / "errlog", "");
+  if (report.log_exists) write_text(db() / "errlog", "");
   auto result = run_probe(report.args);
   EXPECT_EQ(result.status, 99);
   EXPECT_EQ(result.err, report.notice);
@@ -47,7 +47,7 @@ TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
   const std::regex entry(
       "\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n" + report.lines +
       "Errno: -?[0-9]+\r\nNotes: ([^\r\n]*)\r\n");
-  std::string log = read_bytes(db() / "errlog");
+  std::string log = read_text(db() / "errlog");
   std::smatch parts;
   ASSERT_TRUE(std::regex_match(log, parts, entry)) << log;
   EXPECT_EQ(parts[1].str(), report.notes);

@@ -8,26 +8,26 @@
 namespace {
 
 using kesta_test::CoreTest;
-using kesta_test::read_bytes;
-using kesta_test::write_bytes;
+using kesta_test::read_text;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 using TerminateTest = CoreTest;
 
 TEST_F(TerminateTest, LateErrorOutputGoesToTheEndOfTheLog) {
-  write_bytes(db() / "errlog", "old\r\n");
+  write_text(db() / "errlog", "old\r\n");
   auto result = run_probe({"--late=" + (root_ / "late").string(), "terminate", "7"});
   EXPECT_EQ(result.status, 7);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(read_bytes(db() / "errlog"), "old\r\nlate\n");
-  EXPECT_EQ(read_bytes(root_ / "late"), work().string() + "\nstderr open\n");
+  EXPECT_EQ(read_text(db() / "errlog"), "old\r\nlate\n");
+  EXPECT_EQ(read_text(root_ / "late"), work().string() + "\nstderr open\n");
 }
 
 TEST_F(TerminateTest, WithoutALogStandardErrorStaysClosed) {
   auto result = run_probe({"--late=" + (root_ / "late").string(), "terminate", "0"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(read_bytes(root_ / "late"), work().string() + "\nstderr closed\n");
+  EXPECT_EQ(read_text(root_ / "late"), work().string() + "\nstderr closed\n");
   EXPECT_FALSE(fs::exists(db() / "errlog"));
   EXPECT_FALSE(fs::exists(work() / "errlog"));
 }
@@ -35,8 +35,8 @@ TEST_F(TerminateTest, WithoutALogStandardErrorStaysClosed) {
 TEST_F(TerminateTest, RegisteredStreamsAreFlushedAndClosed) {
   auto result = run_probe({"--stream=out.txt", "--stream=D:\\DB\\two.txt", "terminate", "3"});
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(read_bytes(work() / "out.txt"), "data\r\n");
-  EXPECT_EQ(read_bytes(root_ / "d" / "DB" / "two.txt"), "data\r\n");
+  EXPECT_EQ(read_text(work() / "out.txt"), "data\r\n");
+  EXPECT_EQ(read_text(root_ / "d" / "DB" / "two.txt"), "data\r\n");
 }
 
 // The exit puts back the place before the first change of directory, also
@@ -60,7 +60,7 @@ TEST_F(TerminateTest, StartLocationIsPutBack) {
     args.push_back("0");
     auto result = run_probe(args);
     EXPECT_EQ(result.status, 0) << row.moves.back();
-    EXPECT_EQ(read_bytes(root_ / "late"), row.where.string() + "\nstderr closed\n") << row.moves.back();
+    EXPECT_EQ(read_text(root_ / "late"), row.where.string() + "\nstderr closed\n") << row.moves.back();
   }
 }
 

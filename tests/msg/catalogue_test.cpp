@@ -89,7 +89,7 @@ TEST_F(CatalogueTest, LookupsShareOneBufferAndRescanFromTheStart) {
 
 TEST_F(CatalogueTest, KestaUnsetGivesTheFallbackForAnyNumber) {
   write("3 :three\n1600 :errors\n");
-  unsetenv("KESTA");
+  env_.unset("KESTA");
   for (int number : {3, 1600, 0, -1, 32767, -32768}) {
     EXPECT_EQ(msg_text(static_cast<std::int16_t>(number)),
               "Message number " + std::to_string(number) + ".");
@@ -106,7 +106,7 @@ TEST_F(CatalogueTest, StaysOpenOnceOpened) {
   write("5 :first catalogue\n");
   EXPECT_STREQ(msg_text(5), "first catalogue");
   // A KESTA change after the open is not looked at again.
-  setenv("KESTA", (dir_ / "elsewhere").c_str(), 1);
+  env_.set("KESTA", (dir_ / "elsewhere").string());
   EXPECT_STREQ(msg_text(5), "first catalogue");
 }
 
@@ -141,7 +141,7 @@ TEST_F(CatalogueTest, KestaLongerThanThePathBufferLeavesTheCatalogueAbsent) {
     kesta_test::write_catalogue(std::filesystem::path(value) / "kesta.msg", "7 :found\n");
     // Where a path cut to the buffer would lead.
     kesta_test::write_catalogue(std::filesystem::path(value) / "kesta.ms", "7 :cut path\n");
-    setenv("KESTA", value.c_str(), 1);
+    env_.set("KESTA", value);
     msg_open((dir_ / "none").c_str());
     EXPECT_STREQ(msg_text(7), length == 215 ? "found" : "Message number 7.") << length;
   }
@@ -150,7 +150,7 @@ TEST_F(CatalogueTest, KestaLongerThanThePathBufferLeavesTheCatalogueAbsent) {
 // The installation catalogue: every message the programs show is present,
 // reads without a line-end remnant and fits the message line with " ->->".
 TEST_F(CatalogueTest, InstalledCatalogueHoldsEveryMessage) {
-  setenv("KESTA", KESTA_SOURCE_DIR "/data", 1);
+  env_.set("KESTA", KESTA_SOURCE_DIR "/data");
   for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605}) {
     std::string text = msg_text(static_cast<std::int16_t>(number));
     EXPECT_NE(text, "Message number " + std::to_string(number) + ".") << number;

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "catalogue_fixture.h"
+#include "support/child_run.h"
 
 namespace {
 
@@ -22,7 +20,7 @@ TEST_F(CatalogueTest, NoticeWritesMessagesThreeAndFive) {
 }
 
 TEST_F(CatalogueTest, NoticeWithoutCatalogueNamesTheNumbers) {
-  unsetenv("KESTA");
+  env_.unset("KESTA");
   testing::internal::CaptureStderr();
   kesta::show_dict_error_notice();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -33,14 +31,10 @@ TEST_F(CatalogueTest, NoticeWithoutCatalogueNamesTheNumbers) {
 // ends it.
 TEST_F(CatalogueTest, DbherrShowsTheCatalogueForm) {
   write("3 :dictionary trouble here\n5 :see the log there\n");
-  unsetenv("DBPATH");
-  std::string err = (dir_ / "stderr").string();
-  int status = std::system((std::string(NOTICE_PROBE) + " 2>" + err).c_str());
-  // The shell's wait status: exit code in the second byte.
-  EXPECT_EQ((status >> 8) & 0xFF, 99);
-  std::ifstream in(err, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "\n\rdictionary trouble here\n\rsee the log there\n\r");
+  env_.unset("DBPATH");
+  kesta_test::child_result result = kesta_test::run_child(NOTICE_PROBE, dir_);
+  EXPECT_EQ(result.status, 99);
+  EXPECT_EQ(result.err, "\n\rdictionary trouble here\n\rsee the log there\n\r");
 }
 
 }  // namespace

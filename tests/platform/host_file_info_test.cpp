@@ -9,14 +9,14 @@
 namespace {
 
 using kesta_test::DriveTest;
-using kesta_test::write_bytes;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 using FileInfoTest = DriveTest;
 
 TEST_F(FileInfoTest, SerialNumbersTellFilesApart) {
-  write_bytes(root_ / "work" / "one", "1");
-  write_bytes(root_ / "work" / "two", "2");
+  write_text(root_ / "work" / "one", "1");
+  write_text(root_ / "work" / "two", "2");
   fs::create_hard_link(root_ / "work" / "one", root_ / "d" / "link");
   std::uint64_t one = 0, two = 0, link = 0, by_handle = 0;
   ASSERT_EQ(kesta::host_file_serial("one", &one), 0);

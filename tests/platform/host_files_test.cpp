@@ -13,8 +13,8 @@
 namespace {
 
 using kesta_test::DriveTest;
-using kesta_test::read_bytes;
-using kesta_test::write_bytes;
+using kesta_test::read_text;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 using HandleTest = DriveTest;
@@ -46,14 +46,14 @@ TEST_F(HandleTest, WritesTranslateLineEndsOnlyInTextMode) {
     ASSERT_GE(handle, 0);
     EXPECT_EQ(kesta::host_write(handle, "a\nb\n\n\r", 6), 6) << "counted as the program sees them";
     EXPECT_EQ(kesta::host_close(handle), 0);
-    EXPECT_EQ(read_bytes(root_ / "work" / "out"), row.on_disk) << row.mode;
+    EXPECT_EQ(read_text(root_ / "work" / "out"), row.on_disk) << row.mode;
   }
 }
 
 // A CR that ends one chunk of the host's read still pairs with the LF that
 // starts the next: every chunk size gives the same text.
 TEST_F(HandleTest, TextReadsJoinCarriageReturnLineFeedAcrossChunks) {
-  write_bytes(root_ / "work" / "in", "a\r\nb\rc\r\n\r\r\nend\r");
+  write_text(root_ / "work" / "in", "a\r\nb\rc\r\n\r\r\nend\r");
   for (unsigned chunk : {1u, 2u, 3u, 4u, 5u, 64u}) {
     int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
     ASSERT_GE(handle, 0);
@@ -68,7 +68,7 @@ TEST_F(HandleTest, TextReadsJoinCarriageReturnLineFeedAcrossChunks) {
 // The byte read ahead after a lone CR is the program's next byte, also for
 // a seek from the current position and after a switch to binary.
 TEST_F(HandleTest, ByteReadAheadIsNotLost) {
-  write_bytes(root_ / "work" / "in", "\rxyz");
+  write_text(root_ / "work" / "in", "\rxyz");
   int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
   char c = 0;
   ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
@@ -97,9 +97,9 @@ TEST_F(HandleTest, StreamsInheritTheHandlesMode) {
     EXPECT_EQ(std::fclose(out), 0);
     char c;
     EXPECT_EQ(kesta::host_read(handle, &c, 1), -1) << "closing the stream closed the handle";
-    EXPECT_EQ(read_bytes(root_ / "work" / "s"), binary ? "one\ntwo\n" : "one\r\ntwo\r\n");
+    EXPECT_EQ(read_text(root_ / "work" / "s"), binary ? "one\ntwo\n" : "one\r\ntwo\r\n");
 
-    write_bytes(root_ / "work" / "s", "one\r\ntwo");
+    write_text(root_ / "work" / "s", "one\r\ntwo");
     handle = kesta::host_open("s", kesta::HOST_O_RDONLY | mode, 0);
     std::FILE* in = kesta::host_fdopen(handle, "rb");
     ASSERT_NE(in, nullptr);
@@ -113,7 +113,7 @@ TEST_F(HandleTest, StreamsInheritTheHandlesMode) {
 }
 
 TEST_F(HandleTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
-  write_bytes(root_ / "work" / "ro", "keep");
+  write_text(root_ / "work" / "ro", "keep");
   ASSERT_EQ(kesta::host_set_read_only("ro", true), 0);
   struct Row {
     int oflag;
@@ -132,7 +132,7 @@ TEST_F(HandleTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
     if (handle >= 0) kesta::host_close(handle);
     else EXPECT_EQ(errno, EACCES) << row.oflag;
   }
-  EXPECT_EQ(read_bytes(root_ / "work" / "ro"), "keep");
+  EXPECT_EQ(read_text(root_ / "work" / "ro"), "keep");
   EXPECT_EQ(kesta::host_access("ro", kesta::HOST_W_OK), -1);
   EXPECT_EQ(kesta::host_access("ro", kesta::HOST_W_OK | kesta::HOST_R_OK), -1);
   EXPECT_EQ(kesta::host_access("ro", kesta::HOST_R_OK), 0);
@@ -155,7 +155,7 @@ TEST_F(HandleTest, CreatedFileIsReadOnlyWithoutWritePermission) {
 }
 
 TEST_F(HandleTest, LowestFreeHandleComesFirst) {
-  write_bytes(root_ / "work" / "f", "x");
+  write_text(root_ / "work" / "f", "x");
   int first = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   int second = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   ASSERT_GE(first, 0);
@@ -183,7 +183,7 @@ TEST_F(HandleTest, FilesOnOtherDrivesOpenThroughTheirRoot) {
   ASSERT_GE(handle, 0);
   kesta::host_write(handle, "l\n", 2);
   kesta::host_close(handle);
-  EXPECT_EQ(read_bytes(root_ / "d" / "DB" / "made"), "l\r\n");
+  EXPECT_EQ(read_text(root_ / "d" / "DB" / "made"), "l\r\n");
   EXPECT_EQ(kesta::host_remove("D:\\DB\\made"), 0);
   EXPECT_FALSE(fs::exists(root_ / "d" / "DB" / "made"));
   EXPECT_EQ(kesta::host_remove("D:\\DB\\made"), -1);
@@ -197,7 +197,7 @@ TEST_F(HandleTest, MovedHandleKeepsItsMode) {
   EXPECT_FALSE(kesta::host_is_binary(target));
   kesta::host_write(target, "\n", 1);
   kesta::host_close(target);
-  EXPECT_EQ(read_bytes(root_ / "work" / "m"), "\r\n");
+  EXPECT_EQ(read_text(root_ / "work" / "m"), "\r\n");
   char c;
   EXPECT_EQ(kesta::host_read(handle, &c, 1), -1) << "the old number is closed";
 }

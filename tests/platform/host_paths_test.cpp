@@ -14,6 +14,7 @@ using kesta_test::DRIVE_D;
 using kesta_test::DRIVE_E;
 using kesta_test::drive_dir;
 using kesta_test::DriveTest;
+using kesta_test::system_dir;
 namespace fs = std::filesystem;
 
 TEST_F(DriveTest, SystemPathsBecomeHostPaths) {
@@ -78,7 +79,7 @@ TEST_F(DriveTest, EachDriveKeepsItsOwnDirectory) {
 }
 
 TEST_F(DriveTest, RefusedChangesLeaveEverythingInPlace) {
-  kesta_test::write_bytes(root_ / "work" / "plain", "x");
+  kesta_test::write_text(root_ / "work" / "plain", "x");
   for (const char* path : {"missing", "plain", "F:\\", "", "D:\\DB\\nothing"}) {
     EXPECT_EQ(kesta::host_change_dir(path), -1) << path;
     EXPECT_EQ(drive_dir(DRIVE_C), system_dir(root_ / "work")) << path;
@@ -111,8 +112,8 @@ TEST_F(DriveTest, CurrentDirectoryNeedsRoomForItAll) {
 
 TEST_F(DriveTest, DriveSettingIgnoresWhatItCannotUse) {
   const std::string e = (root_ / "e").string();
-  setenv("KESTA_DRIVES",
-         ("Q=" + (root_ / "none").string() + ";C=" + e + ";x;7=" + e + ";;a=" + e + ";G=").c_str(), 1);
+  env_.set("KESTA_DRIVES",
+           "Q=" + (root_ / "none").string() + ";C=" + e + ";x;7=" + e + ";;a=" + e + ";G=");
   kesta::host_reset_drives();
   EXPECT_FALSE(kesta::host_drive_exists(16)) << "Q names no directory";
   EXPECT_FALSE(kesta::host_drive_exists(DRIVE_D)) << "no longer named";

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform_fixture.h"
+#include "support/child_run.h"
 
 namespace {
 
 using kesta_test::DriveTest;
-using kesta_test::read_bytes;
+using kesta_test::read_text;
+using kesta_test::write_script;
 namespace fs = std::filesystem;
 
 // A folder on PATH with small scripts; each exits with its own status.
@@ -22,41 +24,20 @@ class ProcessTest : public DriveTest {
  protected:
   void SetUp() override {
     DriveTest::SetUp();
-    const char* path = std::getenv("PATH");
-    original_path_ = path != nullptr ? path : "";
-    const char* comspec = std::getenv("COMSPEC");
-    had_comspec_ = comspec != nullptr;
-    if (had_comspec_) original_comspec_ = comspec;
     fs::create_directory(root_ / "bin");
     fs::create_directory(root_ / "bin2");
-    script(root_ / "bin" / "plain", "exit 3\n");
-    script(root_ / "bin" / "both.com", "exit 4\n");
-    script(root_ / "bin" / "both.exe", "exit 5\n");
-    script(root_ / "bin2" / "later.exe", "exit 6\n");
-    script(root_ / "bin" / "killed", "kill -9 $$\n");
-    script(root_ / "bin" / "args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$OUT\"\n");
-    script(root_ / "work" / "here", "exit 8\n");
+    write_script(root_ / "bin" / "plain", "exit 3\n");
+    write_script(root_ / "bin" / "both.com", "exit 4\n");
+    write_script(root_ / "bin" / "both.exe", "exit 5\n");
+    write_script(root_ / "bin2" / "later.exe", "exit 6\n");
+    write_script(root_ / "bin" / "killed", "kill -9 $$\n");
+    write_script(root_ / "bin" / "args",
+                 "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$OUT\"\n");
+    write_script(root_ / "work" / "here", "exit 8\n");
     std::ofstream(root_ / "bin" / "notexec") << "#!/bin/sh\nexit 9\n";
-    setenv("PATH", ((root_ / "bin").string() + ":" + (root_ / "bin2").string()).c_str(), 1);
-    setenv("OUT", (root_ / "out").c_str(), 1);
+    env_.set("PATH", (root_ / "bin").string() + ":" + (root_ / "bin2").string());
+    env_.set("OUT", (root_ / "out").string());
   }
-
-  void TearDown() override {
-    setenv("PATH", original_path_.c_str(), 1);
-    if (had_comspec_) setenv("COMSPEC", original_comspec_.c_str(), 1);
-    else unsetenv("COMSPEC");
-    unsetenv("OUT");
-    DriveTest::TearDown();
-  }
-
-  static void script(const fs::path& file, const std::string& body) {
-    std::ofstream(file) << "#!/bin/sh\n" << body;
-    fs::permissions(file, fs::perms::owner_all);
-  }
-
-  std::string original_path_;
-  std::string original_comspec_;
-  bool had_comspec_ = false;
 };
 
 TEST_F(ProcessTest, ProgramsAreFoundAndTheirStatusComesBack) {
@@ -86,30 +67,30 @@ TEST_F(ProcessTest, ProgramsAreFoundAndTheirStatusComesBack) {
 TEST_F(ProcessTest, ArgumentsArriveAsGiven) {
   const char* argv[] = {"args", "one two", "a\\b", "", "*", nullptr};
   ASSERT_EQ(kesta::host_spawn("args", argv), 0);
-  EXPECT_EQ(read_bytes(root_ / "out"), "[one two][a\\b][][*]");
+  EXPECT_EQ(read_text(root_ / "out"), "[one two][a\\b][][*]");
 }
 
 TEST_F(ProcessTest, ChildrenStartInTheCurrentDrivesDirectory) {
   ASSERT_EQ(kesta::host_change_dir("D:\\DB"), 0);
   ASSERT_EQ(kesta::host_select_drive(kesta_test::DRIVE_D), 0);
   ASSERT_EQ(kesta::host_run_interpreter("pwd -P > \"$OUT\""), 0);
-  EXPECT_EQ(read_bytes(root_ / "out"), (root_ / "d" / "DB").string() + "\n");
+  EXPECT_EQ(read_text(root_ / "out"), (root_ / "d" / "DB").string() + "\n");
 }
 
 TEST_F(ProcessTest, InterpreterIsComspecOrTheShell) {
-  unsetenv("COMSPEC");
+  env_.unset("COMSPEC");
   EXPECT_EQ(kesta::host_run_interpreter("exit 12"), 12);
-  setenv("COMSPEC", "", 1);
+  env_.set("COMSPEC", "");
   EXPECT_EQ(kesta::host_run_interpreter("exit 13"), 13) << "empty COMSPEC: the shell";
-  setenv("COMSPEC", "args", 1);
+  env_.set("COMSPEC", "args");
   EXPECT_EQ(kesta::host_run_interpreter("type x.bat"), 0);
-  EXPECT_EQ(read_bytes(root_ / "out"), "[-c][type x.bat]");
-  setenv("COMSPEC", "missing", 1);
+  EXPECT_EQ(read_text(root_ / "out"), "[-c][type x.bat]");
+  env_.set("COMSPEC", "missing");
   EXPECT_EQ(kesta::host_run_interpreter("exit 0"), -1);
 }
 
 TEST_F(ProcessTest, InterruptKeyStaysIgnoredInTheChildWhenIgnored) {
-  script(root_ / "bin" / "self_interrupt", "kill -INT $$\nexit 0\n");
+  write_script(root_ / "bin" / "self_interrupt", "kill -INT $$\nexit 0\n");
   const char* argv[] = {"self_interrupt", nullptr};
   EXPECT_EQ(kesta::host_spawn("self_interrupt", argv), 128 + SIGINT);
   std::signal(SIGINT, SIG_IGN);

@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <random>
 #include <string>
 
 #include "platform/host_keyboard.h"
+#include "support/environment_guard.h"
+#include "support/file_contents.h"
+#include "support/scratch.h"
 #include "term/cap_database.h"
 #include "term/screen.h"
 #include "term/term_io.h"
@@ -73,61 +70,25 @@ struct key_script {
   }
 };
 
-// Sets and unsets variables; puts the old values back at the end.
-class environment {
+// A folder of its own for one test, named after the test, removed at the end.
+class scratch_dir : public temp_dir {
  public:
-  ~environment() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  void set(const std::string& name, const std::string& value) {
-    save(name);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  void unset(const std::string& name) {
-    save(name);
-    unsetenv(name.c_str());
+  scratch_dir() : temp_dir(stem()) {}
+
+  // Writes `text` to `name` in the folder; the file's path.
+  std::string write(const std::string& name, const std::string& text) const {
+    write_text(path() / name, text);
+    return (path() / name).string();
   }
 
  private:
-  void save(const std::string& name) {
-    if (saved_.count(name)) return;
-    const char* old = std::getenv(name.c_str());
-    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
-// A folder of its own for one test, removed at the end.
-class scratch_dir {
- public:
-  scratch_dir() {
-    std::random_device random;
+  static std::string stem() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kesta_term_") + (info ? info->name() : "x") + "_" +
-                       std::to_string(random()) + std::to_string(random());
+    std::string name = std::string("kesta_term_") + (info ? info->name() : "x");
     for (char& c : name)
       if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(path_);
+    return name;
   }
-  ~scratch_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::filesystem::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Each test starts from a terminal layer that has not started, with its
@@ -161,7 +122,7 @@ class terminal_test : public testing::Test {
     screen.take();
   }
 
-  environment env;
+  environment_guard env;
   scratch_dir dir;
   captured_stream screen;
   captured_stream errors;

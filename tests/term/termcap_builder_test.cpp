@@ -2,10 +2,10 @@
 // entry, and entries cut down to the capabilities in use when too long.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "support/child_run.h"
 #include "term/cap_database.h"
 #include "term_fixture.h"
 
@@ -18,9 +18,10 @@ class termcap_builder_test : public terminal_test {
   int build(const std::string& type, const std::string& printed) {
     std::string source = dir.write("printed", printed);
     output = (dir.path() / "TERMCAP").string();
-    std::string command = std::string(TERMCAP_BUILDER) + " '" + output + "' '" + type + "' '" +
-                          source + "' 2>/dev/null";
-    return std::system(command.c_str());
+    return run_child(std::string(TERMCAP_BUILDER) + " " + shell_quoted(output) + " " +
+                         shell_quoted(type) + " " + shell_quoted(source),
+                     dir.path())
+        .status;
   }
   int load(const char* type) {
     env.set("TERMCAP", output);

@@ -4,13 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_run.h"
 #include "term_fixture.h"
 
 namespace kesta_test {
@@ -26,10 +25,9 @@ std::string trimmed(std::string s) {
 class tmux_session {
  public:
   explicit tmux_session(const std::string& command) {
-    std::random_device random;
-    socket_ = "kesta_term_" + std::to_string(random()) + std::to_string(random());
+    socket_ = unique_name("kesta_term");
     capture_ = (dir_.path() / "pane").string();
-    ok_ = tmux("-f /dev/null new-session -d -s demo -x 80 -y 24 " + quote(command)) == 0;
+    ok_ = tmux("-f /dev/null new-session -d -s demo -x 80 -y 24 " + shell_quoted(command)) == 0;
   }
   ~tmux_session() { tmux("kill-server"); }
 
@@ -39,13 +37,10 @@ class tmux_session {
 
   // The pane's rows; with `escapes`, with its attributes as escape sequences.
   std::vector<std::string> rows(bool escapes = false) {
-    std::vector<std::string> lines;
     if (tmux(std::string("capture-pane -p -t demo") + (escapes ? " -e" : "") + " > " +
-             quote(capture_)) != 0)
-      return lines;
-    std::ifstream in(capture_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+             shell_quoted(capture_)) != 0)
+      return {};
+    return read_lines(capture_);
   }
 
   // Waits until `ready` holds for the rows; the rows at that moment. Keys are
@@ -78,11 +73,6 @@ class tmux_session {
   }
 
  private:
-  static std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
   int tmux(const std::string& arguments) {
     return std::system(("tmux -L " + socket_ + " " + arguments + " 2>/dev/null").c_str());
   }

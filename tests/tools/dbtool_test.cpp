@@ -1,7 +1,6 @@
 // The builder: sources to bytes, dumps back to sources, refusals of bad sources.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "db_fixture.h"
@@ -192,7 +191,9 @@ TEST(dbtool, dump_refuses_a_file_whose_counts_do_not_fit) {
 }
 
 // The program itself: status, message and no output file.
-int run(const std::string& command, const temp_dir& dir) { return run_shell(command, dir.path()); }
+int run(const std::string& command, const temp_dir& dir) {
+  return run_child(command, dir.path()).status;
+}
 
 TEST(dbtool, program_reports_bad_sources_and_dumps_good_files) {
   temp_dir dir;
