@@ -1,10 +1,10 @@
 // Reading a database file back into its source form.
 #include "db_dump.h"
 
-#include <cstdio>
 #include <string>
 
 #include "db_source.h"
+#include "dump_text.h"
 #include "records/layout.h"
 
 namespace kesta::dbtool {
@@ -19,29 +19,6 @@ void need(const std::vector<std::uint8_t>& file, long end, const char* what) {
   if (end > static_cast<long>(file.size()))
     damaged(std::string(what) + " ends at byte " + std::to_string(end) + ", past the file's " +
             std::to_string(file.size()) + " bytes");
-}
-
-// Stored padding is blanks; NULs and inner blanks are part of the text.
-std::string fixed_text(const std::uint8_t* at, std::size_t width) {
-  std::size_t end = width;
-  while (end > 0 && at[end - 1] == ' ') --end;
-  return text_from_bytes(std::string(reinterpret_cast<const char*>(at), end));
-}
-
-std::string hex(const std::uint8_t* at, std::size_t size) {
-  std::string out;
-  char two[3];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(two, sizeof two, "%02x", at[i]);
-    out += two;
-  }
-  return out;
-}
-
-bool all_zero(const std::uint8_t* at, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (at[i] != 0) return false;
-  return true;
 }
 
 std::vector<std::string> strings_of(const std::vector<std::uint8_t>& file, long at, long size,
@@ -100,8 +77,8 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     ordered_json vol;
     vol["number"] = v;
     vol["base_block"] = e.base_block;
-    if (!all_zero(e.lead, VOL_LEAD_SIZE)) vol["lead_hex"] = hex(e.lead, VOL_LEAD_SIZE);
-    if (!all_zero(e.tail, VOL_TAIL_SIZE)) vol["tail_hex"] = hex(e.tail, VOL_TAIL_SIZE);
+    if (!all_zero(e.lead, VOL_LEAD_SIZE)) vol["lead_hex"] = hex_digits(e.lead, VOL_LEAD_SIZE);
+    if (!all_zero(e.tail, VOL_TAIL_SIZE)) vol["tail_hex"] = hex_digits(e.tail, VOL_TAIL_SIZE);
     out["volumes"].push_back(vol);
   }
 
@@ -116,8 +93,8 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     ordered_json t;
     t["number"] = r;
     t["name"] = record_names[static_cast<std::size_t>(r - 1)];
-    t["text"] = fixed_text(file.data() + record_texts_position(x, h.NFLD) + RECORD_TEXT_WIDTH * (r - 1),
-                           RECORD_TEXT_WIDTH);
+    t["text"] = padded_text(
+        file.data() + record_texts_position(x, h.NFLD) + RECORD_TEXT_WIDTH * (r - 1), RECORD_TEXT_WIDTH);
     t["key_field"] = get_int16(keys + 2 * r);
     t["record_length"] = get_int16(lengths + 2 * r);
     t["per_extent"] = d.per_extent;
@@ -142,8 +119,8 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     read_field_entry(fields + FIELD_ENTRY_SIZE * f, e);
     ordered_json field;
     field["number"] = f;
-    field["name"] = fixed_text(file.data() + field_names_position(x) + FIELD_NAME_WIDTH * (f - 1),
-                               FIELD_NAME_WIDTH);
+    field["name"] = padded_text(
+        file.data() + field_names_position(x) + FIELD_NAME_WIDTH * (f - 1), FIELD_NAME_WIDTH);
     field["string"] = field_strings[static_cast<std::size_t>(f - 1)];
     field["record_type"] = e.record_type;
     field["type"] = e.type_code;

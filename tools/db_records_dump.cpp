@@ -1,9 +1,9 @@
 // Records and hash slots of a file, printed so that create writes them again.
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "db_records.h"
+#include "dump_text.h"
 #include "records/layout.h"
 
 namespace kesta::dbtool {
@@ -12,32 +12,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string hex(const std::uint8_t* at, std::size_t size) {
-  std::string out;
-  char two[3];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(two, sizeof two, "%02x", at[i]);
-    out += two;
-  }
-  return out;
-}
-
-bool all_zero(const std::uint8_t* at, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (at[i] != 0) return false;
-  return true;
-}
-
 ordered_json value_of(const field_entry& f, const std::uint8_t* at, int size) {
   switch (f.type_code) {
     case 1: case 3: case 7: return get_int16(at);
     case 2: case 4: return get_int32(at);
-    case TYPE_TEXT: {
-      std::size_t end = static_cast<std::size_t>(size);
-      while (end > 0 && at[end - 1] == ' ') --end;
-      return text_from_bytes(std::string(reinterpret_cast<const char*>(at), end));
-    }
-    default: return hex(at, static_cast<std::size_t>(size));
+    case TYPE_TEXT: return padded_text(at, static_cast<std::size_t>(size));
+    default: return hex_digits(at, static_cast<std::size_t>(size));
   }
 }
 
@@ -133,7 +113,7 @@ ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_
     }
     std::size_t end = i;
     while (end < bytes && !covered[end] && at[end] != 0) ++end;
-    raw.push_back({{"at", i}, {"hex", hex(at + i, end - i)}});
+    raw.push_back({{"at", i}, {"hex", hex_digits(at + i, end - i)}});
     i = end;
   }
   if (!raw.empty()) rec["raw"] = raw;
