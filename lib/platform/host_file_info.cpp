@@ -19,22 +19,29 @@ std::uint64_t serial_of(const struct stat& info) {
   return static_cast<std::uint64_t>(info.st_ino) ^ (device << 40) ^ (device >> 24);
 }
 
+// The host form of a system path; false, with errno ENOENT, for a path that
+// names no file.
 bool host_of(const char* path, std::string* host) {
-  if (path == nullptr || *path == '\0') return false;
-  *host = host_path_from(path);
-  return !host->empty();
+  if (path != nullptr && *path != '\0') {
+    *host = host_path_from(path);
+    if (!host->empty()) return true;
+  }
+  errno = ENOENT;
+  return false;
+}
+
+// The host form of a system path and the status of its file; false, with
+// errno set, when either cannot be had.
+bool status_of(const char* path, std::string* host, struct stat* info) {
+  return host_of(path, host) && stat(host->c_str(), info) == 0;
 }
 
 }  // namespace
 
 int host_access(const char* path, int mode) {
   std::string host;
-  if (!host_of(path, &host)) {
-    errno = ENOENT;
-    return -1;
-  }
   struct stat info;
-  if (stat(host.c_str(), &info) != 0) return -1;
+  if (!status_of(path, &host, &info)) return -1;
   if ((mode & HOST_W_OK) != 0) {
     // Writing needs the owner-write bit even for root.
     if ((info.st_mode & S_IWUSR) == 0 || ::access(host.c_str(), W_OK) != 0) {
@@ -47,13 +54,13 @@ int host_access(const char* path, int mode) {
 }
 
 int host_file_serial(const char* path, std::uint64_t* serial) {
-  std::string host;
-  if (serial == nullptr || !host_of(path, &host)) {
+  if (serial == nullptr) {
     errno = ENOENT;
     return -1;
   }
+  std::string host;
   struct stat info;
-  if (stat(host.c_str(), &info) != 0) return -1;
+  if (!status_of(path, &host, &info)) return -1;
   *serial = serial_of(info);
   return 0;
 }
@@ -67,12 +74,8 @@ int host_handle_serial(int handle, std::uint64_t* serial) {
 
 int host_set_read_only(const char* path, bool read_only) {
   std::string host;
-  if (!host_of(path, &host)) {
-    errno = ENOENT;
-    return -1;
-  }
   struct stat info;
-  if (stat(host.c_str(), &info) != 0) return -1;
+  if (!status_of(path, &host, &info)) return -1;
   mode_t mode = info.st_mode & 07777;
   mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   return chmod(host.c_str(), mode) == 0 ? 0 : -1;
@@ -80,10 +83,7 @@ int host_set_read_only(const char* path, bool read_only) {
 
 int host_remove(const char* path) {
   std::string host;
-  if (!host_of(path, &host)) {
-    errno = ENOENT;
-    return -1;
-  }
+  if (!host_of(path, &host)) return -1;
   return ::unlink(host.c_str()) == 0 ? 0 : -1;
 }
 
