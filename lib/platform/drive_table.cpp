@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/host_paths.h"
+#include "platform/list_split.h"
 
 namespace kesta {
 namespace {
@@ -46,13 +47,8 @@ bool components_below(const std::string& root, const std::string& host,
     rest = host.substr(root.size());
   }
   out->clear();
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    if (end > start) out->push_back(rest.substr(start, end - start));
-    start = end + 1;
-  }
+  for (const std::string& part : split_list(rest, "/"))
+    if (!part.empty()) out->push_back(part);
   return true;
 }
 
@@ -72,13 +68,7 @@ std::string canonical_directory(const std::string& path) {
 void read_drive_setting() {
   const char* setting = std::getenv("KESTA_DRIVES");
   if (setting == nullptr) return;
-  std::string text(setting);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(';', start);
-    if (end == std::string::npos) end = text.size();
-    std::string entry = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& entry : split_list(setting, ";")) {
     if (entry.size() < 3 || entry[1] != '=') continue;
     char letter = static_cast<char>(entry[0] | 0x20);
     if (letter < 'a' || letter > 'z') continue;
@@ -131,12 +121,7 @@ void refresh_current_directory() {
 void forget_drive_table() { table.loaded = false; }
 
 std::vector<std::string> resolve_components(std::vector<std::string> start, const std::string& rest) {
-  std::size_t begin = 0;
-  while (begin <= rest.size()) {
-    std::size_t end = rest.find_first_of("\\/", begin);
-    if (end == std::string::npos) end = rest.size();
-    std::string part = rest.substr(begin, end - begin);
-    begin = end + 1;
+  for (const std::string& part : split_list(rest, "\\/")) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!start.empty()) start.pop_back();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/host_paths.h"
+#include "platform/list_split.h"
 
 extern char** environ;
 
@@ -54,13 +55,7 @@ std::string resolve_program(const char* program) {
   if (name.empty()) return "";
   if (name.find('/') != std::string::npos) return find_in("", name);
   const char* path = std::getenv("PATH");
-  std::string list = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string directory = list.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& directory : split_list(path != nullptr ? path : "", ":")) {
     std::string found = find_in(directory.empty() ? "." : directory, name);
     if (!found.empty()) return found;
   }
