@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "platform/host_keyboard.h"
@@ -17,6 +18,17 @@ struct Row {
   std::size_t length;
   const char* why;
 };
+
+template <std::size_t N>
+void expect_decoded(const Row (&rows)[N]) {
+  for (const Row& row : rows) {
+    auto result = kesta::decode_key_sequence(reinterpret_cast<const unsigned char*>(row.bytes.data()),
+                                             row.bytes.size());
+    EXPECT_EQ(result.status, row.status) << row.why;
+    EXPECT_EQ(result.scan, row.scan) << row.why;
+    EXPECT_EQ(result.length, row.length) << row.why;
+  }
+}
 
 TEST(KeyDecoder, SequencesOfCommonTerminals) {
   const auto done = key_decode_status::complete;
@@ -50,13 +62,7 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
       {"\x1b[Z", done, 15, 3, "shift-tab"},
       {"\x1b[A\x1b[B", done, kesta::SCAN_UP, 3, "only the first key is used"},
   };
-  for (const Row& row : rows) {
-    auto result = kesta::decode_key_sequence(reinterpret_cast<const unsigned char*>(row.bytes.data()),
-                                             row.bytes.size());
-    EXPECT_EQ(result.status, row.status) << row.why;
-    EXPECT_EQ(result.scan, row.scan) << row.why;
-    EXPECT_EQ(result.length, row.length) << row.why;
-  }
+  expect_decoded(rows);
 }
 
 TEST(KeyDecoder, PrefixesUnknownKeysAndLoneEscapes) {
@@ -79,13 +85,7 @@ TEST(KeyDecoder, PrefixesUnknownKeysAndLoneEscapes) {
       {"\x1b[1\r", done, 0, 3, "a control byte ends the sequence and stays a key"},
       {"\x1b[" + std::string(14, '1'), done, 0, 16, "too long: dropped"},
   };
-  for (const Row& row : rows) {
-    auto result = kesta::decode_key_sequence(reinterpret_cast<const unsigned char*>(row.bytes.data()),
-                                             row.bytes.size());
-    EXPECT_EQ(result.status, row.status) << row.why;
-    EXPECT_EQ(result.scan, row.scan) << row.why;
-    EXPECT_EQ(result.length, row.length) << row.why;
-  }
+  expect_decoded(rows);
 }
 
 }  // namespace
