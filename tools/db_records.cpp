@@ -4,31 +4,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>
 
 #include "records/key_hash.h"
 #include "records/layout.h"
+#include "source_checks.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
 using nlohmann::json;
-
-[[noreturn]] void fail(const std::string& item, const std::string& what) {
-  throw source_error(item + ": " + what);
-}
-
-void check_keys(const json& value, const std::string& item,
-                std::initializer_list<const char*> keys) {
-  if (!value.is_object()) fail(item, "must be an object");
-  for (const auto& entry : value.items())
-    if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return entry.key() == k; }))
-      fail(item, "unknown key \"" + entry.key() + "\"");
-}
 
 long long integer(const json& value, const std::string& item, long long low, long long high) {
   if (!value.is_number_integer()) fail(item, "must be an integer");

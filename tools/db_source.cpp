@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <set>
+
+#include "source_checks.h"
 
 namespace kesta::dbtool {
 
@@ -17,21 +18,6 @@ using nlohmann::json;
 constexpr long INT16_LOW = -32768, INT16_HIGH = 32767;
 constexpr long INT32_LOW = -2147483648L, INT32_HIGH = 2147483647L;
 constexpr int UPASSWD_FIELD_WIDTH = 5, UPASSWD_PASSWORD_WIDTH = 23;
-
-[[noreturn]] void fail(const std::string& item, const std::string& what) {
-  throw source_error(item + ": " + what);
-}
-
-void check_object(const json& value, const std::string& item,
-                  std::initializer_list<const char*> keys) {
-  if (!value.is_object()) fail(item, "must be an object");
-  for (const auto& [key, unused] : value.items()) {
-    (void)unused;
-    if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) ==
-        keys.end())
-      fail(item, "unknown key \"" + key + "\"");
-  }
-}
 
 long integer(const json& value, const std::string& item, long low, long high) {
   if (!value.is_number_integer()) fail(item, "must be an integer");
@@ -144,7 +130,7 @@ class source_reader {
   explicit source_reader(const json& source) : source_(source) {}
 
   db_source read() {
-    check_object(source_, "source",
+    check_keys(source_, "source",
                  {"header", "volumes", "record_types", "fields", "links", "upasswd", "field_idx",
                   "hash_entries"});
     read_header();
@@ -167,7 +153,7 @@ class source_reader {
     auto it = source_.find("header");
     if (it == source_.end()) return;
     const json& h = *it;
-    check_object(h, "header", {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table"});
+    check_keys(h, "header", {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table"});
     db_.word0 = int16_or(h, "word0", "header");
     auto values = int_list<std::int32_t>(h, "values", "header", INT32_LOW, INT32_HIGH);
     if (values.size() > HEADER_VALUE_COUNT) fail("header.values", "holds at most 8 values");
@@ -183,7 +169,7 @@ class source_reader {
     std::set<long> seen;
     for (std::size_t i = 0; i < list.size(); ++i) {
       std::string item = "volumes[" + std::to_string(i) + "]";
-      check_object(list[i], item, {"number", "base_block", "lead_hex", "tail_hex"});
+      check_keys(list[i], item, {"number", "base_block", "lead_hex", "tail_hex"});
       long v = integer_or(list[i], "number", item, 0, VOLUME_COUNT - 1, static_cast<long>(i));
       if (!seen.insert(v).second) fail(item, "volume " + std::to_string(v) + " is given twice");
       volume_entry& entry = db_.volumes[v];
@@ -203,7 +189,7 @@ class source_reader {
     for (std::size_t i = 0; i < list.size(); ++i) {
       std::string item = "record_types[" + std::to_string(i) + "]";
       const json& r = list[i];
-      check_object(r, item, {"number", "name", "text", "key_field", "record_length", "per_extent",
+      check_keys(r, item, {"number", "name", "text", "key_field", "record_length", "per_extent",
                              "extents", "next_record", "free_head", "word4", "records"});
       record_type_source& t = db_.record_types[static_cast<std::size_t>(numbers[i] - 1)];
       t.name = text_or(r, "name", item, INT16_HIGH, true);
@@ -233,7 +219,7 @@ class source_reader {
     t.auto_extents = 0;
     for (std::size_t k = 0; k < it->size(); ++k) {
       std::string e_item = where + "[" + std::to_string(k) + "]";
-      check_object((*it)[k], e_item, {"start_block", "volume"});
+      check_keys((*it)[k], e_item, {"start_block", "volume"});
       extent_source e;
       e.start_block = int32_or((*it)[k], "start_block", e_item, 0, 0);
       e.volume = static_cast<std::int8_t>(integer_or((*it)[k], "volume", e_item, -128, 127, 0));
@@ -268,7 +254,7 @@ class source_reader {
     for (std::size_t i = 0; i < list.size(); ++i) {
       std::string item = "fields[" + std::to_string(i) + "]";
       const json& f = list[i];
-      check_object(f, item, {"number", "name", "string", "record_type", "type", "length",
+      check_keys(f, item, {"number", "name", "string", "record_type", "type", "length",
                              "offset", "word8", "word10"});
       field_source& field = db_.fields[static_cast<std::size_t>(numbers[i] - 1)];
       field_items_[static_cast<std::size_t>(numbers[i] - 1)] = item;
@@ -297,7 +283,7 @@ class source_reader {
     for (std::size_t i = 0; i < list.size(); ++i) {
       std::string item = "links[" + std::to_string(i) + "]";
       const json& l = list[i];
-      check_object(l, item, {"number", "type_a", "type_b", "offset_a", "offset_b", "word2", "word4"});
+      check_keys(l, item, {"number", "type_a", "type_b", "offset_a", "offset_b", "word2", "word4"});
       link_entry& e = db_.links[static_cast<std::size_t>(numbers[i] - 1)].entry;
       link_items_[static_cast<std::size_t>(numbers[i] - 1)] = item;
       if (!l.contains("type_a") || !l.contains("type_b")) fail(item, "needs \"type_a\" and \"type_b\"");
@@ -388,7 +374,7 @@ class source_reader {
     for (std::size_t i = 0; i < it->size(); ++i) {
       std::string item = "upasswd[" + std::to_string(i) + "]";
       const json& p = (*it)[i];
-      check_object(p, item, {"field", "password", "second"});
+      check_keys(p, item, {"field", "password", "second"});
       upasswd_source record;
       if (!p.contains("field")) fail(item, "\"field\" is missing");
       if (p["field"].is_string()) {
@@ -409,7 +395,7 @@ class source_reader {
     auto it = source_.find("field_idx");
     if (it == source_.end()) return;
     const json& x = *it;
-    check_object(x, "field_idx", {"w0", "w5", "descriptors", "btmapp", "third", "longs"});
+    check_keys(x, "field_idx", {"w0", "w5", "descriptors", "btmapp", "third", "longs"});
     field_idx_source idx;
     idx.w0 = int16_or(x, "w0", "field_idx", 1);
     idx.w5 = int16_or(x, "w5", "field_idx");
