@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@ namespace {
 using kesta_test::DriveTest;
 using kesta_test::read_text;
 using kesta_test::write_script;
+using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 // A folder on PATH with small scripts; each exits with its own status.
@@ -34,7 +34,7 @@ class ProcessTest : public DriveTest {
     write_script(root_ / "bin" / "args",
                  "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$OUT\"\n");
     write_script(root_ / "work" / "here", "exit 8\n");
-    std::ofstream(root_ / "bin" / "notexec") << "#!/bin/sh\nexit 9\n";
+    write_text(root_ / "bin" / "notexec", "#!/bin/sh\nexit 9\n");
     env_.set("PATH", (root_ / "bin").string() + ":" + (root_ / "bin2").string());
     env_.set("OUT", (root_ / "out").string());
   }
