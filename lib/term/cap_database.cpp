@@ -113,7 +113,8 @@ bool cap_match(const char* line, const char* type) {
   for (;;) {
     const char* p = name;
     const char* t = type;
-    while (*t != '\0' && *p == *t) {
+    // A name ends at "|" or ":": a type holding them matches no name.
+    while (*t != '\0' && *p == *t && *p != '|' && *p != ':') {
       ++p;
       ++t;
     }

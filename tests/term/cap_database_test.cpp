@@ -212,6 +212,9 @@ TEST(cap_match, names_field) {
       {"#vt:co#80:", "#vt", false},
       {"Li|dosan||:am:", "", true},          // an empty name matches an empty type
       {"Li|dosan:am:", "", false},
+      {"a|b:co#80:", "a|b", false},          // a name ends at "|", so no type holds one
+      {"a|b|c:co#80:", "b|c", false},
+      {"vt:x:co#80:", "vt:x", false},        // nor ":"
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.line) + " / " + r.type);
