@@ -66,7 +66,8 @@ TEST_F(HandleTest, TextReadsJoinCarriageReturnLineFeedAcrossChunks) {
 }
 
 // The byte read ahead after a lone CR is the program's next byte, also for
-// a seek from the current position and after a switch to binary.
+// a seek from the current position, after a switch to binary and for a
+// write, which goes over it.
 TEST_F(HandleTest, ByteReadAheadIsNotLost) {
   write_text(root_ / "work" / "in", "\rxyz");
   int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
@@ -84,6 +85,12 @@ TEST_F(HandleTest, ByteReadAheadIsNotLost) {
   ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
   EXPECT_EQ(c, 'x');
   kesta::host_close(handle);
+
+  handle = kesta::host_open("in", kesta::HOST_O_RDWR, 0);
+  ASSERT_EQ(kesta::host_read(handle, &c, 1), 1);
+  EXPECT_EQ(kesta::host_write(handle, "Z", 1), 1);
+  kesta::host_close(handle);
+  EXPECT_EQ(read_text(root_ / "work" / "in"), "\rZyz");
 }
 
 TEST_F(HandleTest, StreamsInheritTheHandlesMode) {
