@@ -6,10 +6,8 @@
 
 #include <string>
 
-#include "../tools/db_fixture.h"
-#include "core/search_path.h"
 #include "dict/db_open.h"
-#include "dict/dictionary.h"
+#include "open_database_fixture.h"
 #include "test_hooks.h"
 
 namespace kesta_test {
@@ -28,20 +26,11 @@ inline const char* const three_types = R"({
   "links": [{"type_a": "CUST", "type_b": "ORDER"}]
 })";
 
-class dict_test : public ::testing::Test {
+class dict_test : public open_database_test {
  protected:
+  dict_test() : open_database_test("kesta_dict") {}
   void SetUp() override { hooks = hook_record{}; }
-  void TearDown() override {
-    if (kesta::dict.open) kesta::close_handle(kesta::dict.volume_handles[0]);
-    kesta::dict = kesta::data_dictionary{};
-  }
 
-  // The errlog entry's notes, once a reporter has written one.
-  std::string logged() const { return read_text(dir / "errlog"); }
-
-  temp_dir dir{"kesta_dict"};
-  scoped_env dbpath{"DBPATH", dir.path().c_str()};
-  scoped_env dbname{"DBNAME", nullptr};
   scoped_env datetp{"DATETP", nullptr};
 };
 

@@ -10,20 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "../tools/db_fixture.h"
-#include "core/search_path.h"
+#include "../dict/open_database_fixture.h"
 #include "dict/db_open.h"
-#include "dict/dictionary.h"
 #include "records/word_io.h"
 
 namespace kesta_test {
 
-class records_test : public ::testing::Test {
+class records_test : public open_database_test {
  protected:
-  void TearDown() override {
-    if (kesta::dict.open) kesta::close_handle(kesta::dict.volume_handles[0]);
-    kesta::dict = kesta::data_dictionary{};
-  }
+  records_test() : open_database_test("kesta_records") {}
 
   // Builds file.db from `json` and opens it.
   void open_db(const std::string& json) {
@@ -38,9 +33,6 @@ class records_test : public ::testing::Test {
   std::uint64_t reads() const { return kesta::word_io_calls.reads - reads_before_; }
   void count_reads() { reads_before_ = kesta::word_io_calls.reads; }
 
-  // The errlog entry that a reporter wrote in a child process.
-  std::string logged() const { return read_text(dir / "errlog"); }
-
   // Overwrites bytes of file.db in place, while it is open.
   void patch_bytes(long offset, const void* bytes, std::size_t size) {
     auto file = read_bytes(db_path());
@@ -49,10 +41,6 @@ class records_test : public ::testing::Test {
   }
   void patch32(long offset, std::int32_t value) { patch_bytes(offset, &value, 4); }
   void patch16(long offset, std::int16_t value) { patch_bytes(offset, &value, 2); }
-
-  temp_dir dir{"kesta_records"};
-  scoped_env dbpath{"DBPATH", dir.path().c_str()};
-  scoped_env dbname{"DBNAME", nullptr};
 
  private:
   std::uint64_t reads_before_ = kesta::word_io_calls.reads;
