@@ -14,6 +14,8 @@
 namespace kesta {
 namespace {
 
+constexpr int STANDARD_ERROR = 2;
+
 struct handle_state {
   bool binary = true;
   bool has_pending = false;  // a byte read ahead after a CR that did not pair
@@ -158,10 +160,12 @@ int host_open(const char* path, int oflag, int pmode) {
     errno = EACCES;
     return -1;
   }
-  int handle = ::open(host.c_str(), flags, host_permission(pmode));
+  // Children do not inherit the program's files: close-on-exec from the
+  // open itself. Only a file put on a standard handle on purpose (the error
+  // log as standard error at the exit) is meant for them.
+  int handle = ::open(host.c_str(), flags | O_CLOEXEC, host_permission(pmode));
   if (handle < 0) return -1;
-  // Children do not inherit the program's files, only the standard three.
-  if (handle > 2) fcntl(handle, F_SETFD, FD_CLOEXEC);
+  if (handle <= STANDARD_ERROR) fcntl(handle, F_SETFD, 0);
   handle_state& state = state_of(handle);
   state = handle_state{};
   state.binary = (oflag & HOST_O_BINARY) != 0;

@@ -1,0 +1,18 @@
+// Start-up of every program that links the host layer.
+//
+// Linux may start a program with handle 0, 1 or 2 closed. Before anything
+// else runs (before main and before any static initialiser of the program),
+// each closed one is opened on /dev/null, so that no file of the system can
+// take the number of a standard stream: a notice to standard error must never
+// land in a database. Nothing needs to be called: linking kesta_platform is
+// enough.
+#pragma once
+
+namespace kesta {
+
+// Opens each closed standard handle on /dev/null. Run once at start-up; safe
+// to call again. A program that cannot have its standard handles (no
+// /dev/null) ends at once with status 1 rather than run with them closed.
+void host_guard_standard_handles();
+
+}  // namespace kesta
