@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
   db_open("file.db", LOAD_FIELD_NAMES | LOAD_RECORD_NAMES);
 
   if (argc < 2) terminate(1);
-  int requests = open_registered(argv[1], HOST_O_RDWR, OPEN_BINARY);
+  // Read only: ATLOOK never writes its requests, which may be a read-only
+  // file or a pipe (opened read-write, the pipe would never end).
+  int requests = open_registered(argv[1], HOST_O_RDONLY, OPEN_BINARY);
   if (requests == -1) terminate(1);
 
   if (argc < 3) terminate(1);

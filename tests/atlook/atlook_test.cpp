@@ -10,6 +10,7 @@
 namespace {
 
 using namespace kesta_test;
+namespace fs = std::filesystem;
 
 const std::string name44(44, 'L');
 
@@ -148,10 +149,9 @@ TEST_F(atlook, files_that_cannot_be_opened_end_with_status_1) {
     EXPECT_EQ(run(r.args), 1) << r.why;
     EXPECT_FALSE(std::filesystem::exists(dir / "ans")) << r.why;
   }
-  // A read-only request file cannot be opened read-write.
-  std::filesystem::permissions(dir / "req", std::filesystem::perms::owner_read,
-                               std::filesystem::perm_options::replace);
-  EXPECT_EQ(run("req ans"), 1);
+  // A request "file" that is a folder cannot be opened for reading either.
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(run("folder ans"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "ans"));
 }
 
@@ -184,6 +184,69 @@ TEST_F(atlook, missing_database_ends_with_99_before_the_files_are_touched) {
   EXPECT_NE(log.find("Notes: Unable to open data base file : file.db"), std::string::npos) << log;
   EXPECT_NE(read_text(dir / "stderr").find("A data dictionary error has occurred.  Please check the error log."),
             std::string::npos);
+}
+
+TEST_F(atlook, closed_standard_handles_leave_the_database_alone) {
+  // The finding: with handle 2 closed the database took its number and the
+  // dictionary-error notice was written into it. Every case runs at once,
+  // so that the reporters' pause is waited for only once.
+  const char* closings[] = {"0<&-", "1>&-", "2>&-", "0<&- 1>&- 2>&-"};
+  const std::string one = request("CUST", "CUSTNO");
+  struct run_case {
+    fs::path folder;
+    bool damaged;
+    std::string why;
+  };
+  std::vector<run_case> cases;
+  std::string line;
+  for (const char* closing : closings) {
+    for (bool damaged : {false, true}) {
+      fs::path folder = dir / ("case" + std::to_string(cases.size()));
+      fs::create_directory(folder);
+      fs::copy_file(dir / "file.db", folder / "file.db");
+      if (damaged) truncate_to(folder / "file.db", 600);
+      write_text(folder / "req", one + one);
+      std::string at = shell_quoted(folder.string());
+      line += "(cd " + at + " && (exec " + closing + "; DBPATH=" + at + " " + ATLOOK_PROGRAM +
+              " req ans); echo $? >status) & ";
+      cases.push_back({folder, damaged, std::string(closing) + (damaged ? ", cut database" : "")});
+    }
+  }
+  run_child(line + "wait", dir.path());
+  for (const run_case& c : cases) {
+    fs::path pristine = dir / "pristine.db";
+    fs::copy_file(dir / "file.db", pristine, fs::copy_options::overwrite_existing);
+    if (c.damaged) truncate_to(pristine, 600);
+    EXPECT_TRUE(read_bytes(c.folder / "file.db") == read_bytes(pristine))
+        << c.why << ": the database changed";
+    EXPECT_EQ(read_text(c.folder / "status"), c.damaged ? "99\n" : "0\n") << c.why;
+    if (!c.damaged) {
+      EXPECT_EQ(read_text(c.folder / "ans"), answer(5, 6) + answer(5, 6)) << c.why;
+    }
+  }
+}
+
+TEST_F(atlook, requests_come_through_a_pipe_and_from_a_read_only_file) {
+  const std::string requests = request("CUST", "CUSTNO") + request("ORDER", "ORDNO") + "xy";
+  const std::string answers = answer(5, 6) + answer(2, 4);
+  write_text(dir / "req", requests);
+  // Opened read-write, the pipe's write end was held by ATLOOK itself and
+  // the end of the requests never came.
+  EXPECT_EQ(run("/dev/stdin ans <req"), 2) << "from a redirected file";
+  EXPECT_EQ(read_text(dir / "ans"), answers);
+  fs::remove(dir / "ans");
+  EXPECT_EQ(run_child("cd " + shell_quoted(dir.path().string()) +
+                          " && cat req | DBPATH=. timeout 10 " + ATLOOK_PROGRAM + " /dev/stdin ans",
+                      dir.path())
+                .status,
+            2)
+      << "through a pipe (124: it hung)";
+  EXPECT_EQ(read_text(dir / "ans"), answers);
+  fs::remove(dir / "ans");
+  fs::permissions(dir / "req", fs::perms::owner_read, fs::perm_options::replace);
+  EXPECT_EQ(run("req ans"), 2) << "a read-only request file is only read";
+  EXPECT_EQ(read_text(dir / "ans"), answers);
+  EXPECT_EQ(read_text(dir / "req"), requests);
 }
 
 TEST_F(atlook, version_option_answers_before_the_database_is_opened) {
