@@ -62,10 +62,13 @@ std::string resolve_program(const char* program) {
   return "";
 }
 
+// The status of a child that ran but whose status could not be collected.
+constexpr int STATUS_UNKNOWN = 255;
+
 int status_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return -1;
+  return STATUS_UNKNOWN;
 }
 
 }  // namespace
@@ -82,6 +85,14 @@ int host_spawn(const char* program, const char* const argv[]) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  // The wait needs SIGCHLD at its default whatever the program inherited:
+  // ignored, a finished child is not kept for it and its status is lost;
+  // a handler of the program's could collect it first. The child starts
+  // with the default too.
+  struct sigaction child_default{}, old_child{};
+  child_default.sa_handler = SIG_DFL;
+  sigemptyset(&child_default.sa_mask);
+  sigaction(SIGCHLD, &child_default, &old_child);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -102,8 +113,11 @@ int host_spawn(const char* program, const char* const argv[]) {
     do {
       done = waitpid(child, &wait_status, 0);
     } while (done < 0 && errno == EINTR);
-    if (done == child) result = status_of(wait_status);
+    // -1 means only "not started": a child whose status cannot be had has
+    // run all the same and must not be started again.
+    result = done == child ? status_of(wait_status) : STATUS_UNKNOWN;
   }
+  sigaction(SIGCHLD, &old_child, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return result;

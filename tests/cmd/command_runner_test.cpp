@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace {
 
 using kesta_test::ChildTest;
 using kesta_test::read_lines;
+using kesta_test::write_script;
 using Lines = std::vector<std::string>;
 
 int run(const std::string& line) {
@@ -164,6 +166,19 @@ TEST_F(ChildTest, ChildThatChangesDirectoryLeavesTheCallerInPlace) {
   }
   // The children ran where the caller was.
   EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "d" / "OTHER").string());
+}
+
+TEST_F(ChildTest, ProgramStartedUnderIgnoredChildSignalsRunsOnce) {
+  // A lost status once made the runner hand the same line to the
+  // interpreter, which ran the program a second time.
+  write_script(root_ / "bin" / "counter", "echo ran >> \"$SHELL_OUT\"\nexit 5\n");
+  env_.unset("COMSPEC");
+  std::signal(SIGCHLD, SIG_IGN);
+  char line[] = "counter";
+  int status = kesta::run_command(line);
+  std::signal(SIGCHLD, SIG_DFL);
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(read_lines(shell_out()), std::vector<std::string>{"ran"});
 }
 
 }  // namespace

@@ -98,4 +98,20 @@ TEST_F(ProcessTest, InterruptKeyStaysIgnoredInTheChildWhenIgnored) {
   std::signal(SIGINT, SIG_DFL);
 }
 
+TEST_F(ProcessTest, StatusComesBackWhenTheProgramInheritedChildSignalsIgnored) {
+  // Ignored, finished children are not kept for the wait: without a reset
+  // the status would be lost and the start taken for a failure.
+  struct sigaction ignore{}, before{}, after{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+  const char* argv[] = {"plain", nullptr};
+  int status = kesta::host_spawn("plain", argv);
+  int interpreted = kesta::host_run_interpreter("exit 12");
+  sigaction(SIGCHLD, &before, &after);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(interpreted, 12);
+  EXPECT_EQ(after.sa_handler, SIG_IGN) << "the program's own disposition is put back";
+}
+
 }  // namespace
