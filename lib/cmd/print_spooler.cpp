@@ -16,22 +16,12 @@ namespace {
 
 constexpr char DRIVE_PATTERN[] = "[a-zA-Z]:*";
 constexpr char DEFAULT_SPOOLER[] = "PRINT";
-constexpr int DRIVE_DIR_SIZE = 128;
 
 bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
 const char* env_or(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : fallback;
-}
-
-// The current drive's directory with drive letter, colon and backslash.
-bool record_drive_dir(char buffer[DRIVE_DIR_SIZE]) {
-  int drive = host_current_drive();
-  buffer[0] = static_cast<char>('A' + drive);
-  buffer[1] = ':';
-  buffer[2] = '\\';
-  return host_current_dir(drive, buffer + 3, DRIVE_DIR_SIZE - 3) == 0;
 }
 
 // Position of the last separator that is not the first character, or npos.
@@ -58,18 +48,14 @@ int spool_file(const char* path) {
 
   std::string rest = path;
   bool drive_given = false;
-  char drive_dir[DRIVE_DIR_SIZE];
+  // The file's drive keeps its own directory, put back after printing.
+  dir_save drive_dir;
   if (wild_match(path, DRIVE_PATTERN)) {
     drive_given = true;
     int letter = path[0] | 0x20;
     if (select_drive(letter) != letter) return 0;
     rest.erase(0, 2);
-    // Without the drive's own directory it could not be put back: print
-    // nothing rather than leave the drive moved.
-    if (!record_drive_dir(drive_dir)) {
-      restore_dir(save);
-      return 0;
-    }
+    save_dir(&drive_dir);
   }
 
   std::string name;
@@ -92,7 +78,7 @@ int spool_file(const char* path) {
   line += env_or("SPOOLDEV", "");
   run_shell(line.c_str());
 
-  if (drive_given) change_dir(drive_dir + 2);
+  if (drive_given) restore_dir(&drive_dir);
   restore_dir(save);
   return 1;
 }

@@ -1,28 +1,36 @@
 // Saved drives and directories, and the location the program started in.
 #include "core/locations.h"
 
+#include <cstring>
+
 #include "platform/host_paths.h"
 
 namespace kesta {
 
-start_location start_dir = {{0, {}}, false};
+start_location start_dir = {{0, {}, {}}, false};
 
 void save_dir(dir_save* save) {
   if (save == nullptr) return;
   int drive = host_current_drive();
   save->drive = static_cast<std::int16_t>(drive);
-  save->directory[0] = '\\';
-  // A directory too long for the record is not kept in part: an empty
-  // directory makes restore_dir select the drive only.
-  if (host_current_dir(drive, save->directory + 1, sizeof save->directory - 1) != 0)
-    save->directory[0] = '\0';
+  save->directory[0] = '\0';
+  save->whole_directory.clear();
+  std::string whole;
+  if (!host_current_dir_whole(drive, &whole)) return;
+  // Paths longer than the record are ordinary on Linux: the location is
+  // kept whole in memory. The record is not filled in part.
+  save->whole_directory = "\\" + whole;
+  if (save->whole_directory.size() < sizeof save->directory)
+    std::memcpy(save->directory, save->whole_directory.c_str(), save->whole_directory.size() + 1);
 }
 
 void restore_dir(const dir_save* save) {
   if (save == nullptr) return;
   // Without the drive, the directory would be looked for on the wrong one.
   if (host_select_drive(save->drive) != 0) return;
-  if (save->directory[0] != '\0') host_change_dir(save->directory);
+  const char* directory =
+      !save->whole_directory.empty() ? save->whole_directory.c_str() : save->directory;
+  if (directory[0] != '\0') host_change_dir(directory);
 }
 
 int select_drive(int letter) {

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kesta {
 
 struct dir_save {
   std::int16_t drive;      // 0 for A
-  char directory[128];     // "\" and the directory of that drive
+  char directory[128];     // "\" and the directory of that drive; empty when it does not fit
+  // "\" and the whole directory, whatever its length: what restore_dir goes
+  // back to (empty in a record filled by hand, which restores `directory`).
+  std::string whole_directory;
 };
 
 struct start_location {

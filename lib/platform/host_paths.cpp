@@ -71,15 +71,21 @@ int host_select_drive(int number) {
   return 0;
 }
 
-int host_current_dir(int number, char* buffer, std::size_t size) {
+bool host_current_dir_whole(int number, std::string* directory) {
   drive_entry* entry = drive_at(number);
-  if (entry == nullptr || buffer == nullptr || size == 0) return -1;
+  if (entry == nullptr || directory == nullptr) return false;
   if (number == current_drive_number()) refresh_current_directory();
-  std::string text;
+  directory->clear();
   for (const std::string& part : entry->directory) {
-    if (!text.empty()) text += '\\';
-    text += part;
+    if (!directory->empty()) *directory += '\\';
+    *directory += part;
   }
+  return true;
+}
+
+int host_current_dir(int number, char* buffer, std::size_t size) {
+  std::string text;
+  if (buffer == nullptr || size == 0 || !host_current_dir_whole(number, &text)) return -1;
   if (text.size() + 1 > size) return -1;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 0;

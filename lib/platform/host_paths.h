@@ -35,6 +35,10 @@ bool host_drive_exists(int number);
 // unknown drive or a buffer too small.
 int host_current_dir(int number, char* buffer, std::size_t size);
 
+// The same, whole, whatever its length (for locations kept in memory only).
+// False for an unknown drive.
+bool host_current_dir_whole(int number, std::string* directory);
+
 // Changes the current directory of the current drive (or of the drive the
 // path names). Returns 0 on success, -1 when the directory cannot be entered.
 int host_change_dir(const char* path);

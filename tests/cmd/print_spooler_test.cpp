@@ -91,16 +91,33 @@ TEST_F(SpoolTest, CallerOnAnotherDriveIsPutBack) {
   EXPECT_EQ(drive_dir(DRIVE_D), "OTHER");
 }
 
-// A drive whose own directory is too long to record could not be put back:
-// nothing is printed and the drive stays where it was.
-TEST_F(SpoolTest, DriveDirectoryTooLongToRecordPrintsNothing) {
-  const std::string deep(130, 'x');
+// Directories longer than the system's 128-byte record are ordinary on
+// Linux: the caller's, and the file drive's own, are put back whole.
+TEST_F(SpoolTest, LongDirectoriesArePutBack) {
+  std::string deep;
+  while (deep.size() < 200) deep += (deep.empty() ? "" : "/") + std::string(19, 'x');
+  std::string system_deep = deep;
+  for (char& c : system_deep)
+    if (c == '/') c = '\\';
+  std::filesystem::create_directories(root_ / "work" / deep / "DB");
   std::filesystem::create_directories(root_ / "d" / deep / "DB");
-  ASSERT_EQ(kesta::host_change_dir(("D:\\" + deep).c_str()), 0);
-  EXPECT_EQ(kesta::spool_file("D:DB\\fields.zet"), 0);
-  EXPECT_FALSE(std::filesystem::exists(shell_out()));
+  ASSERT_EQ(kesta::host_change_dir(system_deep.c_str()), 0);
+  ASSERT_EQ(kesta::host_change_dir(("D:\\" + system_deep).c_str()), 0);
+  const std::string caller = drive_dir(DRIVE_C);
+  ASSERT_GT(caller.size(), 200u);
+
+  EXPECT_EQ(kesta::spool_file("DB\\fields.zet"), 1);
+  EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "work" / deep / "DB").string());
   EXPECT_EQ(kesta::host_current_drive(), DRIVE_C);
-  EXPECT_EQ(drive_dir(DRIVE_D), deep);
+  EXPECT_EQ(drive_dir(DRIVE_C), caller) << "left in the directory it entered";
+  EXPECT_EQ(std::filesystem::current_path(), root_ / "work" / deep);
+
+  clear_outputs();
+  EXPECT_EQ(kesta::spool_file("D:DB\\fields.zet"), 1);
+  EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "d" / deep / "DB").string());
+  EXPECT_EQ(kesta::host_current_drive(), DRIVE_C);
+  EXPECT_EQ(drive_dir(DRIVE_C), caller);
+  EXPECT_EQ(drive_dir(DRIVE_D), system_deep);
 }
 
 TEST_F(SpoolTest, CallersPathIsNotChanged) {

@@ -106,8 +106,9 @@ TEST_F(LocationTest, StartOnDriveAIsKept) {
   EXPECT_EQ(fs::current_path(), root_ / "a");
 }
 
-// A directory too long for the record is not kept cut short.
-TEST_F(LocationTest, DirectoryTooLongForTheRecord) {
+// A directory too long for the record is not kept cut short there; the
+// saved location holds it whole all the same and goes back to it.
+TEST_F(LocationTest, DirectoryTooLongForTheRecordIsStillPutBack) {
   fs::path deep = root_ / "d";
   std::string system;
   while (system.size() < 130) {
@@ -121,10 +122,11 @@ TEST_F(LocationTest, DirectoryTooLongForTheRecord) {
   kesta::save_dir(&save);
   EXPECT_EQ(save.drive, DRIVE_D);
   EXPECT_STREQ(save.directory, "");
+  ASSERT_EQ(kesta::change_dir("\\DB"), 0);
   ASSERT_EQ(kesta::select_drive('c'), 'c');
   kesta::restore_dir(&save);
   EXPECT_EQ(kesta::host_current_drive(), DRIVE_D);
-  EXPECT_EQ(fs::current_path(), deep) << "drive selected, directory left as it was";
+  EXPECT_EQ(fs::current_path(), deep);
 }
 
 }  // namespace
