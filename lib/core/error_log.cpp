@@ -17,12 +17,18 @@ constexpr char LOG_NAME[] = "errlog";
 
 int log_error(const char* calling, const char* offending, int status, int errno_value,
               const char* notes) {
+  int appended = append_log_entry(calling, offending, status, errno_value, notes);
+  return appended == LOG_NOT_WRITTEN ? 0 : appended;
+}
+
+int append_log_entry(const char* calling, const char* offending, int status, int errno_value,
+                     const char* notes) {
   // Only a log that already exists along the path is written.
   std::FILE* probe = path_fopen(LOG_SEARCH_PATH, LOG_NAME, "r", OPEN_TEXT);
-  if (probe == nullptr) return 0;
+  if (probe == nullptr) return LOG_NOT_WRITTEN;
   close_stream(probe);
   std::FILE* log = path_fopen(LOG_SEARCH_PATH, LOG_NAME, "a", OPEN_TEXT);
-  if (log == nullptr) return 0;
+  if (log == nullptr) return LOG_NOT_WRITTEN;
 
   char date[64];
   format_log_date(std::time(nullptr), date, sizeof date);
@@ -32,7 +38,7 @@ int log_error(const char* calling, const char* offending, int status, int errno_
                program_name, calling != nullptr ? calling : "", offending != nullptr ? offending : "",
                static_cast<int>(static_cast<std::int16_t>(status)));
   std::fprintf(log, "Errno: %d\nNotes: %s\n", errno_value, notes != nullptr ? notes : "");
-  return close_stream(log);
+  return close_stream(log) == 0 ? 0 : LOG_NOT_WRITTEN;
 }
 
 }  // namespace kesta

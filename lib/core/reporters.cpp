@@ -13,6 +13,12 @@ constexpr int NOTICE_PAUSE = 5;
 constexpr char INTERNAL_NOTICE[] =
     "An internal system error has occurred.  Please check the error log.";
 
+// Without a log entry the user would never see why the program ended.
+void show_reason_unless_logged(int logged, int failure, const char* notes) {
+  if (logged != LOG_NOT_WRITTEN) return;
+  std::fprintf(stderr, "Notes: %s\nErrno: %d\n", notes != nullptr ? notes : "", failure);
+}
+
 [[noreturn]] void finish_report() {
   std::fflush(stderr);
   pause_seconds(NOTICE_PAUSE);
@@ -29,22 +35,25 @@ void show_internal_notice() {
 
 void error(const char* notes, int status) {
   int failure = errno;
-  log_error("error", "see Notes", status, failure, notes);
+  int logged = append_log_entry("error", "see Notes", status, failure, notes);
   show_internal_notice();
+  show_reason_unless_logged(logged, failure, notes);
   finish_report();
 }
 
 void uerror(const char* notes, int status) {
   int failure = errno;
-  log_error("uerror", "user error - see Notes", status, failure, notes);
+  int logged = append_log_entry("uerror", "user error - see Notes", status, failure, notes);
   show_internal_notice();
+  show_reason_unless_logged(logged, failure, notes);
   finish_report();
 }
 
 void dbherr(const char* notes) {
   int failure = errno;
-  log_error("dbherr", "data dictionary function - see Notes", 0, failure, notes);
+  int logged = append_log_entry("dbherr", "data dictionary function - see Notes", 0, failure, notes);
   show_dict_error_notice();
+  show_reason_unless_logged(logged, failure, notes);
   finish_report();
 }
 

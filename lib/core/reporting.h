@@ -17,7 +17,15 @@ void check_version_option(int argc, const char* const argv[]);
 int log_error(const char* calling, const char* offending, int status, int errno_value,
               const char* notes);
 
-// The reporters: log, notice on standard error, pause, terminate(99).
+// The same entry; 0 when it was written whole, LOG_NOT_WRITTEN when it was
+// not (no errlog, one that cannot be appended to, or a failed write).
+constexpr int LOG_NOT_WRITTEN = -1;
+int append_log_entry(const char* calling, const char* offending, int status, int errno_value,
+                     const char* notes);
+
+// The reporters: log, notice on standard error, pause, terminate(99). When
+// the entry could not be written, its Notes and Errno lines follow the
+// notice on standard error, so that the reason is not lost.
 [[noreturn]] void error(const char* notes, int status);
 [[noreturn]] void uerror(const char* notes, int status);
 [[noreturn]] void dbherr(const char* notes);

@@ -18,10 +18,12 @@ namespace fs = std::filesystem;
 const std::string INTERNAL = "\n\rAn internal system error has occurred.  Please check the error log.\n\r";
 const std::string DICTIONARY = "\n\rA data dictionary error has occurred.  Please check the error log.\n\r";
 
+enum class Log { exists, missing, read_only };
+
 struct Report {
   const char* name;
   std::vector<std::string> args;
-  bool log_exists;
+  Log log;
   std::string notice;
   std::string lines;  // the entry after its date line, up to Errno
   std::string notes;
@@ -34,16 +36,32 @@ class ReporterTest : public kesta_test::CoreTest, public ::testing::WithParamInt
 
 TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
   const Report& report = GetParam();
-  if (report.log_exists) write_text(db() / "errlog", "");
+  if (report.log != Log::missing) write_text(db() / "errlog", "");
+  if (report.log == Log::read_only) {
+    // Read-only along the whole search path, so that no append creates one.
+    write_text(work() / "errlog", "");
+    for (const fs::path& log : {db() / "errlog", work() / "errlog"})
+      fs::permissions(log, fs::perms::owner_read, fs::perm_options::replace);
+  }
   auto result = run_probe(report.args);
   EXPECT_EQ(result.status, 99);
-  EXPECT_EQ(result.err, report.notice);
   EXPECT_EQ(result.out, "");
-  if (!report.log_exists) {
-    EXPECT_FALSE(fs::exists(db() / "errlog"));
-    EXPECT_FALSE(fs::exists(work() / "errlog"));
+  if (report.log != Log::exists) {
+    // No entry could be written: the reason follows the notice, so that the
+    // user sees why the program ended. No log is created.
+    const std::regex reason("Notes: " + report.notes + "\nErrno: -?[0-9]+\n");
+    ASSERT_EQ(result.err.compare(0, report.notice.size(), report.notice), 0) << result.err;
+    EXPECT_TRUE(std::regex_match(result.err.substr(report.notice.size()), reason)) << result.err;
+    if (report.log == Log::missing) {
+      EXPECT_FALSE(fs::exists(db() / "errlog"));
+      EXPECT_FALSE(fs::exists(work() / "errlog"));
+    } else {
+      EXPECT_EQ(read_text(db() / "errlog"), "");
+      EXPECT_EQ(read_text(work() / "errlog"), "");
+    }
     return;
   }
+  EXPECT_EQ(result.err, report.notice) << "with a log, the notice alone";
   const std::regex entry(
       "\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n" + report.lines +
       "Errno: -?[0-9]+\r\nNotes: ([^\r\n]*)\r\n");
@@ -56,18 +74,20 @@ TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
 INSTANTIATE_TEST_SUITE_P(
     Reporters, ReporterTest,
     ::testing::Values(
-        Report{"error_with_default_name", {"error", "rloc", "-3"}, true, INTERNAL,
+        Report{"error_with_default_name", {"error", "rloc", "-3"}, Log::exists, INTERNAL,
                "Program: unknown       \r\nCalling function: error\r\nOffending function: see Notes\r\n"
                "  Status: -3\r\n", "rloc"},
-        Report{"uerror", {"--name=ATLOOK", "uerror", "illegal field 9", "7"}, true, INTERNAL,
+        Report{"uerror", {"--name=ATLOOK", "uerror", "illegal field 9", "7"}, Log::exists, INTERNAL,
                "Program: ATLOOK\r\nCalling function: uerror\r\n"
                "Offending function: user error - see Notes\r\n  Status: 7\r\n", "illegal field 9"},
-        Report{"dbherr_fixed_notice", {"--name=zet", "dbherr", "Insufficient memory for data dictionary"}, true,
+        Report{"dbherr_fixed_notice", {"--name=zet", "dbherr", "Insufficient memory for data dictionary"}, Log::exists,
                DICTIONARY,
                "Program: zet\r\nCalling function: dbherr\r\n"
                "Offending function: data dictionary function - see Notes\r\n  Status: 0\r\n",
                "Insufficient memory for data dictionary"},
-        Report{"error_without_log", {"error", "put", "1"}, false, INTERNAL, "", ""}),
+        Report{"error_without_log", {"error", "put", "1"}, Log::missing, INTERNAL, "", "put"},
+        Report{"dbherr_with_a_read_only_log", {"dbherr", "Unable to open data base file : file.db"},
+               Log::read_only, DICTIONARY, "", "Unable to open data base file : file.db"}),
     [](const ::testing::TestParamInfo<Report>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,7 +34,10 @@ TEST_F(CatalogueTest, DbherrShowsTheCatalogueForm) {
   env_.unset("DBPATH");
   kesta_test::child_result result = kesta_test::run_child(NOTICE_PROBE, dir_);
   EXPECT_EQ(result.status, 99);
-  EXPECT_EQ(result.err, "\n\rdictionary trouble here\n\rsee the log there\n\r");
+  // No errlog here: the entry's reason follows the notice.
+  const std::string notice = "\n\rdictionary trouble here\n\rsee the log there\n\r";
+  EXPECT_EQ(result.err.substr(0, notice.size()), notice);
+  EXPECT_EQ(result.err.substr(notice.size(), 19), "Notes: probe\nErrno:");
 }
 
 }  // namespace
