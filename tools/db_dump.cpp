@@ -45,7 +45,7 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
   read_header(file.data(), h);
   if (h.NREC < 0 || h.NREC > NREC_MAX) damaged("NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
   if (h.NFLD < 0) damaged("NFLD " + std::to_string(h.NFLD) + " is negative");
-  if (h.NLINK < 0) damaged("NLINK " + std::to_string(h.NLINK) + " is negative");
+  if (h.NLINK < NLINK_NO_TABLE) damaged("NLINK " + std::to_string(h.NLINK) + " is below -1");
   long x = text_area_x(h.NREC, h.NFLD, h.NLINK);
   long y = text_area_y(h.NREC, h.NFLD, h.NLINK);
   need(file, y + 4, "the text area");
@@ -62,6 +62,7 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
   header["hash_slots"] = h.HTLTH;
   header["htlstrt"] = h.HTLSTRT;
   header["sdarea"] = h.SDAREA;
+  if (h.NLINK == NLINK_NO_TABLE) header["nlink"] = NLINK_NO_TABLE;
   const std::uint8_t* third = file.data() + schema_start(h.NREC) + 4 * (h.NREC + 1);
   if (!all_zero(third, 2 * static_cast<std::size_t>(h.NREC + 2))) {
     header["third_table"] = ordered_json::array();

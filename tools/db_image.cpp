@@ -52,7 +52,7 @@ geometry lay_out(const db_source& s, long long strings_size, long long record_na
   geometry g{};
   long nrec = static_cast<long>(s.record_types.size());
   long nfld = static_cast<long>(s.fields.size());
-  long nlink = static_cast<long>(s.links.size());
+  long nlink = nlink_of(s);
   g.x = text_area_x(nrec, nfld, nlink);
   if (g.x >= POSITION_LIMIT)
     throw source_error("the schema is too large: its text area would start at byte " +
@@ -140,7 +140,7 @@ std::vector<std::uint8_t> build_image(const db_source& s) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(g.file_size), 0);
   auto nrec = static_cast<std::int16_t>(s.record_types.size());
   auto nfld = static_cast<std::int16_t>(s.fields.size());
-  auto nlink = static_cast<std::int16_t>(s.links.size());
+  std::int16_t nlink = nlink_of(s);
 
   db_header h{};
   h.word0 = s.word0;

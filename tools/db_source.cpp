@@ -138,6 +138,9 @@ class source_reader {
     read_record_types();
     read_fields();
     read_links();
+    if (db_.no_link_table && !db_.links.empty())
+      fail("header.nlink", "-1 leaves no link entry for the " + std::to_string(db_.links.size()) +
+                               " links");
     if (!db_.third_table.empty() && db_.third_table.size() != db_.record_types.size() + 2)
       fail("header.third_table", "must hold NREC + 2 = " +
                                      std::to_string(db_.record_types.size() + 2) + " values");
@@ -153,7 +156,8 @@ class source_reader {
     auto it = source_.find("header");
     if (it == source_.end()) return;
     const json& h = *it;
-    check_keys(h, "header", {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table"});
+    check_keys(h, "header",
+               {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table", "nlink"});
     db_.word0 = int16_or(h, "word0", "header");
     auto values = int_list<std::int32_t>(h, "values", "header", INT32_LOW, INT32_HIGH);
     if (values.size() > HEADER_VALUE_COUNT) fail("header.values", "holds at most 8 values");
@@ -162,6 +166,12 @@ class source_reader {
     if (h.contains("htlstrt")) db_.htlstrt = int32_or(h, "htlstrt", "header", 0, 1);
     if (h.contains("sdarea")) db_.sdarea = int32_or(h, "sdarea", "header", 0, 1);
     db_.third_table = int_list<std::int16_t>(h, "third_table", "header", INT16_LOW, INT16_HIGH);
+    // NLINK follows from the links; only -1, no table at all, is said here.
+    if (h.contains("nlink")) {
+      if (integer_or(h, "nlink", "header", INT16_LOW, INT16_HIGH, 0) != NLINK_NO_TABLE)
+        fail("header.nlink", "only -1 (no link table) is given here; the links set NLINK");
+      db_.no_link_table = true;
+    }
   }
 
   void read_volumes() {

@@ -80,12 +80,19 @@ struct db_source {
   std::vector<record_type_source> record_types; // record type r at index r - 1
   std::vector<field_source> fields;             // field f at index f - 1
   std::vector<link_source> links;               // link entry l at index l - 1; entry 0 is zero
+  bool no_link_table = false;                   // NLINK -1: not even entry 0 (no links then)
   std::optional<std::vector<upasswd_source>> upasswd;
   std::optional<field_idx_source> field_idx;
 };
 
 // Checks and resolves a parsed source.
 db_source parse_source(const nlohmann::json& source);
+
+// NLINK of the file the source describes.
+inline std::int16_t nlink_of(const db_source& s) {
+  return s.no_link_table ? static_cast<std::int16_t>(NLINK_NO_TABLE)
+                         : static_cast<std::int16_t>(s.links.size());
+}
 
 // Text of the source to the bytes of the file: every character is one byte
 // (code points 0 to 255), so any stored byte can be written and read back.

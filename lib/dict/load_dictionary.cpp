@@ -17,7 +17,10 @@ void check_counts(long length) {
   if (h.NREC < 0 || h.NREC > NREC_MAX)
     db_damaged(": NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
   if (h.NFLD < 0) db_damaged(": NFLD " + std::to_string(h.NFLD) + " is negative");
-  if (h.NLINK < 0) db_damaged(": NLINK " + std::to_string(h.NLINK) + " is negative");
+  // -1 is a file without a link entry, not even entry 0: 12 x (NLINK + 1)
+  // bytes is none.
+  if (h.NLINK < NLINK_NO_TABLE)
+    db_damaged(": NLINK " + std::to_string(h.NLINK) + " is below -1");
   long x = text_area_x(h.NREC, h.NFLD, h.NLINK);
   if (x >= POSITION_LIMIT)
     db_damaged(": its text area would start at byte " + std::to_string(x) +

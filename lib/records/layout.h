@@ -19,7 +19,7 @@ constexpr int BLOCK_WORDS = 256;
 constexpr int HDR_WORD0   = 0;    // int16, carried unchanged
 constexpr int HDR_NREC    = 2;    // int16, number of record types (0..255)
 constexpr int HDR_NFLD    = 4;    // int16, number of fields
-constexpr int HDR_NLINK   = 6;    // int16, highest index of the link table
+constexpr int HDR_NLINK   = 6;    // int16, highest index of the link table (-1: no table)
 constexpr int HDR_HTLSTRT = 8;    // int32, word address of the first hash slot
 constexpr int HDR_HTLEND  = 12;   // int32, word address just past the last slot
 constexpr int HDR_HTLTH   = 16;   // int32, number of hash slots
@@ -32,6 +32,7 @@ constexpr int HEADER_READ_SIZE = 378;  // what the loader reads; the last two by
 constexpr int HEADER_VALUE_COUNT = 8;
 constexpr int HEADER_VALUES_SIZE = 32;
 constexpr int NREC_MAX = 255;
+constexpr int NLINK_NO_TABLE = -1;   // no link entry at all, not even entry 0
 
 // --- volume table entry, 40 bytes ---
 constexpr int VOLUME_COUNT      = 8;

@@ -165,6 +165,15 @@ TEST_F(atlook, answer_file_is_emptied_and_readable_and_writable) {
   EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
 
+TEST_F(atlook, a_database_without_a_link_table_is_answered) {
+  build_db(dir / "file.db", R"({"header": {"nlink": -1}, "record_types": [{"name": "CUST"}],
+      "fields": [{"name": "CUSTNO", "record_type": 1, "type": 5, "length": 6},
+                 {"name": "AGE", "record_type": 1, "type": 1}]})");
+  write_text(dir / "req", request("CUST", "AGE") + request("CUST", "CUSTNO"));
+  ASSERT_EQ(run("req ans"), 0);
+  EXPECT_EQ(read_text(dir / "ans"), answer(1, 2) + answer(5, 6));
+}
+
 TEST_F(atlook, dbname_chooses_the_database) {
   build_db(dir / "other.db", R"({"record_types": [{"name": "CUST"}],
       "fields": [{"name": "CUSTNO", "record_type": 1, "type": 1, "length": 77}]})");

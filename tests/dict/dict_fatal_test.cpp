@@ -33,8 +33,8 @@ const fatal_row damaged_files[] = {
      "Data base file file.db: NREC -1 is outside 0 to 255"},
     {"NFLD negative", [](const fs::path& db) { patch_int16(db, HDR_NFLD, -3); }, 0,
      "Data base file file.db: NFLD -3 is negative"},
-    {"NLINK negative", [](const fs::path& db) { patch_int16(db, HDR_NLINK, -2); }, 0,
-     "Data base file file.db: NLINK -2 is negative"},
+    {"NLINK below -1", [](const fs::path& db) { patch_int16(db, HDR_NLINK, -2); }, 0,
+     "Data base file file.db: NLINK -2 is below -1"},
     {"X at 32768 or more", [](const fs::path& db) { patch_int16(db, HDR_NFLD, 2720); }, 0,
      "Data base file file.db: its text area would start at byte 33276, past 32767 "
      "(NREC 3, NFLD 2720, NLINK 1)"},

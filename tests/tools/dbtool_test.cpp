@@ -58,6 +58,34 @@ TEST(dbtool, dump_of_a_created_file_creates_the_same_bytes) {
   EXPECT_EQ(json["volumes"][1]["base_block"], 77);
 }
 
+// NLINK -1 is the natural value of a file without a link entry: 12 x
+// (NLINK + 1) is no bytes, and the fields follow the third table at once.
+TEST(dbtool, a_file_without_a_link_table_is_built_dumped_and_built_again) {
+  temp_dir dir;
+  const std::string source = R"({"header": {"nlink": -1}, "record_types": [{"name": "CUST"}],
+      "fields": [{"name": "CUSTNO", "record_type": 1, "type": 5, "length": 6}]})";
+  build_db(dir / "a.db", source);
+  auto bytes = read_bytes(dir / "a.db");
+  EXPECT_EQ(int16_at(bytes, kesta::HDR_NLINK), -1);
+  long fields = kesta::field_table_position(1, -1);
+  EXPECT_EQ(fields, kesta::link_table_position(1));
+  EXPECT_EQ(int16_at(bytes, fields + kesta::FIELD_ENTRY_SIZE + kesta::FLD_LENGTH), 6);
+
+  std::string dumped = dump_database((dir / "a.db").string());
+  EXPECT_EQ(nlohmann::json::parse(dumped)["header"]["nlink"], -1);
+  build_db(dir / "b.db", dumped);
+  EXPECT_EQ(read_bytes(dir / "b.db"), bytes);
+
+  // Values below -1 stay damage; an empty list of links keeps NLINK 0.
+  patch_int16(dir / "a.db", kesta::HDR_NLINK, -2);
+  EXPECT_THROW(dump_database((dir / "a.db").string()), source_error);
+  build_db(dir / "c.db", R"({"record_types": [{"name": "CUST"}]})");
+  EXPECT_EQ(int16_at(read_bytes(dir / "c.db"), kesta::HDR_NLINK), 0);
+  EXPECT_THROW(create_database(R"({"header": {"nlink": -1}, "record_types": [{"name": "A"}, {"name": "B"}],
+      "links": [{"type_a": 1, "type_b": 2}]})", (dir / "d.db").string()), source_error)
+      << "links with no link table";
+}
+
 TEST(dbtool, extents_are_placed_in_the_data_area_and_the_file_holds_them) {
   temp_dir dir;
   build_db(dir / "a.db", R"({"header": {"hash_slots": 100},
