@@ -44,18 +44,35 @@ void split_words(char* line, char* argv[]) {
   argv[count] = nullptr;
 }
 
-// A program named from a drive or the root is never searched for: it is
-// started at the host place the name stands for. Backslashes elsewhere in the
-// name separate directories, as everywhere in the system.
+// The host form of a program's name. One named from a drive or the root is
+// never searched for: it stands for that host place. Backslashes elsewhere
+// in the name separate directories, as everywhere in the system. Empty for a
+// drive that does not exist.
+std::string program_in_host_form(const std::string& name) {
+  if (name[0] == '\\' || wild_match(name.c_str(), DRIVE_PATTERN)) return host_path_from(name.c_str());
+  std::string program = name;
+  for (char& c : program)
+    if (c == '\\') c = '/';
+  return program;
+}
+
+// The interpreter is a Linux program and takes "\" as part of a name: the
+// first word of its line, the program or batch file to run, is written in
+// host form too. The rest of the line is the caller's.
+std::string with_first_word_in_host_form(const std::string& line) {
+  std::size_t start = 0;
+  while (start < line.size() && is_separator(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !is_separator(line[end])) ++end;
+  if (start == end) return line;
+  std::string program = program_in_host_form(line.substr(start, end - start));
+  if (program.empty()) return line;  // no such drive: the interpreter says so
+  return line.substr(0, start) + program + line.substr(end);
+}
+
 int start_direct(char* const argv[]) {
-  std::string program = argv[0];
-  if (program[0] == '\\' || wild_match(argv[0], DRIVE_PATTERN)) {
-    program = host_path_from(argv[0]);
-    if (program.empty()) return -1;  // no such drive
-  } else {
-    for (char& c : program)
-      if (c == '\\') c = '/';
-  }
+  std::string program = program_in_host_form(argv[0]);
+  if (program.empty()) return -1;  // no such drive
   save_dir(&child_dir);
   int status = host_spawn(program.c_str(), argv);
   restore_dir(&child_dir);
@@ -89,7 +106,7 @@ int run_shell(const char* command_line) {
   while (length > 0 && command_line[length - 1] == ' ') --length;
   // The tail is " /c ", the line and one blank, in at most 128 bytes.
   if (length > SHELL_LINE_MAX) return -1;
-  std::string line(command_line, length);
+  std::string line = with_first_word_in_host_form(std::string(command_line, length));
   line += ' ';
 
   save_dir(&child_dir);

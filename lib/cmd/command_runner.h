@@ -22,7 +22,8 @@ extern dir_save child_dir;
 int run_command(char* command_line);
 
 // Runs `command_line` through the interpreter and waits; -1 when the
-// interpreter cannot be started or the line is too long for its tail.
+// interpreter cannot be started or the line is too long for its tail. The
+// first word goes to the interpreter in host form.
 int run_shell(const char* command_line);
 
 }  // namespace kesta

@@ -88,6 +88,38 @@ TEST_F(ChildTest, BatchFileGoesToTheInterpreter) {
   }
 }
 
+// The interpreter is a Linux program too: the batch file it is to run is
+// named in host form, as a program started directly would be.
+TEST_F(ChildTest, BatchFileNamedByASystemPathReachesTheInterpreterInHostForm) {
+  std::filesystem::create_directories(root_ / "work" / "sub");
+  const std::string host = (root_ / "work" / "sub" / "setup.bat").string();
+  write_script(host, "echo \"ran $1\" > \"$ARGV_DUMP_OUT\"\nexit 4\n");
+  std::string system = host;
+  for (char& c : system)
+    if (c == '/') c = '\\';
+  const struct {
+    std::string line;
+    std::string interpreted;
+    const char* why;
+  } rows[] = {
+      {system + " one", host + " one ", "rooted system path"},
+      {"C:" + system + "\tone", host + "\tone ", "with its drive"},
+      {"sub\\setup.bat one\\two", "sub/setup.bat one\\two ", "relative; later words as written"},
+      {"  sub\\setup.bat", "  sub/setup.bat ", "leading blanks kept"},
+  };
+  for (const auto& row : rows) {
+    clear_outputs();
+    EXPECT_EQ(run(row.line), 7) << row.why;
+    EXPECT_EQ(read_lines(shell_out()), (Lines{(root_ / "work").string(), "-c", row.interpreted}))
+        << row.why;
+  }
+  // With the shell as interpreter the batch file runs.
+  env_.unset("COMSPEC");
+  clear_outputs();
+  EXPECT_EQ(run(system + " arg"), 4);
+  EXPECT_EQ(read_lines(prog_out()), Lines{"ran arg"});
+}
+
 TEST_F(ChildTest, MissingProgramFallsBackToTheInterpreter) {
   EXPECT_EQ(run("nosuchprogram  arg"), 7);
   // The interpreter gets the line as written, not the split words.
