@@ -18,6 +18,14 @@ handle_entry handle_table[HANDLE_SLOTS];
 
 bool in_range(int handle) { return handle >= 0 && handle < HANDLE_SLOTS; }
 
+// The host gives the lowest free number: an open lands in the table only if
+// one of its numbers is free.
+bool table_number_free() {
+  for (int handle = 0; handle < HANDLE_SLOTS; ++handle)
+    if (!host_handle_in_use(handle)) return true;
+  return false;
+}
+
 }  // namespace
 
 int open_registered(const char* path, int oflag, int flags, int pmode) {
@@ -25,6 +33,11 @@ int open_registered(const char* path, int oflag, int flags, int pmode) {
   // The file is cut only once the handle is known to fit the table, so that
   // a refused open leaves its contents alone.
   bool truncate = (oflag & HOST_O_TRUNC) != 0 && (oflag & 3) != HOST_O_RDONLY;
+  // Looked at before the open, so that a refused open creates no file.
+  if (!table_number_free()) {
+    errno = EMFILE;
+    return -1;
+  }
   int handle = host_open(path, truncate ? oflag & ~HOST_O_TRUNC : oflag, pmode);
   if (handle < 0) return -1;
   // A handle past the table could never be closed at exit: refuse it.

@@ -241,6 +241,8 @@ int host_close(int handle) {
   return ::close(handle) == 0 ? 0 : -1;
 }
 
+bool host_handle_in_use(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }
+
 int host_move_handle(int from, int to) {
   if (from == to) return to;
   if (::dup2(from, to) < 0) return -1;

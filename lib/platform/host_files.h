@@ -56,6 +56,9 @@ int host_truncate(int handle);
 // Closes a handle; returns 0 or -1.
 int host_close(int handle);
 
+// True when `handle` is an open handle of the process.
+bool host_handle_in_use(int handle);
+
 // Moves an open handle to the number `to` (closing what was there), keeping
 // its mode. Returns `to` or -1.
 int host_move_handle(int from, int to);

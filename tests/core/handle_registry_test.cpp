@@ -193,6 +193,13 @@ TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
   for (const char* mode : {"a", "w", "w+"})
     EXPECT_EQ(kesta::fopen_registered("f", mode, 0), nullptr) << mode;
   EXPECT_EQ(read_text(work() / "f"), "x") << "a refused open cuts nothing";
+  // Nor does it create a missing file: the slot is looked for first.
+  for (const char* mode : {"a", "w", "a+"})
+    EXPECT_EQ(kesta::fopen_registered("new", mode, 0), nullptr) << mode;
+  EXPECT_EQ(kesta::open_registered("new", kesta::HOST_O_RDWR | kesta::HOST_O_CREAT, 0,
+                                   kesta::HOST_S_IWRITE),
+            -1);
+  EXPECT_FALSE(fs::exists(work() / "new")) << "a refused open creates nothing";
   int next = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   EXPECT_EQ(next, kesta::HANDLE_SLOTS) << "the refused handle was closed";
   kesta::host_close(next);
