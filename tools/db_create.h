@@ -14,6 +14,12 @@ namespace kesta::dbtool {
 void create_database(const std::string& json_text, const std::string& out_path);
 
 // The file at `path` as JSON text (indented by 2) that create_database accepts.
+// A file whose values create would refuse (an all-zero file, say) is refused
+// with create's reason rather than dumped as a source that cannot be built.
 std::string dump_database(const std::string& path);
+
+// The whole file at `path`; source_error naming the path and the reason when
+// it cannot be read (a folder, no permission, a read failure).
+std::string read_file_text(const std::string& path);
 
 }  // namespace kesta::dbtool

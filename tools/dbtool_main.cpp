@@ -1,14 +1,32 @@
 // dbtool: builds database files from JSON sources and dumps them back.
+//
+// Exit status: 0 done, 1 a source or file fault (one line on standard
+// error), 2 a usage error (the message and the usage).
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "db_create.h"
+#include "source_warnings.h"
+
+namespace {
+
+constexpr int FAULT = 1;
+constexpr int USAGE_ERROR = 2;
+
+int report_fault(const std::string& what) {
+  std::fprintf(stderr, "dbtool: %s\n", what.c_str());
+  return FAULT;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Builds database files from readable JSON sources and dumps them back."};
+  CLI::App app{"Builds database files from readable JSON sources and dumps them back.", "dbtool"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
 
   std::string source_path, out_path, dump_path;
   CLI::App* create = app.add_subcommand("create", "Build OUT.db (and its companions) from SOURCE.json");
@@ -17,23 +35,29 @@ int main(int argc, char** argv) {
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);   // --help, --version
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "dbtool: %s\n%s", e.what(), app.help().c_str());
+    return USAGE_ERROR;
+  }
 
   try {
     if (create->parsed()) {
-      std::FILE* in = std::fopen(source_path.c_str(), "rb");
-      if (in == nullptr) throw kesta::dbtool::source_error("cannot read " + source_path);
-      std::string text;
-      char chunk[4096];
-      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
-      std::fclose(in);
+      std::string text = kesta::dbtool::read_file_text(source_path);
       kesta::dbtool::create_database(text, out_path);
+      for (const std::string& warning : kesta::dbtool::source_warnings(text))
+        std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
     } else {
       std::fputs(kesta::dbtool::dump_database(dump_path).c_str(), stdout);
     }
   } catch (const kesta::dbtool::source_error& e) {
-    std::fprintf(stderr, "dbtool: %s\n", e.what());
-    return 1;
+    return report_fault(e.what());
+  } catch (const std::exception& e) {
+    // Whatever else fails (memory, the file system) is one line too.
+    return report_fault(e.what());
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The builder: sources to bytes, dumps back to sources, refusals of bad sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "db_fixture.h"
@@ -240,6 +241,56 @@ TEST(dbtool, program_reports_bad_sources_and_dumps_good_files) {
   EXPECT_EQ(nlohmann::json::parse(read_text(dir / "stdout"))["record_types"][0]["name"], "A");
 
   EXPECT_NE(run(dbtool + " frobnicate", dir), 0);
+}
+
+// The program's answers to what a new user tries: one line and status 1 for
+// every file fault, status 2 and the usage for a usage error.
+TEST(dbtool, program_answers_faults_usage_and_version) {
+  temp_dir dir;
+  const std::string dbtool = DBTOOL;
+  fs::create_directory(dir / "folder");
+  write_bytes(dir / "zero.db", std::vector<std::uint8_t>(100 * 1024, 0));
+  write_text(dir / "long.json", R"({"record_types": [{"name": "CUSTOMERS"}, {"name": "ORDERS"}, {"name": "EIGHTCHR"}]})");
+  write_text(dir / "short.json", R"({"record_types": [{"name": "EIGHTCHR"}]})");
+  const struct {
+    std::string args;
+    int status;
+    std::string err_start;   // standard error starts so
+    bool one_line;           // ... and is that one line
+    std::string out;
+    const char* why;
+  } rows[] = {
+      {"dump folder", 1, "dbtool: cannot read folder: it is a folder", true, "", "a folder"},
+      {"dump missing.db", 1, "dbtool: cannot read missing.db: No such file", true, "", "no file"},
+      {"dump zero.db", 1, "dbtool: zero.db holds values that create would refuse", true, "",
+       "all zero: no source that cannot be built again"},
+      {"create folder o.db", 1, "dbtool: cannot read folder: it is a folder", true, "", "source is a folder"},
+      {"", 2, "dbtool: A subcommand is required\n", false, "", "no subcommand"},
+      {"frobnicate", 2, "dbtool: ", false, "", "unknown subcommand"},
+      {"create long.json", 2, "dbtool: out is required\n", false, "", "an argument missing"},
+      {"dump a.db b.db", 2, "dbtool: ", false, "", "an argument too many"},
+      {"--version", 0, "", true, "dbtool 1.0.0\n", "version line"},
+      {"create long.json o.db", 0,
+       "dbtool: warning: record_types[0].name: \"CUSTOMERS\" has 9 characters; a request names at "
+       "most 8, so ATLOOK never finds it\n",
+       true, "", "a name no request can hold"},
+      {"create short.json p.db", 0, "", true, "", "8 characters fit"},
+  };
+  for (const auto& r : rows) {
+    child_result result = run_child("cd " + shell_quoted(dir.path().string()) + " && " + dbtool + " " + r.args, dir.path());
+    EXPECT_EQ(result.status, r.status) << r.why;
+    EXPECT_EQ(result.err.compare(0, r.err_start.size(), r.err_start), 0) << r.why << "\n" << result.err;
+    if (r.one_line) {
+      EXPECT_EQ(result.err.empty() ? 0 : std::count(result.err.begin(), result.err.end(), '\n'),
+                r.err_start.empty() ? 0 : 1)
+          << r.why << "\n" << result.err;
+    }
+    if (r.status == 2) {
+      EXPECT_NE(result.err.find("Usage: dbtool"), std::string::npos) << r.why;
+    }
+    EXPECT_EQ(result.out, r.out) << r.why;
+  }
+  EXPECT_TRUE(fs::exists(dir / "o.db")) << "a warning does not stop the build";
 }
 
 }  // namespace
