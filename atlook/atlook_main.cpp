@@ -21,6 +21,7 @@ constexpr int REQUESTS_PER_READ = 1024;
 struct answer_writer {
   int handle;
   std::vector<unsigned char> buffer;
+  bool failed = false;   // an answer could not be written: the run must not say 0
 
   void add(std::int16_t type_code, std::int16_t length) {
     unsigned char answer[ANSWER_SIZE];
@@ -30,8 +31,10 @@ struct answer_writer {
     if (buffer.size() >= static_cast<std::size_t>(ANSWER_SIZE * REQUESTS_PER_READ)) flush();
   }
   void flush() {
-    // Write results are not checked.
-    if (!buffer.empty()) (void)host_write(handle, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (!buffer.empty() &&
+        host_write(handle, buffer.data(), static_cast<unsigned>(buffer.size())) !=
+            static_cast<int>(buffer.size()))
+      failed = true;
     buffer.clear();
   }
 };
@@ -89,5 +92,7 @@ int main(int argc, char** argv) {
   answer_writer answers{answer_handle, {}};
   int last_read = answer_requests(requests, answers, index);
   answers.flush();
-  return last_read;
+  // Answers lost to a failed write end like a failed read: a caller never
+  // takes an incomplete answer file for a whole one.
+  return answers.failed ? -1 : last_read;
 }

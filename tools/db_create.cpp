@@ -1,14 +1,15 @@
 #include "db_create.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "db_dump.h"
 #include "db_image.h"
 #include "db_records.h"
+#include "platform/host_files.h"
 
 namespace kesta::dbtool {
 
@@ -34,12 +35,24 @@ built_database build_from(const nlohmann::json& source) {
   return built;
 }
 
-bool write_file(const output& out) {
-  std::ofstream stream(out.path, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(out.bytes.data()),
-               static_cast<std::streamsize>(out.bytes.size()));
-  stream.close();
-  return static_cast<bool>(stream);
+enum class written { whole, not_opened, failed };
+
+// Through the host layer, like every file of the system, so that tests can
+// fail any of its calls. A file that could not be opened was not touched.
+written write_file(const output& out) {
+  int handle = host_open_native(out.path.c_str(),
+                                HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
+                                HOST_S_IREAD | HOST_S_IWRITE);
+  if (handle < 0) return written::not_opened;
+  std::size_t done = 0;
+  while (done < out.bytes.size()) {
+    unsigned piece = static_cast<unsigned>(std::min<std::size_t>(out.bytes.size() - done, 1u << 20));
+    int put = host_write(handle, out.bytes.data() + done, piece);
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  bool closed = host_close(handle) == 0;
+  return done == out.bytes.size() && closed ? written::whole : written::failed;
 }
 
 }  // namespace
@@ -62,10 +75,14 @@ void create_database(const std::string& json_text, const std::string& out_path) 
     outputs.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
 
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (write_file(outputs[i])) continue;
+    written result = write_file(outputs[i]);
+    if (result == written::whole) continue;
+    int reason = errno;
+    // What was written goes; a file that could not be opened is not ours.
     std::error_code ignored;
-    for (std::size_t j = 0; j <= i; ++j) std::filesystem::remove(outputs[j].path, ignored);
-    throw source_error("cannot write " + outputs[i].path.string());
+    std::size_t touched = result == written::failed ? i + 1 : i;
+    for (std::size_t j = 0; j < touched; ++j) std::filesystem::remove(outputs[j].path, ignored);
+    throw source_error("cannot write " + outputs[i].path.string() + ": " + std::strerror(reason));
   }
 }
 
@@ -73,13 +90,21 @@ std::string read_file_text(const std::string& path) {
   std::error_code failure;
   if (std::filesystem::is_directory(path, failure))
     throw source_error("cannot read " + path + ": it is a folder");
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw source_error("cannot read " + path + ": " + std::strerror(errno));
+  int handle = host_open_native(path.c_str(), HOST_O_RDONLY | HOST_O_BINARY, 0);
+  if (handle < 0) throw source_error("cannot read " + path + ": " + std::strerror(errno));
   std::string text;
-  char chunk[1 << 16];
-  while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0)
-    text.append(chunk, static_cast<std::size_t>(stream.gcount()));
-  if (stream.bad()) throw source_error("cannot read " + path + ": a read failed");
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    int got = host_read(handle, chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (got < 0) {
+      int reason = errno;
+      host_close(handle);
+      throw source_error("cannot read " + path + ": " + std::strerror(reason));
+    }
+    if (got == 0) break;
+    text.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  host_close(handle);
   return text;
 }
 

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "core/log_date.h"
 #include "core/reporting.h"
 #include "core/search_path.h"
+#include "platform/host_files.h"
 
 namespace kesta {
 namespace {
@@ -17,8 +19,9 @@ constexpr char LOG_NAME[] = "errlog";
 
 int log_error(const char* calling, const char* offending, int status, int errno_value,
               const char* notes) {
+  // 0 when there is no log to write; a failed write is the close's EOF.
   int appended = append_log_entry(calling, offending, status, errno_value, notes);
-  return appended == LOG_NOT_WRITTEN ? 0 : appended;
+  return appended == LOG_NOT_WRITTEN ? 0 : appended == LOG_WRITE_FAILED ? EOF : 0;
 }
 
 int append_log_entry(const char* calling, const char* offending, int status, int errno_value,
@@ -32,13 +35,29 @@ int append_log_entry(const char* calling, const char* offending, int status, int
 
   char date[64];
   format_log_date(std::time(nullptr), date, sizeof date);
-  std::fprintf(log, "\n***\n\n");
-  std::fprintf(log, "%s\n", date);
-  std::fprintf(log, "Program: %s\nCalling function: %s\nOffending function: %s\n  Status: %d\n",
-               program_name, calling != nullptr ? calling : "", offending != nullptr ? offending : "",
-               static_cast<int>(static_cast<std::int16_t>(status)));
-  std::fprintf(log, "Errno: %d\nNotes: %s\n", errno_value, notes != nullptr ? notes : "");
-  return close_stream(log) == 0 ? 0 : LOG_NOT_WRITTEN;
+  std::string entry = "\n***\n\n";
+  entry += date;
+  entry += "\nProgram: ";
+  entry += program_name;
+  entry += "\nCalling function: ";
+  entry += calling != nullptr ? calling : "";
+  entry += "\nOffending function: ";
+  entry += offending != nullptr ? offending : "";
+  entry += "\n  Status: " + std::to_string(static_cast<std::int16_t>(status));
+  entry += "\nErrno: " + std::to_string(errno_value);
+  entry += "\nNotes: ";
+  entry += notes != nullptr ? notes : "";
+  entry += "\n";
+
+  // The entry goes in one write, past the stream's (empty) buffer; a write
+  // cut short is taken back, so that the log holds whole entries only.
+  int handle = host_stream_handle(log);
+  long before = host_seek(handle, 0, HOST_SEEK_END);
+  int size = static_cast<int>(entry.size());
+  bool whole = host_write(handle, entry.data(), static_cast<unsigned>(size)) == size;
+  if (!whole && before >= 0) host_truncate_at(handle, before);
+  int closed = close_stream(log);
+  return whole && closed == 0 ? 0 : LOG_WRITE_FAILED;
 }
 
 }  // namespace kesta

@@ -15,7 +15,7 @@ constexpr char INTERNAL_NOTICE[] =
 
 // Without a log entry the user would never see why the program ended.
 void show_reason_unless_logged(int logged, int failure, const char* notes) {
-  if (logged != LOG_NOT_WRITTEN) return;
+  if (logged == 0) return;
   std::fprintf(stderr, "Notes: %s\nErrno: %d\n", notes != nullptr ? notes : "", failure);
 }
 

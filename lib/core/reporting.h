@@ -17,9 +17,11 @@ void check_version_option(int argc, const char* const argv[]);
 int log_error(const char* calling, const char* offending, int status, int errno_value,
               const char* notes);
 
-// The same entry; 0 when it was written whole, LOG_NOT_WRITTEN when it was
-// not (no errlog, one that cannot be appended to, or a failed write).
+// The same entry; 0 when it was written whole, LOG_NOT_WRITTEN when there
+// is no errlog or none can be appended to, LOG_WRITE_FAILED when the write
+// failed (what was cut short is taken back: the log holds whole entries).
 constexpr int LOG_NOT_WRITTEN = -1;
+constexpr int LOG_WRITE_FAILED = -2;
 int append_log_entry(const char* calling, const char* offending, int status, int errno_value,
                      const char* notes);
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_calls.h"
 #include "platform/host_paths.h"
 
 namespace kesta {
@@ -52,7 +53,7 @@ mode_t host_permission(int pmode) {
 
 ssize_t read_retrying(int handle, void* buffer, std::size_t count) {
   for (;;) {
-    ssize_t got = ::read(handle, buffer, count);
+    ssize_t got = host_calls.read(handle, buffer, count);
     if (got >= 0 || errno != EINTR) return got;
   }
 }
@@ -61,7 +62,7 @@ ssize_t read_retrying(int handle, void* buffer, std::size_t count) {
 ssize_t write_all(int handle, const unsigned char* bytes, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    ssize_t put = ::write(handle, bytes + done, count - done);
+    ssize_t put = host_calls.write(handle, bytes + done, count - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<ssize_t>(done) : -1;
@@ -147,6 +148,15 @@ int host_open(const char* path, int oflag, int pmode) {
     errno = ENOENT;
     return -1;
   }
+  return host_open_native(host.c_str(), oflag, pmode);
+}
+
+int host_open_native(const char* host_path, int oflag, int pmode) {
+  if (host_path == nullptr || *host_path == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  std::string host = host_path;
   int flags = host_flags(oflag);
   struct stat info;
   bool exists = stat(host.c_str(), &info) == 0;
@@ -163,7 +173,7 @@ int host_open(const char* path, int oflag, int pmode) {
   // Children do not inherit the program's files: close-on-exec from the
   // open itself. Only a file put on a standard handle on purpose (the error
   // log as standard error at the exit) is meant for them.
-  int handle = ::open(host.c_str(), flags | O_CLOEXEC, host_permission(pmode));
+  int handle = host_calls.open(host.c_str(), flags | O_CLOEXEC, host_permission(pmode));
   if (handle < 0) return -1;
   if (handle <= STANDARD_ERROR) fcntl(handle, F_SETFD, 0);
   handle_state& state = state_of(handle);
@@ -201,7 +211,7 @@ int host_write(int handle, const void* buffer, unsigned count) {
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
   auto found = handles.find(handle);
   if (found != handles.end() && found->second.has_pending &&
-      ::lseek(handle, -1, SEEK_CUR) >= 0) {
+      host_calls.lseek(handle, -1, SEEK_CUR) >= 0) {
     // The byte read ahead is where the program stands: the write goes over
     // it, not after it.
     found->second.has_pending = false;
@@ -225,12 +235,14 @@ long host_seek(int handle, long offset, int origin) {
     if (whence == SEEK_CUR) offset -= 1;
     found->second.has_pending = false;
   }
-  off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+  off_t position = host_calls.lseek(handle, static_cast<off_t>(offset), whence);
   return position < 0 ? -1L : static_cast<long>(position);
 }
 
-int host_truncate(int handle) {
-  if (::ftruncate(handle, 0) != 0) return -1;
+int host_truncate(int handle) { return host_truncate_at(handle, 0); }
+
+int host_truncate_at(int handle, long length) {
+  if (length < 0 || ::ftruncate(handle, static_cast<off_t>(length)) != 0) return -1;
   auto found = handles.find(handle);
   if (found != handles.end()) found->second.has_pending = false;
   return 0;
@@ -238,7 +250,7 @@ int host_truncate(int handle) {
 
 int host_close(int handle) {
   handles.erase(handle);
-  return ::close(handle) == 0 ? 0 : -1;
+  return host_calls.close(handle) == 0 ? 0 : -1;
 }
 
 bool host_handle_in_use(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }

@@ -42,6 +42,10 @@ constexpr int HOST_R_OK = 4;
 // Returns the handle or -1.
 int host_open(const char* path, int oflag, int pmode);
 
+// The same for a host path taken as it stands (our own tools take Linux
+// paths, where "\" and "X:" are parts of names).
+int host_open_native(const char* host_path, int oflag, int pmode);
+
 // Reads or writes up to `count` bytes in the handle's mode. Returns the bytes
 // read or written (in text mode: as the program sees them), or -1.
 int host_read(int handle, void* buffer, unsigned count);
@@ -52,6 +56,9 @@ long host_seek(int handle, long offset, int origin);
 
 // Cuts the file of a handle open for writing to length 0; 0 or -1.
 int host_truncate(int handle);
+
+// Cuts (or extends with zeros) the file of a handle to `length` bytes; 0 or -1.
+int host_truncate_at(int handle, long length);
 
 // Closes a handle; returns 0 or -1.
 int host_close(int handle);

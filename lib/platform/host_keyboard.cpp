@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host_calls.h"
 #include "platform/key_decoder.h"
 
 namespace kesta {
@@ -92,7 +93,7 @@ int next_byte(int wait_ms) {
   }
   for (;;) {
     unsigned char byte;
-    ssize_t got = read(KEYBOARD, &byte, 1);
+    ssize_t got = host_calls.read(KEYBOARD, &byte, 1);
     if (got == 1) return byte;
     if (got < 0 && errno == EINTR) continue;
     return -1;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/host_calls.h"
 #include "platform/host_paths.h"
 #include "platform/list_split.h"
 
@@ -103,8 +104,8 @@ int host_spawn(const char* program, const char* const argv[]) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
-  int started = posix_spawn(&child, file.c_str(), nullptr, &attributes,
-                            const_cast<char* const*>(argv), environ);
+  int started = host_calls.spawn(&child, file.c_str(), &attributes,
+                                 const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attributes);
   int result = -1;
   if (started == 0) {

@@ -1,0 +1,133 @@
+// Test builds only: the host-call table with one chosen call failing.
+//
+// KESTA_HOST_FAULT="N:E" fails the Nth call through the table (counted from
+// 1 over every kind) with errno E; "N:short" makes it, when it is a write of
+// two bytes or more, write half and report that; "N:full" is a disk filling
+// up: that write is short and every later write fails with ENOSPC.
+// KESTA_HOST_CALL_LOG=FILE
+// appends the kind of every call made ("open", "read", "write", "lseek",
+// "close", "spawn"), one a line, so that a test knows what to walk.
+//
+// Linked as an object into test programs ahead of kesta_platform, so that
+// its table is the one they use; the programs users get never contain it.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/host_calls.h"
+
+namespace kesta {
+namespace {
+
+// Far above what the programs use, so that the log never takes a number
+// the program would have had.
+constexpr int LOG_HANDLE_FLOOR = 200;
+
+struct fault_plan {
+  bool read = false;
+  long at = 0;             // 0: no call fails
+  int error = 0;
+  bool short_write = false;
+  bool disk_full = false;   // with short_write: the later writes fail
+  bool full_now = false;
+  long calls = 0;
+  int log = -1;
+};
+
+fault_plan& plan() {
+  static fault_plan p;
+  if (p.read) return p;
+  p.read = true;
+  if (const char* fault = std::getenv("KESTA_HOST_FAULT")) {
+    char* rest = nullptr;
+    p.at = std::strtol(fault, &rest, 10);
+    if (rest != nullptr && *rest == ':') {
+      if (std::strcmp(rest + 1, "short") == 0) p.short_write = true;
+      else if (std::strcmp(rest + 1, "full") == 0) p.short_write = p.disk_full = true;
+      else p.error = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    }
+  }
+  if (const char* path = std::getenv("KESTA_HOST_CALL_LOG")) {
+    int low = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (low >= 0) {
+      p.log = fcntl(low, F_DUPFD_CLOEXEC, LOG_HANDLE_FLOOR);
+      ::close(low);
+    }
+  }
+  return p;
+}
+
+enum class outcome { pass, fail, short_write };
+
+// Counts the call and says what becomes of it.
+outcome next_call(const char* kind) {
+  int saved = errno;
+  fault_plan& p = plan();
+  ++p.calls;
+  if (p.log >= 0) {
+    std::size_t length = std::strlen(kind);
+    (void)!::write(p.log, kind, length);
+    (void)!::write(p.log, "\n", 1);
+  }
+  errno = saved;
+  if (p.calls != p.at) return outcome::pass;
+  return p.short_write ? outcome::short_write : outcome::fail;
+}
+
+int failed(const fault_plan& p) {
+  errno = p.error != 0 ? p.error : EIO;
+  return -1;
+}
+
+int faulty_open(const char* path, int flags, mode_t mode) {
+  if (next_call("open") == outcome::fail) return failed(plan());
+  return real_open(path, flags, mode);
+}
+
+ssize_t faulty_read(int handle, void* buffer, size_t count) {
+  if (next_call("read") == outcome::fail) return failed(plan());
+  return real_read(handle, buffer, count);
+}
+
+ssize_t faulty_write(int handle, const void* buffer, size_t count) {
+  outcome what = next_call("write");
+  fault_plan& p = plan();
+  if (what == outcome::fail) return failed(p);
+  if (p.full_now) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (what == outcome::short_write && count >= 2) {
+    p.full_now = p.disk_full;
+    return real_write(handle, buffer, count / 2);
+  }
+  return real_write(handle, buffer, count);
+}
+
+off_t faulty_lseek(int handle, off_t offset, int whence) {
+  if (next_call("lseek") == outcome::fail) return failed(plan());
+  return real_lseek(handle, offset, whence);
+}
+
+// A close that fails has closed the handle all the same, as on Linux.
+int faulty_close(int handle) {
+  bool fail = next_call("close") == outcome::fail;
+  int result = real_close(handle);
+  return fail ? failed(plan()) : result;
+}
+
+int faulty_spawn(pid_t* child, const char* file, const posix_spawnattr_t* attributes,
+                 char* const argv[], char* const environment[]) {
+  if (next_call("spawn") == outcome::fail) return plan().error != 0 ? plan().error : EIO;
+  return real_spawn(child, file, attributes, argv, environment);
+}
+
+}  // namespace
+
+const host_call_table host_calls = {faulty_open, faulty_read, faulty_write,
+                                    faulty_lseek, faulty_close, faulty_spawn};
+
+}  // namespace kesta

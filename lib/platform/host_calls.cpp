@@ -1,0 +1,10 @@
+// The table of the programs: the real calls. A test object that defines the
+// table itself is linked ahead of the library and takes this one's place.
+#include "platform/host_calls.h"
+
+namespace kesta {
+
+const host_call_table host_calls = {real_open, real_read, real_write,
+                                    real_lseek, real_close, real_spawn};
+
+}  // namespace kesta

@@ -1,0 +1,173 @@
+// Every host call of a scenario failed in turn: the Nth open, read, write,
+// lseek or close fails with EIO; every write also comes up short once, and
+// short with the disk then full.
+// Whatever fails, the program ends with its result or with a report or
+// clear message and a non-zero status; never a crash or a hang, never a
+// half-written output, and the error log holds whole entries only.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../tools/db_fixture.h"
+
+namespace {
+
+using namespace kesta_test;
+
+constexpr int TIMED_OUT = 124;
+
+// One failure of the walk and how the scenario ended under it.
+struct fault {
+  std::string spec;   // KESTA_HOST_FAULT
+  std::string kind;   // the call that failed
+};
+
+std::string describe(const fault& f, const child_result& result) {
+  return "fault " + f.spec + " (" + f.kind + "): status " + std::to_string(result.status) +
+         "\nstderr: " + result.err;
+}
+
+// The calls of a run without faults, in order.
+std::vector<std::string> calls_of(const std::string& command, const temp_dir& dir) {
+  fs::path log = dir / "calls.log";
+  fs::remove(log);
+  run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_CALL_LOG=" +
+                shell_quoted(log.string()) + " " + command,
+            dir.path());
+  return read_lines(log);
+}
+
+// Runs `command` once for every fault of the walk, after `reset`; `check`
+// judges each end. Returns the number of runs.
+int walk(const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
+         const std::function<void(const fault&, const child_result&)>& check) {
+  reset();
+  std::vector<std::string> calls = calls_of(command, dir);
+  EXPECT_GT(calls.size(), 3u) << "the scenario makes its calls through the table";
+  int runs = 0;
+  for (std::size_t n = 1; n <= calls.size(); ++n) {
+    std::vector<std::string> specs = {std::to_string(n) + ":5"};
+    if (calls[n - 1] == "write") {
+      specs.push_back(std::to_string(n) + ":short");
+      specs.push_back(std::to_string(n) + ":full");
+    }
+    for (const std::string& spec : specs) {
+      reset();
+      child_result result = run_child("cd " + shell_quoted(dir.path().string()) +
+                                          " && KESTA_HOST_FAULT=" + spec + " timeout 20 " + command,
+                                      dir.path());
+      fault f{spec, calls[n - 1]};
+      EXPECT_NE(result.status, TIMED_OUT) << describe(f, result) << ": it hung";
+      EXPECT_FALSE(result.status > 128 && result.status < 128 + 65)
+          << describe(f, result) << ": killed by a signal";
+      check(f, result);
+      ++runs;
+    }
+  }
+  return runs;
+}
+
+// Zero or more whole entries, nothing else.
+const std::regex whole_entries(
+    "(\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n"
+    "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
+    "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
+
+std::string request(const std::string& record, const std::string& field) {
+  std::string r(54, '\0');
+  r.replace(0, record.size(), record);
+  r.replace(9, field.size(), field);
+  return r;
+}
+
+std::string answer(std::int16_t type, std::int16_t length) {
+  char bytes[4];
+  std::memcpy(bytes, &type, 2);
+  std::memcpy(bytes + 2, &length, 2);
+  return std::string(bytes, 4);
+}
+
+std::string example_source() { return read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"); }
+
+TEST(HostFaultWalk, AtlookOnTheExample) {
+  temp_dir dir{"kesta_faults"};
+  build_db(dir / "file.db", example_source());
+  const auto database = read_bytes(dir / "file.db");
+  write_text(dir / "requests", request("CUST", "CITY") + request("ORDER", "QTY") + request("CUST", "QTY"));
+  const std::string answers = answer(5, 20) + answer(1, 2) + answer(-1, 2);
+  auto reset = [&] {
+    write_text(dir / "errlog", "");
+    fs::remove(dir / "answers");
+  };
+  int runs = walk("env DBPATH=. " + std::string(ATLOOK_FAULTS) + " requests answers", dir, reset,
+                  [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    std::string log = read_text(dir / "errlog");
+    EXPECT_TRUE(std::regex_match(log, whole_entries)) << why << "\nerrlog: " << log;
+    EXPECT_TRUE(read_bytes(dir / "file.db") == database) << why << ": the database changed";
+    switch (result.status) {
+      case 0:  // the failure did not matter: the answers are whole and right
+        EXPECT_EQ(read_text(dir / "answers"), answers) << why;
+        break;
+      case 1:    // a file of the command line could not be opened
+      case 255:  // a read of the requests or a write of the answers failed
+        break;
+      case 99:  // reported: in the log, or on standard error without an entry
+        EXPECT_TRUE(!log.empty() || result.err.find("Notes: ") != std::string::npos) << why;
+        break;
+      default:
+        ADD_FAILURE() << why << ": no such end of ATLOOK";
+    }
+  });
+  EXPECT_GT(runs, 10);
+}
+
+TEST(HostFaultWalk, DbtoolCreate) {
+  temp_dir dir{"kesta_faults"};
+  write_text(dir / "source.json", example_source());
+  build_db(dir / "reference.db", example_source());
+  const auto reference = read_bytes(dir / "reference.db");
+  auto reset = [&] { fs::remove(dir / "out.db"); };
+  walk(std::string(DBTOOL_FAULTS) + " create source.json out.db", dir, reset,
+       [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    if (result.status == 0) {
+      EXPECT_TRUE(read_bytes(dir / "out.db") == reference) << why << ": a wrong file";
+      return;
+    }
+    EXPECT_EQ(result.status, 1) << why;
+    EXPECT_EQ(result.err.rfind("dbtool: ", 0), 0u) << why;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << why;
+    EXPECT_FALSE(fs::exists(dir / "out.db")) << why << ": a half-written file was left";
+  });
+}
+
+TEST(HostFaultWalk, ErrorLogAppend) {
+  temp_dir dir{"kesta_faults"};
+  fs::create_directory(dir / "db");
+  // A log that cannot be appended to makes the search go on: the append
+  // then creates one in the working folder, as it always has.
+  auto reset = [&] {
+    write_text(dir / "db" / "errlog", "");
+    fs::remove(dir / "errlog");
+  };
+  walk("env DBPATH=db " + std::string(CORE_PROBE_FAULTS) + " --name=zet error 'put failed' 3", dir,
+       reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    EXPECT_EQ(result.status, 99) << why;
+    std::string log = read_text(dir / "db" / "errlog");
+    std::string other = read_text(dir / "errlog");
+    EXPECT_TRUE(std::regex_match(log, whole_entries)) << why << "\nerrlog: " << log;
+    EXPECT_TRUE(std::regex_match(other, whole_entries)) << why << "\n./errlog: " << other;
+    log += other;
+    if (log.empty()) {
+      EXPECT_NE(result.err.find("Notes: put failed\nErrno: "), std::string::npos)
+          << why << ": neither an entry nor the reason";
+    }
+  });
+}
+
+}  // namespace
