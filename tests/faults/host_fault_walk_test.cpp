@@ -46,7 +46,7 @@ int walk(const std::string& command, const temp_dir& dir, const std::function<vo
          const std::function<void(const fault&, const child_result&)>& check) {
   reset();
   std::vector<std::string> calls = calls_of(command, dir);
-  EXPECT_GT(calls.size(), 3u) << "the scenario makes its calls through the table";
+  EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
   int runs = 0;
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     std::vector<std::string> specs = {std::to_string(n) + ":5"};
@@ -167,6 +167,31 @@ TEST(HostFaultWalk, ErrorLogAppend) {
       EXPECT_NE(result.err.find("Notes: put failed\nErrno: "), std::string::npos)
           << why << ": neither an entry nor the reason";
     }
+  });
+}
+
+// A program that opens a file and starts a child: a spawn that fails is the
+// only -1, and then nothing ran.
+TEST(HostFaultWalk, OpenAndSpawn) {
+  temp_dir dir{"kesta_faults"};
+  auto reset = [&] {
+    write_text(dir / "file", "bytes");
+    fs::remove(dir / "file.in");
+  };
+  walk(std::string(HANDLE_PROBE_FAULTS) + " file", dir, reset,
+       [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    bool ran = fs::exists(dir / "file.in");
+    switch (result.status) {
+      case 0: EXPECT_TRUE(ran) << why; break;
+      case 41: EXPECT_EQ(f.kind, "open") << why; break;   // the file could not be opened
+      case 42:  // the child could not be started
+        EXPECT_EQ(f.kind, "spawn") << why;
+        EXPECT_FALSE(ran) << why;
+        break;
+      default: ADD_FAILURE() << why;
+    }
+    EXPECT_EQ(read_text(dir / "file"), "bytes") << why;
   });
 }
 
