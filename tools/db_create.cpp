@@ -78,10 +78,13 @@ void create_database(const std::string& json_text, const std::string& out_path) 
     written result = write_file(outputs[i]);
     if (result == written::whole) continue;
     int reason = errno;
-    // What was written goes; a file that could not be opened is not ours.
+    // What was written goes; a file that could not be opened is not ours,
+    // nor is anything but a plain file (a device such as /dev/full).
     std::error_code ignored;
     std::size_t touched = result == written::failed ? i + 1 : i;
-    for (std::size_t j = 0; j < touched; ++j) std::filesystem::remove(outputs[j].path, ignored);
+    for (std::size_t j = 0; j < touched; ++j)
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(outputs[j].path, ignored)))
+        std::filesystem::remove(outputs[j].path, ignored);
     throw source_error("cannot write " + outputs[i].path.string() + ": " + std::strerror(reason));
   }
 }

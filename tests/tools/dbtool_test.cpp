@@ -291,6 +291,16 @@ TEST(dbtool, program_answers_faults_usage_and_version) {
     EXPECT_EQ(result.out, r.out) << r.why;
   }
   EXPECT_TRUE(fs::exists(dir / "o.db")) << "a warning does not stop the build";
+
+  // A failed write removes what was written, but never a device: a copy of
+  // /dev/full (made where we may make one) must survive the full disk.
+  if (run_child("cp -a /dev/full " + shell_quoted((dir / "full").string()), dir.path()).status == 0) {
+    child_result full =
+        run_child("cd " + shell_quoted(dir.path().string()) + " && " + dbtool + " create short.json full", dir.path());
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err.rfind("dbtool: cannot write full: ", 0), 0u) << full.err;
+    EXPECT_TRUE(fs::is_character_file(dir / "full")) << "the device was removed";
+  }
 }
 
 }  // namespace
