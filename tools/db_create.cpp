@@ -7,26 +7,22 @@
 
 #include "db_dump.h"
 #include "db_image.h"
-#include "db_records.h"
 
 namespace kesta::dbtool {
 
-namespace {
-
-struct output {
-  std::filesystem::path path;
-  std::vector<std::uint8_t> bytes;
-};
-
-bool write_file(const output& out) {
-  std::ofstream stream(out.path, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(out.bytes.data()),
-               static_cast<std::streamsize>(out.bytes.size()));
-  stream.close();
-  return static_cast<bool>(stream);
+std::vector<built_file> build_files(db_source& db, const records_source& records,
+                                    const std::string& out_path) {
+  prepare_records(db, records);
+  std::filesystem::path path(out_path);
+  std::vector<built_file> files;
+  files.push_back({path, build_image(db)});
+  write_records(files.back().bytes, db, records);
+  if (db.upasswd)
+    files.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd), true});
+  if (db.field_idx)
+    files.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
+  return files;
 }
-
-}  // namespace
 
 void create_database(const std::string& json_text, const std::string& out_path) {
   nlohmann::json source;
@@ -37,23 +33,8 @@ void create_database(const std::string& json_text, const std::string& out_path) 
   }
   db_source db = parse_source(source);
   records_source records = parse_records(source, db);
-  prepare_records(db, records);
-
   // Everything is built before the first byte is written.
-  std::filesystem::path path(out_path);
-  std::vector<output> outputs;
-  outputs.push_back({path, build_image(db)});
-  write_records(outputs.back().bytes, db, records);
-  if (db.upasswd) outputs.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd)});
-  if (db.field_idx)
-    outputs.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
-
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (write_file(outputs[i])) continue;
-    std::error_code ignored;
-    for (std::size_t j = 0; j <= i; ++j) std::filesystem::remove(outputs[j].path, ignored);
-    throw source_error("cannot write " + outputs[i].path.string());
-  }
+  replace_files(build_files(db, records, out_path));
 }
 
 std::string dump_database(const std::string& path) {

@@ -1,0 +1,85 @@
+// Temporary file, sync, rename: a reader never meets half a database.
+#include "file_replace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "db_source.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_files.h"
+
+namespace kesta::dbtool {
+
+namespace {
+
+[[noreturn]] void cannot_write(const std::filesystem::path& path, int error) {
+  throw source_error("cannot write " + path.string() + ": " + std::strerror(error));
+}
+
+// A name beside the target that no other writer picks: the target's name
+// behind a dot (hidden from listings) and random digits.
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+  static std::random_device random;
+  return target.parent_path() /
+         ("." + target.filename().string() + ".new-" + std::to_string(random()));
+}
+
+// Creates and fills one temporary file; returns its path.
+std::filesystem::path write_temporary(const built_file& file) {
+  for (int attempt = 0;; ++attempt) {
+    std::filesystem::path temp = temporary_beside(file.path);
+    int handle = host_create_new(temp.c_str(), file.owner_only);
+    if (handle < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      cannot_write(file.path, errno);
+    }
+    std::size_t done = 0;
+    int error = 0;
+    while (done < file.bytes.size() && error == 0) {
+      std::size_t piece = std::min<std::size_t>(file.bytes.size() - done, 1 << 20);
+      int put = host_write(handle, file.bytes.data() + done, static_cast<unsigned>(piece));
+      if (put <= 0) error = put < 0 ? errno : ENOSPC;
+      else done += static_cast<std::size_t>(put);
+    }
+    if (error == 0 && host_sync(handle) != 0) error = errno;
+    if (host_close(handle) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      cannot_write(file.path, error);
+    }
+    return temp;
+  }
+}
+
+}  // namespace
+
+void replace_files(const std::vector<built_file>& files, const std::function<void()>& before_rename) {
+  std::vector<std::filesystem::path> temps;
+  auto remove_temps = [&] {
+    std::error_code ignored;
+    for (const auto& t : temps) std::filesystem::remove(t, ignored);
+  };
+  try {
+    for (const auto& file : files) temps.push_back(write_temporary(file));
+  } catch (...) {
+    remove_temps();
+    throw;
+  }
+  if (before_rename) before_rename();
+  // Companions first: the database itself is the sign that the build is done.
+  for (std::size_t i = files.size(); i-- > 0;) {
+    if (host_rename_durably(temps[i].c_str(), files[i].path.c_str()) == 0) {
+      temps[i].clear();
+      continue;
+    }
+    int error = errno;
+    remove_temps();
+    cannot_write(files[i].path, error);
+  }
+}
+
+}  // namespace kesta::dbtool
