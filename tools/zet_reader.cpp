@@ -197,8 +197,8 @@ class zet_parser {
   void record(statement_reader& s, zet_pos at) {
     if (open_) {
       zet_record& r = schema_.records[*open_];
-      s.fail(at, "record begins before record " + r.name.value + " (line " +
-                     std::to_string(r.at.line) + ") has its end");
+      errors_.add(at, "record begins before record " + r.name.value + " (line " +
+                          std::to_string(r.at.line) + ") has its end");
       r.faulty = true;
       open_.reset();
     }

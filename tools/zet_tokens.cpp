@@ -34,6 +34,13 @@ zet_line split_zet_line(const std::string& raw) {
   auto fault = [&](std::size_t at, std::string message) {
     out.faults.push_back({static_cast<int>(at + 1), std::move(message)});
   };
+  zet_token token;
+  // The word a fault cuts short still counts, so that the statement it
+  // belongs to is read and does not bring errors of its own.
+  auto cut = [&] {
+    if (token.quoted || !token.text.empty()) out.tokens.push_back(std::move(token));
+    return out;
+  };
   while (i < line.size()) {
     char c = line[i];
     if (is_blank(c)) {
@@ -41,7 +48,7 @@ zet_line split_zet_line(const std::string& raw) {
       continue;
     }
     if (c == '#') break;
-    zet_token token;
+    token = zet_token{};
     token.column = static_cast<int>(i + 1);
     if (c == '"') {
       token.quoted = true;
@@ -65,7 +72,7 @@ zet_line split_zet_line(const std::string& raw) {
           int low = high >= 0 && i + 3 < line.size() ? hex_value(line[i + 3]) : -1;
           if (low < 0) {
             fault(i, "unknown escape in a text: write \\\", \\\\ or \\x and two hex digits");
-            return out;
+            return cut();
           }
           token.text += static_cast<char>(high * 16 + low);
           i += 4;
@@ -78,26 +85,26 @@ zet_line split_zet_line(const std::string& raw) {
         }
         fault(i, "control character " + byte_name(static_cast<unsigned char>(d)) +
                      " in a text; write it as \\x" + byte_name(static_cast<unsigned char>(d)).substr(2));
-        return out;
+        return cut();
       }
       if (!closed) {
         fault(start, "text without its closing quote");
-        return out;
+        return cut();
       }
       if (i < line.size() && !is_blank(line[i]) && line[i] != '#') {
         fault(i, "a blank must follow the closing quote");
-        return out;
+        return cut();
       }
     } else {
       while (i < line.size() && !is_blank(line[i]) && line[i] != '#') {
         auto d = static_cast<unsigned char>(line[i]);
         if (d == '"') {
           fault(i, "a quote inside a word; put the whole word in quotes");
-          return out;
+          return cut();
         }
         if (is_control(d)) {
           fault(i, "control character " + byte_name(d) + " in the source");
-          return out;
+          return cut();
         }
         token.text += line[i++];
       }
