@@ -202,3 +202,24 @@ TEST(zet_source, a_clean_source_builds_the_bytes_of_its_json_equivalent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example of the language's documentation is a clean source.
+TEST(zet_source, the_documented_example_compiles) {
+  std::string doc = kesta_test::read_text(std::filesystem::path(KESTA_SOURCE_DIR) / "tools/ZET.md");
+  std::size_t heading = doc.find("## Example");
+  ASSERT_NE(heading, std::string::npos);
+  std::size_t start = doc.find("```\n", heading);
+  ASSERT_NE(start, std::string::npos);
+  start += 4;
+  std::size_t end = doc.find("```\n", start);
+  ASSERT_NE(end, std::string::npos);
+  auto zet = kesta::dbtool::read_zet(doc.substr(start, end - start));
+  for (const auto& e : zet.errors) ADD_FAILURE() << kesta::dbtool::zet_error_line("ZET.md example", e);
+  EXPECT_EQ(zet.db.record_types.size(), 2u);
+  EXPECT_EQ(zet.db.fields.size(), 12u);
+  EXPECT_TRUE(zet.db.upasswd.has_value());
+}
+
+}  // namespace
