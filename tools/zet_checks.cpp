@@ -80,23 +80,34 @@ class schema_checker {
     long next = 1, count = static_cast<long>(s_.fields.size());
     std::map<long, std::size_t> taken;
     numbers_.resize(s_.fields.size());
+    // Of the fields that count on from a given number, the first to go
+    // wrong is reported; the ones after it only follow from it.
+    bool counted_wrong = false;
     for (std::size_t i = 0; i < s_.fields.size(); ++i) {
       const zet_field& f = s_.fields[i];
       long n = f.number ? f.number->value : next;
       next = n + 1;
       numbers_[i] = n;
+      if (f.number) counted_wrong = false;
+      bool known_wrong = !f.number && counted_wrong;
       std::string which = f.number ? "field number " + std::to_string(n)
                                    : "field " + f.name.value + " gets number " + std::to_string(n) + ", which";
       zet_pos at = f.number ? f.number->at : f.name.at;
       if (n > count) {
-        error(at, which + " is past the " + std::to_string(count) + " fields of the source", f.record);
+        if (!known_wrong)
+          error(at, which + " is past the " + std::to_string(count) + " fields of the source", f.record);
+        s_.records[f.record].faulty = true;
+        counted_wrong = true;
         continue;
       }
       auto [it, fresh] = taken.emplace(n, i);
       if (!fresh) {
         const zet_field& other = s_.fields[it->second];
-        error(at, which + " is already taken by " + other.name.value + " at " + at_line(other.at),
-              f.record);
+        if (!known_wrong)
+          error(at, which + " is already taken by " + other.name.value + " at " + at_line(other.at),
+                f.record);
+        s_.records[f.record].faulty = true;
+        counted_wrong = true;
       }
     }
   }

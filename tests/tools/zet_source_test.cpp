@@ -74,13 +74,14 @@ const broken_source broken_sources[] = {
      "f.zet:2:1: error: end without a record\n"
      "f.zet:4:1: error: record begins before record A (line 3) has its end\n"
      "f.zet:4:1: error: record B has no end\n"},
-    {"numbers taken twice or past the count, a record type defined twice",
-     "record A\n  field X integer number 2\n  field Y integer number 2\n  field Z integer number 7\n"
-     "  field W integer\nend\nrecord A\nend\n",
+    {"numbers taken twice or past the count (not again for the fields counting on from a wrong "
+     "one), a record type defined twice",
+     "record A\n  field X integer number 2\n  field Y integer number 2\n  field Z integer number 9\n"
+     "  field W integer\n  field V integer number 6\n  field U integer\nend\nrecord A\nend\n",
      "f.zet:3:26: error: field number 2 is already taken by X at line 2\n"
-     "f.zet:4:26: error: field number 7 is past the 4 fields of the source\n"
-     "f.zet:5:9: error: field W gets number 8, which is past the 4 fields of the source\n"
-     "f.zet:7:8: error: record A is already defined at line 1\n"},
+     "f.zet:4:26: error: field number 9 is past the 6 fields of the source\n"
+     "f.zet:7:9: error: field U gets number 7, which is past the 6 fields of the source\n"
+     "f.zet:9:8: error: record A is already defined at line 1\n"},
     {"texts: no closing quote, unknown escape, a word glued to a text, words left over",
      "record A \"no end\nrecord B \"a\\qb\"\nrecord C \"x\"y\nrecord D \"Dee\" extra\nend\n",
      "f.zet:1:10: error: text without its closing quote\n"
