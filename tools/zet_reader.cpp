@@ -134,7 +134,9 @@ class zet_parser {
   explicit zet_parser(zet_errors& errors) : errors_(errors) {}
 
   zet_schema parse(const std::string& text) {
-    std::istringstream in(text);
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no word.
+    const std::string mark = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, mark.size(), mark) == 0 ? text.substr(mark.size()) : text);
     int line_number = 0;
     for (std::string line; std::getline(in, line);) {
       ++line_number;

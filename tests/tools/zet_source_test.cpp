@@ -100,6 +100,8 @@ const broken_source broken_sources[] = {
     {"settings given twice; words in any case", "Record A\n  KEY F\n  key F\n  Field F Integer\nEND\nhash 64\nhash 65\n",
      "f.zet:3:3: error: key is already given at line 2\n"
      "f.zet:7:1: error: hash is already given at line 6\n"},
+    {"a byte-order mark is passed over, CR LF line ends are read as LF",
+     "\xEF\xBB\xBFrecord A\r\n  fild\r\nend\r\n", "f.zet:2:3: error: unknown word \"fild\"\n"},
     {"control characters and a NUL", "record A\x01\nrecord \"B\\x00\"\nend\n",
      "f.zet:1:9: error: control character 0x01 in the source\n"
      "f.zet:2:1: error: record begins before record A (line 1) has its end\n"
