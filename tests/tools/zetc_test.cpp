@@ -102,7 +102,12 @@ TEST(zetc, a_clean_compile_writes_what_dbtool_writes_empties_the_error_file_and_
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "zet.err"));
   EXPECT_EQ(read_text(dir / "zet.err"), "");
-  build_db(dir / "json.db", shop_json);
+  write_text(dir / "shop.json", shop_json);
+  ASSERT_EQ(run_child(std::string(DBTOOL) + " create " + shell_quoted((dir / "shop.json").string()) + " " +
+                          shell_quoted((dir / "json.db").string()),
+                      dir.path())
+                .status,
+            0);
   EXPECT_EQ(read_bytes(dir / "file.db"), read_bytes(dir / "json.db"));
   EXPECT_EQ(atlook_answers(dir, {{"CUST", "CITY"}, {"ORDER", "QTY"}, {"CUST", "QTY"}, {"CUST", "BALANCE"}}),
             "5 20;1 2;-1 2;4 4;");
