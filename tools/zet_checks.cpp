@@ -66,11 +66,12 @@ class schema_checker {
   void record_names() {
     for (std::size_t r = 0; r < s_.records.size(); ++r) {
       const zet_record& rec = s_.records[r];
+      if (r == NREC_MAX) error(rec.at, "more than 255 record types", r);
+      if (rec.name.value.empty()) continue;   // already reported
       auto [it, fresh] = record_index_.emplace(rec.name.value, r);
       if (!fresh)
         error(rec.name.at, "record " + rec.name.value + " is already defined at " +
                                at_line(s_.records[it->second].at), r);
-      if (r == NREC_MAX) error(rec.at, "more than 255 record types", r);
     }
   }
 
