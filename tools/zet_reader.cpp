@@ -61,7 +61,10 @@ class statement_reader {
 
   // A name: a word or a text; `what` names it in messages.
   bool name(zet_given<std::string>& out, const char* what, std::size_t max) {
-    if (!more()) return fail(pos(0), std::string(tokens_[0].text) + " needs a " + what);
+    if (!more()) {
+      out.at = pos(0);   // later checks that name the item point at its statement
+      return fail(pos(0), std::string(tokens_[0].text) + " needs a " + what);
+    }
     out.at = here();
     out.value = take().text;
     const std::string& n = out.value;
