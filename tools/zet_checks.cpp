@@ -105,7 +105,9 @@ class schema_checker {
       if (!fresh) {
         const zet_field& other = s_.fields[it->second];
         if (!known_wrong)
-          error(at, which + " is already taken by " + other.name.value + " at " + at_line(other.at),
+          error(at, which + " is already taken by " +
+                        (other.name.value.empty() ? std::string("the field") : other.name.value) +
+                        " at " + at_line(other.at),
                 f.record);
         s_.records[f.record].faulty = true;
         counted_wrong = true;
