@@ -1,0 +1,58 @@
+// The builder's writer: files replaced whole, and nothing left behind when
+// one cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db_source.h"
+#include "file_replace.h"
+#include "support/file_contents.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace kesta_test;
+using kesta::dbtool::built_file;
+using kesta::dbtool::replace_files;
+using kesta::dbtool::source_error;
+namespace fs = std::filesystem;
+
+int entries(const fs::path& dir) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++count;
+  return count;
+}
+
+TEST(file_replace, files_are_replaced_whole_and_passwords_kept_from_others) {
+  temp_dir dir;
+  write_text(dir / "a.db", "old contents that are longer than the new");
+  replace_files({{dir / "a.db", {'n', 'e', 'w'}}, {dir / "upasswd", {'p'}, true}});
+  EXPECT_EQ(read_text(dir / "a.db"), "new");
+  EXPECT_EQ(read_text(dir / "upasswd"), "p");
+  auto perms = fs::status(dir / "upasswd").permissions();
+  EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_EQ(entries(dir.path()), 2);   // no temporary file left
+}
+
+TEST(file_replace, a_file_that_cannot_be_written_leaves_the_old_ones_and_no_temporary_file) {
+  temp_dir dir;
+  write_text(dir / "a.db", "old");
+  try {
+    replace_files({{dir / "a.db", {'n'}}, {dir / "missing/upasswd", {'p'}}});
+    ADD_FAILURE() << "accepted";
+  } catch (const source_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot write " + (dir / "missing/upasswd").string() + ": No such file or directory");
+  }
+  EXPECT_EQ(read_text(dir / "a.db"), "old");
+  EXPECT_EQ(entries(dir.path()), 1);
+
+  // The rename over a folder fails; its temporary file goes.
+  fs::create_directories(dir / "b.db/inside");
+  EXPECT_THROW(replace_files({{dir / "b.db", {'n'}}}), source_error);
+  EXPECT_TRUE(fs::is_directory(dir / "b.db/inside"));
+  EXPECT_EQ(entries(dir.path()), 2);
+}
+
+}  // namespace
