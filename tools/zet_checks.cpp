@@ -20,7 +20,7 @@ std::string at_line(zet_pos at) { return "line " + std::to_string(at.line); }
 
 // A stretch of words of a record: a field or one side of a link.
 struct placed_item {
-  std::string what;        // "field CITY", "the link values of CUST - ORDER"
+  std::string what;        // "field CITY", "the link values of link CUST ORDER"
   zet_pos at;
   long first = 0, last = 0;
   bool plural = false;     // link values end, a field ends

@@ -218,6 +218,18 @@ TEST(zetc, what_may_stand_in_the_way_of_the_database) {
   }
 }
 
+// A file past what the writer holds is blamed on the record type that
+// takes the most room, and nothing is written.
+TEST(zetc, a_database_too_large_to_write_is_reported_at_its_largest_record_type) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", "record SMALL\nend\n\nrecord HUGE\n  per extent 1000000\n  extents 10\n"
+                                 "  field F text 200\nend\n");
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
+  std::string err = read_text(dir / "zet.err");
+  EXPECT_EQ(err.rfind((dir / "fields.zet").string() + ":4:1: error: the file would take ", 0), 0u) << err;
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+}
+
 // The writer stopped after the new file is on the disk and before the
 // rename: the old database is still the one in place.
 TEST(zetc_death, a_compile_killed_before_the_rename_leaves_the_old_database) {
