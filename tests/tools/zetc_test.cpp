@@ -8,11 +8,13 @@
 #include <string>
 
 #include "db_fixture.h"
+#include "records/layout.h"
 #include "zetc_compile.h"
 
 namespace {
 
 using namespace kesta_test;
+using kesta::descriptor_position;
 namespace fs = std::filesystem;
 
 const std::string zetc = ZETC;
@@ -188,6 +190,14 @@ TEST(zetc, what_may_stand_in_the_way_of_the_database) {
       {"a file that is no database", [](const fs::path& db) { write_text(db, "not a database"); },
        "file.db is not a database zetc can read (damaged file: the header ends at byte 376, past the "
        "file's 14 bytes); move it away to compile"},
+      {"a database whose extents lie past its end, as when written with another word order",
+       [](const fs::path& db) {
+         build_db(db, R"({"record_types": [{"name": "OLD"}]})");
+         patch_int16(db, descriptor_position(1) + 16, 0);   // start block of extent 0, halves exchanged
+         patch_int16(db, descriptor_position(1) + 18, 5);
+       },
+       "file.db is not a database zetc can read (damaged file: extent 0 of record type 1 lies outside "
+       "the file); move it away to compile"},
       {"a read-only database", [](const fs::path& db) {
          build_db(db, R"({"record_types": [{"name": "OLD"}]})");
          fs::permissions(db, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
