@@ -98,12 +98,13 @@ class statement_reader {
     const zet_token& t = take();
     const std::string& s = t.text;
     std::size_t digits_from = !s.empty() && s[0] == '-' ? 1 : 0;
-    bool digits = !t.quoted && s.size() > digits_from && s.size() - digits_from <= 10 &&
+    bool digits = !t.quoted && s.size() > digits_from &&
                   std::all_of(s.begin() + static_cast<long>(digits_from), s.end(),
                               [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) return fail(out.at, what + ": " + quoted(s) + " is not a whole number");
-    long long v = std::stoll(s);
-    if (v < low || v > high)
+    // Past 10 digits it is past every range, and past what stoll holds.
+    long long v = s.size() - digits_from <= 10 ? std::stoll(s) : 0;
+    if (s.size() - digits_from > 10 || v < low || v > high)
       return fail(out.at, what + " " + s + " is outside " + std::to_string(low) + " to " +
                               std::to_string(high));
     out.value = static_cast<long>(v);

@@ -45,7 +45,7 @@ const broken_source broken_sources[] = {
      "f.zet:8:8: error: link to unknown record type \"C\"\n"},
     {"lengths and counts out of range",
      "record A\n  length 2\n  per extent 0\n  extents 11\n  field T text 0\n  field U code 9\n"
-     "  field V text \"Vee\"\n  field W integer at 2\nend\nhash 0\n",
+     "  field V text \"Vee\"\n  field W integer at 2\nend\nhash 0\nhash 1e3\nhash 123456789012345678901234567890\n",
      "f.zet:2:10: error: length 2 is outside 3 to 32767\n"
      "f.zet:3:14: error: per extent 0 is outside 1 to 1000000\n"
      "f.zet:4:11: error: extents 11 is outside 0 to 10\n"
@@ -53,7 +53,9 @@ const broken_source broken_sources[] = {
      "f.zet:6:11: error: code 9 needs a length: code 9 BYTES\n"
      "f.zet:7:11: error: text needs a length: text BYTES\n"
      "f.zet:8:22: error: at 2 is outside 3 to 32767\n"
-     "f.zet:10:6: error: hash 0 is outside 1 to 1000000\n"},
+     "f.zet:10:6: error: hash 0 is outside 1 to 1000000\n"
+     "f.zet:11:6: error: hash: \"1e3\" is not a whole number\n"
+     "f.zet:12:6: error: hash 123456789012345678901234567890 is outside 1 to 1000000\n"},
     {"offsets that overlap or run past the record, link values among them",
      "record A\n  length 8\n  field K text 4 at 5\n  field L integer at 4\n  field M long at 8\nend\n"
      "link A at 6 A\n",
