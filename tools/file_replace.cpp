@@ -27,10 +27,10 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
          ("." + target.filename().string() + ".new-" + std::to_string(random()));
 }
 
-// Creates and fills one temporary file; returns its path.
-std::filesystem::path write_temporary(const built_file& file) {
+// Creates and fills one temporary file beside `target`; returns its path.
+std::filesystem::path write_temporary(const built_file& file, const std::filesystem::path& target) {
   for (int attempt = 0;; ++attempt) {
-    std::filesystem::path temp = temporary_beside(file.path);
+    std::filesystem::path temp = temporary_beside(target);
     int handle = host_create_new(temp.c_str(), file.owner_only);
     if (handle < 0) {
       if (errno == EEXIST && attempt < 100) continue;
@@ -55,16 +55,34 @@ std::filesystem::path write_temporary(const built_file& file) {
   }
 }
 
+// The file a path stands for: a symbolic link keeps pointing where it did,
+// and the file there is replaced. A read-only file is not replaced, as no
+// program of the system writes one.
+std::filesystem::path target_of(const built_file& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = file.path;
+  if (fs::is_symlink(fs::symlink_status(file.path, ec))) {
+    target = fs::weakly_canonical(file.path, ec);
+    if (ec) throw source_error("cannot write " + file.path.string() + ": " + ec.message());
+  }
+  fs::file_status status = fs::status(target, ec);
+  if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+    throw source_error("cannot write " + file.path.string() + ": the file is read-only");
+  return target;
+}
+
 }  // namespace
 
 void replace_files(const std::vector<built_file>& files, const std::function<void()>& before_rename) {
-  std::vector<std::filesystem::path> temps;
+  std::vector<std::filesystem::path> targets, temps;
+  for (const auto& file : files) targets.push_back(target_of(file));
   auto remove_temps = [&] {
     std::error_code ignored;
     for (const auto& t : temps) std::filesystem::remove(t, ignored);
   };
   try {
-    for (const auto& file : files) temps.push_back(write_temporary(file));
+    for (std::size_t i = 0; i < files.size(); ++i) temps.push_back(write_temporary(files[i], targets[i]));
   } catch (...) {
     remove_temps();
     throw;
@@ -72,7 +90,7 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
   if (before_rename) before_rename();
   // Companions first: the database itself is the sign that the build is done.
   for (std::size_t i = files.size(); i-- > 0;) {
-    if (host_rename_durably(temps[i].c_str(), files[i].path.c_str()) == 0) {
+    if (host_rename_durably(temps[i].c_str(), targets[i].c_str()) == 0) {
       temps[i].clear();
       continue;
     }

@@ -56,3 +56,29 @@ TEST(file_replace, a_file_that_cannot_be_written_leaves_the_old_ones_and_no_temp
 }
 
 }  // namespace
+
+namespace {
+
+TEST(file_replace, a_symbolic_link_keeps_pointing_at_the_replaced_file_and_read_only_files_stay) {
+  temp_dir dir;
+  fs::create_directory(dir / "real");
+  write_text(dir / "real/a.db", "old");
+  fs::create_symlink(dir / "real/a.db", dir / "a.db");
+  replace_files({{dir / "a.db", {'n', 'e', 'w'}}});
+  EXPECT_TRUE(fs::is_symlink(dir / "a.db"));
+  EXPECT_EQ(read_text(dir / "real/a.db"), "new");
+  EXPECT_EQ(entries(dir / "real"), 1);
+
+  write_text(dir / "ro.db", "old");
+  fs::permissions(dir / "ro.db", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  try {
+    replace_files({{dir / "ro.db", {'n'}}});
+    ADD_FAILURE() << "accepted";
+  } catch (const source_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write " + (dir / "ro.db").string() + ": the file is read-only");
+  }
+  EXPECT_EQ(read_text(dir / "ro.db"), "old");
+}
+
+}  // namespace

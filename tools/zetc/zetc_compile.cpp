@@ -60,7 +60,7 @@ bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, s
 // Why the database at `path` may not be replaced, or empty when it may.
 std::string replace_refusal(const fs::path& path, const std::string& name) {
   std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
+  fs::file_status status = fs::status(path, ec);   // a link stands for the file it points at
   if (ec || status.type() == fs::file_type::not_found) return {};
   if (status.type() != fs::file_type::regular)
     return name + " is not a plain file; zetc replaces only a database file";
