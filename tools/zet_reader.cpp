@@ -36,6 +36,9 @@ constexpr type_word TYPE_WORDS[] = {
     {"decimal", 6}, {"time", 7},    {"real", 8}, {"hidden", 100},
 };
 
+constexpr const char TYPE_LIST[] =
+    "the types are integer, long, date, money, text, decimal, time, real, hidden and code";
+
 class statement_reader {
  public:
   statement_reader(const std::vector<zet_token>& tokens, int line, zet_errors& errors)
@@ -312,7 +315,7 @@ class zet_parser {
         if (word == w.word) code = w.code;
     }
     if (!code) {
-      s.fail(type_at, "unknown type " + quoted(t.text));
+      s.fail(type_at, "unknown type " + quoted(t.text) + "; " + TYPE_LIST);
       return;
     }
     int fixed = field_storage_size(*code, -1);

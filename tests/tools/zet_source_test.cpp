@@ -32,7 +32,8 @@ const broken_source broken_sources[] = {
     {"unknown type, and a name used twice in one record type",
      "record A\n  field F integer\n  field F number \"x\"\nend\n",
      "f.zet:3:9: error: field F is already in record A at line 2\n"
-     "f.zet:3:11: error: unknown type \"number\"\n"},
+     "f.zet:3:11: error: unknown type \"number\"; the types are integer, long, date, money, text, "
+     "decimal, time, real, hidden and code\n"},
     {"names and texts too long for their tables",
      "record CUSTOMERS \"Customers of the shop\"\n"
      "  field 123456789012345678901234567890123456789012345 long\nend\n",
