@@ -39,6 +39,10 @@ constexpr type_word TYPE_WORDS[] = {
 constexpr const char TYPE_LIST[] =
     "the types are integer, long, date, money, text, decimal, time, real, hidden and code";
 
+constexpr const char STATEMENT_LIST[] =
+    "a statement begins with hash, record, end, key, length, per extent, extents, field, "
+    "password or link";
+
 class statement_reader {
  public:
   statement_reader(const std::vector<zet_token>& tokens, int line, zet_errors& errors)
@@ -187,7 +191,7 @@ class zet_parser {
       else setting(s, at, word, r);
     } else {
       fault(at, first.quoted ? "a statement begins with a word, not a text"
-                             : "unknown word " + quoted(first.text));
+                             : "unknown word " + quoted(first.text) + "; " + STATEMENT_LIST);
       return;
     }
     s.end_of_statement();

@@ -20,6 +20,9 @@ std::string error_lines(const std::string& source) {
   return lines;
 }
 
+#define STATEMENTS \
+  "a statement begins with hash, record, end, key, length, per extent, extents, field, password or link"
+
 struct broken_source {
   const char* why;
   const char* source;
@@ -28,7 +31,7 @@ struct broken_source {
 
 const broken_source broken_sources[] = {
     {"unknown statement word", "hash 64\nfild X integer\n",
-     "f.zet:2:1: error: unknown word \"fild\"\n"},
+     "f.zet:2:1: error: unknown word \"fild\"; " STATEMENTS "\n"},
     {"unknown type, and a name used twice in one record type",
      "record A\n  field F integer\n  field F number \"x\"\nend\n",
      "f.zet:3:9: error: field F is already in record A at line 2\n"
@@ -104,7 +107,7 @@ const broken_source broken_sources[] = {
      "f.zet:3:3: error: key is already given at line 2\n"
      "f.zet:7:1: error: hash is already given at line 6\n"},
     {"a byte-order mark is passed over, CR LF line ends are read as LF",
-     "\xEF\xBB\xBFrecord A\r\n  fild\r\nend\r\n", "f.zet:2:3: error: unknown word \"fild\"\n"},
+     "\xEF\xBB\xBFrecord A\r\n  fild\r\nend\r\n", "f.zet:2:3: error: unknown word \"fild\"; " STATEMENTS "\n"},
     {"control characters and a NUL", "record A\x01\nrecord \"B\\x00\"\nend\n",
      "f.zet:1:9: error: control character 0x01 in the source\n"
      "f.zet:2:1: error: record begins before record A (line 1) has its end\n"
