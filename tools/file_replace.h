@@ -17,7 +17,8 @@ struct built_file {
 // Writes every file to a temporary file beside it and puts it on the disk,
 // then renames each over its path, the first file last. A path that is a
 // symbolic link keeps it: the file it points at is the one replaced. A
-// read-only file is refused. A failure before the renames leaves every path
+// read-only file is refused. A device (anything but a plain file or a
+// folder) cannot be replaced: it is written as it stands, and kept. A failure before the renames leaves every path
 // as it was and removes the temporary files; it throws source_error "cannot
 // write PATH: reason". `before_rename` runs once all are written, before the
 // first rename (tests stop the writer there).

@@ -20,6 +20,13 @@ int host_create_new(const char* host_path, bool owner_only) {
   }
 }
 
+int host_open_existing(const char* host_path) {
+  for (;;) {
+    int handle = ::open(host_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (handle >= 0 || errno != EINTR) return handle;
+  }
+}
+
 int host_sync(int handle) {
   for (;;) {
     if (::fsync(handle) == 0) return 0;

@@ -12,6 +12,10 @@ namespace kesta {
 // children. Binary. Returns the handle or -1 (errno set).
 int host_create_new(const char* host_path, bool owner_only);
 
+// Opens the existing file `host_path` (a device, say) for writing, emptied
+// when it is a plain file; binary, not inherited. Returns the handle or -1.
+int host_open_existing(const char* host_path);
+
 // Puts what was written on the handle onto the disk. 0 or -1 (errno set).
 int host_sync(int handle);
 

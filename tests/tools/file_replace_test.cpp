@@ -2,6 +2,7 @@
 // one cannot be written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -79,6 +80,29 @@ TEST(file_replace, a_symbolic_link_keeps_pointing_at_the_replaced_file_and_read_
     EXPECT_EQ(std::string(e.what()), "cannot write " + (dir / "ro.db").string() + ": the file is read-only");
   }
   EXPECT_EQ(read_text(dir / "ro.db"), "old");
+}
+
+}  // namespace
+
+namespace {
+
+// A device cannot be replaced: it is written as it stands and kept, full or
+// not. Copies of /dev/null and /dev/full stand in, where one may make them.
+TEST(file_replace, a_device_is_written_in_place_and_never_replaced) {
+  temp_dir dir;
+  for (const char* device : {"null", "full"})
+    if (std::system(("cp -a /dev/" + std::string(device) + " " + (dir / device).string() + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "no device copies here";
+  replace_files({{dir / "null", {'n'}}});
+  EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  try {
+    replace_files({{dir / "full", {'n'}}});
+    ADD_FAILURE() << "a full device took the file";
+  } catch (const source_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write " + (dir / "full").string() + ": No space left on device");
+  }
+  EXPECT_TRUE(fs::is_character_file(dir / "full"));
+  EXPECT_EQ(entries(dir.path()), 2);
 }
 
 }  // namespace
