@@ -285,7 +285,7 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   fs::create_directory(dir / "folder.zet");
   std::string folder = (dir / "folder.zet").string();
   EXPECT_EQ(run_zetc(dir, folder + " " + (dir / "zet.err").string()).status, 1);
-  EXPECT_EQ(read_text(dir / "zet.err"), folder + ":1:1: error: cannot read the source: is a directory\n");
+  EXPECT_EQ(read_text(dir / "zet.err"), folder + ":1:1: error: cannot read the source: it is a folder\n");
 
   // An error file that cannot be written: standard error, and nothing built.
   std::string unwritable = (dir / "no/such/dir/zet.err").string();

@@ -36,7 +36,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, std::string& fault) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    fault = "is a directory";
+    fault = "it is a folder";
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -46,7 +46,7 @@ bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, s
   }
   std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > limit) {
-    fault = "is larger than " + std::to_string(limit >> 20) + " MiB";
+    fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
     return false;
   }
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
