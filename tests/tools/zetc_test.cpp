@@ -287,6 +287,12 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   EXPECT_EQ(run_zetc(dir, folder + " " + (dir / "zet.err").string()).status, 1);
   EXPECT_EQ(read_text(dir / "zet.err"), folder + ":1:1: error: cannot read the source: it is a folder\n");
 
+  // A source far larger than any schema is not read into memory.
+  std::string huge = (dir / "huge.zet").string();
+  write_text(huge, std::string((4u << 20) + 1, '#'));
+  EXPECT_EQ(run_zetc(dir, huge + " " + (dir / "zet.err").string()).status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"), huge + ":1:1: error: cannot read the source: it is larger than 4 MiB\n");
+
   // An error file that cannot be written: standard error, and nothing built.
   std::string unwritable = (dir / "no/such/dir/zet.err").string();
   child_result r = run_zetc(dir, (dir / "fields.zet").string() + " " + unwritable);
