@@ -8,6 +8,7 @@
 #include <set>
 
 #include "source_checks.h"
+#include "word_placement.h"
 
 namespace kesta::dbtool {
 
@@ -328,52 +329,26 @@ class source_reader {
     }
   }
 
-  // Word offsets left open are placed one after the other from word 3, the
-  // key field first; link values follow the fields. Record lengths left open
-  // cover everything placed.
+  // Offsets and lengths left open are placed as for every reader; a fault
+  // names the item it is found in.
   void place_words() {
-    std::vector<long> next(db_.record_types.size() + 1, REC_KEY);
-    std::vector<long> end(db_.record_types.size() + 1, REC_KEY - 1);
-    auto place = [&](int type, std::int16_t& offset, long words, const std::string& item) {
-      if (offset == 0) {
-        offset = static_cast<std::int16_t>(std::min<long>(next[type], INT16_HIGH));
-        next[type] += words;
+    dbtool::place_words(db_, [&](const placement_fault& fault) {
+      switch (fault.kind) {
+        case placement_fault::key_not_at_word_3:
+          fail(field_items_[fault.index], "a key field starts at word 3");
+        case placement_fault::past_word_32767:
+          fail(fault.link_side == 0 ? field_items_[fault.index]
+                                    : link_items_[fault.index] + ".offset_" + fault.link_side,
+               "ends past word 32767 of its record");
+        case placement_fault::record_too_long:
+          fail(item_of_type_[static_cast<int>(fault.index + 1)], "record longer than 32767 words");
+        case placement_fault::record_too_short:
+          fail(item_of_type_[static_cast<int>(fault.index + 1)],
+               "record_length " + std::to_string(db_.record_types[fault.index].record_length) +
+                   " is shorter than the " + std::to_string(fault.needed) +
+                   " words its fields and links take");
       }
-      long last = offset + words - 1;
-      if (last > INT16_HIGH) fail(item, "ends past word 32767 of its record");
-      end[type] = std::max(end[type], last);
-    };
-    for (std::size_t t = 0; t < db_.record_types.size(); ++t) {
-      int key = db_.record_types[t].key_field;
-      if (key == 0) continue;
-      field_source& f = db_.fields[static_cast<std::size_t>(key - 1)];
-      if (f.offset != 0 && f.offset != REC_KEY)
-        fail(field_items_[static_cast<std::size_t>(key - 1)], "a key field starts at word 3");
-      place(static_cast<int>(t + 1), f.offset, field_storage_words(f.type_code, f.length),
-            field_items_[static_cast<std::size_t>(key - 1)]);
-    }
-    for (std::size_t i = 0; i < db_.fields.size(); ++i) {
-      field_source& f = db_.fields[i];
-      place(f.record_type, f.offset, field_storage_words(f.type_code, f.length), field_items_[i]);
-    }
-    constexpr long LINK_WORDS = 6;   // three int32 link values
-    for (std::size_t i = 0; i < db_.links.size(); ++i) {
-      link_entry& e = db_.links[i].entry;
-      place(e.type_a, e.offset_a, LINK_WORDS, link_items_[i] + ".offset_a");
-      place(e.type_b, e.offset_b, LINK_WORDS, link_items_[i] + ".offset_b");
-    }
-    for (std::size_t t = 0; t < db_.record_types.size(); ++t) {
-      record_type_source& r = db_.record_types[t];
-      long needed = std::max<long>(end[t + 1], REC_KEY);   // a free record needs words 2-3
-      if (r.record_length == 0) {
-        if (needed > INT16_HIGH) fail(item_of_type_[static_cast<int>(t + 1)], "record longer than 32767 words");
-        r.record_length = static_cast<std::int16_t>(needed);
-      } else if (r.record_length < needed) {
-        fail(item_of_type_[static_cast<int>(t + 1)],
-             "record_length " + std::to_string(r.record_length) + " is shorter than the " +
-                 std::to_string(needed) + " words its fields and links take");
-      }
-    }
+    });
   }
 
   void read_upasswd() {

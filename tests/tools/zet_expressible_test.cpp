@@ -1,0 +1,118 @@
+// JSON schemas of the tree written in ZET: the example database and the
+// dictionary database compile to the bytes dbtool writes for their schema.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "db_create.h"
+#include "db_fixture.h"
+#include "zet_source.h"
+
+namespace {
+
+using namespace kesta_test;
+using namespace kesta::dbtool;
+namespace fs = std::filesystem;
+
+std::string zet_text(const std::string& bytes) {
+  std::string out = "\"";
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The schema of a checked JSON source as ZET, every offset, length and
+// number spelled out; what ZET cannot say is added to `unsaid`.
+std::string zet_of(const db_source& db, std::string& unsaid) {
+  auto cannot = [&](const std::string& what) { unsaid += what + "; "; };
+  if (db.word0 != 0 || db.htlstrt || db.sdarea || !db.third_table.empty() || db.field_idx)
+    cannot("header settings beyond the hash table, or field.idx");
+  for (std::int32_t v : db.header_values)
+    if (v != 0) cannot("header values");
+  std::string zet = "hash " + std::to_string(db.hash_slots) + "\n";
+  for (std::size_t r = 0; r < db.record_types.size(); ++r) {
+    const record_type_source& t = db.record_types[r];
+    if (!t.extents.empty() || t.next_record != 1 || t.free_head != 0 || t.word4 != 0)
+      cannot("record type " + t.name + ": extents by block, or descriptor values");
+    zet += "record " + zet_text(t.name) + " " + zet_text(t.text) + "\n";
+    if (t.key_field != 0) zet += "  key " + zet_text(db.fields[static_cast<std::size_t>(t.key_field - 1)].name) + "\n";
+    zet += "  length " + std::to_string(t.record_length) + "\n";
+    zet += "  per extent " + std::to_string(t.per_extent) + "\n";
+    zet += "  extents " + std::to_string(t.auto_extents) + "\n";
+    for (std::size_t f = 0; f < db.fields.size(); ++f) {
+      const field_source& field = db.fields[f];
+      if (field.record_type != static_cast<int>(r + 1)) continue;
+      if (field.word8 != 0 || field.word10 != 0) cannot("field " + field.name + ": words 8 and 10");
+      zet += "  field " + zet_text(field.name) + " code " + std::to_string(field.type_code) + " " +
+             std::to_string(field.length) + " " + zet_text(field.string) + " at " +
+             std::to_string(field.offset) + " number " + std::to_string(f + 1) + "\n";
+    }
+    if (db.upasswd) {
+      for (const auto& p : *db.upasswd) {
+        int number = std::atoi(p.field.c_str());
+        if (number < 1 || static_cast<std::size_t>(number) > db.fields.size()) {
+          cannot("a password for no field");
+          continue;
+        }
+        const field_source& field = db.fields[static_cast<std::size_t>(number - 1)];
+        if (field.record_type == static_cast<int>(r + 1))
+          zet += "  password " + zet_text(field.name) + " " + zet_text(p.password) + " " +
+                 zet_text(p.second) + "\n";
+      }
+    }
+    zet += "end\n";
+  }
+  for (const auto& l : db.links) {
+    if (l.entry.word2 != 0 || l.entry.word4 != 0) cannot("link words 2 and 4");
+    zet += "link " + zet_text(db.record_types[static_cast<std::size_t>(l.entry.type_a - 1)].name) +
+           " at " + std::to_string(l.entry.offset_a) + " " +
+           zet_text(db.record_types[static_cast<std::size_t>(l.entry.type_b - 1)].name) + " at " +
+           std::to_string(l.entry.offset_b) + "\n";
+  }
+  return zet;
+}
+
+// The JSON source without its records: the schema alone.
+std::string schema_of(const std::string& json_text) {
+  auto json = nlohmann::json::parse(json_text);
+  json.erase("hash_entries");
+  for (auto& type : json["record_types"]) type.erase("records");
+  return json.dump();
+}
+
+void expect_expressible(const fs::path& source) {
+  SCOPED_TRACE(source.string());
+  std::string json = read_text(source);
+  ASSERT_FALSE(json.empty());
+  std::string schema = schema_of(json);
+  std::string unsaid;
+  std::string zet = zet_of(parse_source(nlohmann::json::parse(schema)), unsaid);
+  ASSERT_EQ(unsaid, "") << "ZET cannot say it";
+  zet_result compiled = read_zet(zet);
+  for (const auto& e : compiled.errors) ADD_FAILURE() << zet_error_line("converted", e) << "\n" << zet;
+  if (!compiled.errors.empty()) return;
+  temp_dir dir;
+  replace_files(build_files(compiled.db, records_source{}, (dir / "zet.db").string()));
+  build_db(dir / "json.db", schema);
+  EXPECT_EQ(read_bytes(dir / "zet.db"), read_bytes(dir / "json.db")) << zet;
+}
+
+TEST(zet_expressible, the_schemas_of_the_example_and_dictionary_databases) {
+  expect_expressible(fs::path(KESTA_SOURCE_DIR) / "examples/file.json");
+  fs::path dictionary = fs::path(KESTA_SOURCE_DIR) / "data/kesta.json";
+  if (fs::exists(dictionary)) expect_expressible(dictionary);
+}
+
+}  // namespace

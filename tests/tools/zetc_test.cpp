@@ -1,0 +1,312 @@
+// zetc, the compiler of fields.zet: the database it writes, what it refuses
+// to replace, and how it runs as a program.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "db_fixture.h"
+#include "records/layout.h"
+#include "zetc_compile.h"
+
+namespace {
+
+using namespace kesta_test;
+using kesta::descriptor_position;
+namespace fs = std::filesystem;
+
+const std::string zetc = ZETC;
+
+const char* const shop_zet = R"(# a small order book
+hash 31
+record CUST "Customers"
+  key CUSTNO
+  per extent 8
+  field CUSTNO  text 4   "Customer number"
+  field CITY    text 20  "City"
+  field BALANCE money    "Balance"
+end
+record ORDER "Orders"
+  key ORDERNO
+  per extent 8
+  field ORDERNO text 2   "Order number"
+  field QTY     integer  "Quantity"
+end
+link CUST ORDER
+)";
+
+const char* const shop_json = R"({
+  "header": {"hash_slots": 31},
+  "record_types": [
+    {"name": "CUST", "text": "Customers", "key_field": "CUSTNO", "per_extent": 8},
+    {"name": "ORDER", "text": "Orders", "key_field": "ORDERNO", "per_extent": 8}
+  ],
+  "fields": [
+    {"name": "CUSTNO", "string": "Customer number", "record_type": "CUST", "type": 5, "length": 4},
+    {"name": "CITY", "string": "City", "record_type": "CUST", "type": 5, "length": 20},
+    {"name": "BALANCE", "string": "Balance", "record_type": "CUST", "type": 4},
+    {"name": "ORDERNO", "string": "Order number", "record_type": "ORDER", "type": 5, "length": 2},
+    {"name": "QTY", "string": "Quantity", "record_type": "ORDER", "type": 1}
+  ],
+  "links": [{"type_a": "CUST", "type_b": "ORDER"}]
+})";
+
+// The same schema with two customers in it.
+std::string shop_json_with_records() {
+  std::string json = shop_json;
+  std::string at = R"("per_extent": 8})";
+  json.replace(json.find(at), at.size(),
+               R"("per_extent": 8, "records": [{"fields": {"CUSTNO": "C1"}}, {"fields": {"CUSTNO": "C2"}}]})");
+  return json;
+}
+
+child_result run_zetc(const temp_dir& dir, const std::string& args, const std::string& env = "") {
+  return run_child(env + " " + zetc + " " + args, dir.path());
+}
+
+std::string compile_args(const temp_dir& dir) {
+  return shell_quoted((dir / "fields.zet").string()) + " " + shell_quoted((dir / "zet.err").string());
+}
+
+// ATLOOK's answers (type code, length) for record-type and field names.
+std::string atlook_answers(const temp_dir& dir, const std::vector<std::pair<std::string, std::string>>& asks) {
+  std::string requests;
+  for (const auto& [type, field] : asks) {
+    std::string request(54, '\0');
+    std::memcpy(request.data(), type.data(), type.size());
+    std::memcpy(request.data() + 9, field.data(), field.size());
+    requests += request;
+  }
+  write_text(dir / "requests", requests);
+  child_result r = run_child("DBPATH=" + shell_quoted(dir.path().string()) + " " + ATLOOK_PROGRAM +
+                                 " " +
+                                 shell_quoted((dir / "requests").string()) + " " +
+                                 shell_quoted((dir / "answers").string()),
+                             dir.path());
+  if (r.status != 0) return "ATLOOK status " + std::to_string(r.status);
+  std::string answers = read_text(dir / "answers"), shown;
+  for (std::size_t i = 0; i + 4 <= answers.size(); i += 4) {
+    std::int16_t code, length;
+    std::memcpy(&code, answers.data() + i, 2);
+    std::memcpy(&length, answers.data() + i + 2, 2);
+    shown += std::to_string(code) + " " + std::to_string(length) + ";";
+  }
+  return shown;
+}
+
+TEST(zetc, a_clean_compile_writes_what_dbtool_writes_empties_the_error_file_and_atlook_answers) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  write_text(dir / "zet.err", "fields.zet:1:1: error: stale\n");
+  child_result r = run_zetc(dir, compile_args(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "zet.err"));
+  EXPECT_EQ(read_text(dir / "zet.err"), "");
+  write_text(dir / "shop.json", shop_json);
+  ASSERT_EQ(run_child(std::string(DBTOOL) + " create " + shell_quoted((dir / "shop.json").string()) + " " +
+                          shell_quoted((dir / "json.db").string()),
+                      dir.path())
+                .status,
+            0);
+  EXPECT_EQ(read_bytes(dir / "file.db"), read_bytes(dir / "json.db"));
+  EXPECT_EQ(atlook_answers(dir, {{"CUST", "CITY"}, {"ORDER", "QTY"}, {"CUST", "QTY"}, {"CUST", "BALANCE"}}),
+            "5 20;1 2;-1 2;4 4;");
+
+  // A missing error file is created, empty.
+  fs::remove(dir / "zet.err");
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 0);
+  EXPECT_TRUE(fs::exists(dir / "zet.err"));
+  EXPECT_EQ(read_text(dir / "zet.err"), "");
+}
+
+TEST(zetc, the_demo_source_compiles_and_its_deliberate_mistake_is_reported_when_uncommented) {
+  temp_dir dir;
+  std::string demo = read_text(fs::path(KESTA_SOURCE_DIR) / "examples/demo/fields.zet");
+  ASSERT_FALSE(demo.empty());
+  write_text(dir / "fields.zet", demo);
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 0) << read_text(dir / "zet.err");
+  EXPECT_EQ(atlook_answers(dir, {{"CUST", "CITY"}, {"ORDER", "ORDERNO"}, {"ITEM", "WEIGHT"}}),
+            "5 20;2 4;8 8;");
+
+  std::string mistake = "  # field STOCK";
+  std::size_t at = demo.find(mistake);
+  ASSERT_NE(at, std::string::npos);
+  demo.replace(at, mistake.size(), "  field STOCK");
+  write_text(dir / "fields.zet", demo);
+  auto before = read_bytes(dir / "file.db");
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
+  auto lines = read_lines(dir / "zet.err");
+  ASSERT_EQ(lines.size(), 2u) << read_text(dir / "zet.err");
+  EXPECT_NE(lines[0].find("error: field STOCK is already in record ITEM"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("error: unknown type \"number\""), std::string::npos) << lines[1];
+  EXPECT_EQ(read_bytes(dir / "file.db"), before);
+}
+
+TEST(zetc, dbname_names_the_database_when_it_is_a_valid_plain_name) {
+  struct row {
+    const char* dbname;
+    const char* written;
+  } rows[] = {
+      {"shop.db", "shop.db"},
+      {"", "file.db"},
+      {"fourteen_chars", "file.db"},   // longer than 13
+      {"a\\b.db", "file.db"},
+      {"sub/x.db", "file.db"},         // never out of the source's directory
+      {"..", "file.db"},
+  };
+  for (const auto& row : rows) {
+    temp_dir dir;
+    fs::create_directory(dir / "sub");
+    write_text(dir / "fields.zet", shop_zet);
+    EXPECT_EQ(run_zetc(dir, compile_args(dir), "DBNAME=" + shell_quoted(row.dbname)).status, 0) << row.dbname;
+    EXPECT_TRUE(fs::is_regular_file(dir / row.written)) << row.dbname;
+    EXPECT_FALSE(fs::exists(dir / "sub/x.db")) << row.dbname;
+  }
+}
+
+TEST(zetc, a_database_holding_records_is_never_replaced) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  build_db(dir / "file.db", shop_json_with_records());
+  auto before = read_bytes(dir / "file.db");
+  child_result r = run_zetc(dir, compile_args(dir));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"),
+            (dir / "fields.zet").string() +
+                ":1:1: error: file.db holds 2 records; zetc replaces only a database without records\n");
+  EXPECT_EQ(read_bytes(dir / "file.db"), before);
+}
+
+TEST(zetc, what_may_stand_in_the_way_of_the_database) {
+  struct row {
+    const char* why;
+    std::function<void(const fs::path&)> make;   // the file.db there before
+    const char* error;                           // empty: replaced
+  } rows[] = {
+      {"a database without records", [](const fs::path& db) { build_db(db, R"({"record_types": [{"name": "OLD"}]})"); }, ""},
+      {"an empty file", [](const fs::path& db) { write_text(db, ""); }, ""},
+      {"a file that is no database", [](const fs::path& db) { write_text(db, "not a database"); },
+       "file.db is not a database zetc can read (damaged file: the header ends at byte 376, past the "
+       "file's 14 bytes); move it away to compile"},
+      {"a database whose extents lie past its end, as when written with another word order",
+       [](const fs::path& db) {
+         build_db(db, R"({"record_types": [{"name": "OLD"}]})");
+         patch_int16(db, descriptor_position(1) + 16, 0);   // start block of extent 0, halves exchanged
+         patch_int16(db, descriptor_position(1) + 18, 5);
+       },
+       "file.db is not a database zetc can read (damaged file: extent 0 of record type 1 lies outside "
+       "the file); move it away to compile"},
+      {"a read-only database", [](const fs::path& db) {
+         build_db(db, R"({"record_types": [{"name": "OLD"}]})");
+         fs::permissions(db, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       }, "file.db is read-only; zetc leaves it as it is"},
+      {"a directory", [](const fs::path& db) { fs::create_directory(db); },
+       "file.db is not a plain file; zetc replaces only a database file"},
+  };
+  for (const auto& row : rows) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", shop_zet);
+    row.make(dir / "file.db");
+    bool directory = fs::is_directory(dir / "file.db");
+    auto before = directory ? std::vector<std::uint8_t>() : read_bytes(dir / "file.db");
+    child_result r = run_zetc(dir, compile_args(dir));
+    if (std::string(row.error).empty()) {
+      EXPECT_EQ(r.status, 0) << row.why << ": " << read_text(dir / "zet.err");
+      build_db(dir / "json.db", shop_json);
+      EXPECT_EQ(read_bytes(dir / "file.db"), read_bytes(dir / "json.db")) << row.why;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << row.why;
+    EXPECT_EQ(read_text(dir / "zet.err"), (dir / "fields.zet").string() + ":1:1: error: " + row.error + "\n")
+        << row.why;
+    if (!directory) {
+      EXPECT_EQ(read_bytes(dir / "file.db"), before) << row.why;
+    }
+  }
+}
+
+// A file past what the writer holds is blamed on the record type that
+// takes the most room, and nothing is written.
+TEST(zetc, a_database_too_large_to_write_is_reported_at_its_largest_record_type) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", "record SMALL\nend\n\nrecord HUGE\n  per extent 1000000\n  extents 10\n"
+                                 "  field F text 200\nend\n");
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
+  std::string err = read_text(dir / "zet.err");
+  EXPECT_EQ(err.rfind((dir / "fields.zet").string() + ":4:1: error: the file would take ", 0), 0u) << err;
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+}
+
+// The writer stopped after the new file is on the disk and before the
+// rename: the old database is still the one in place.
+TEST(zetc_death, a_compile_killed_before_the_rename_leaves_the_old_database) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  build_db(dir / "file.db", R"({"record_types": [{"name": "OLD"}]})");
+  auto before = read_bytes(dir / "file.db");
+  kesta::zetc::compile_request request{(dir / "fields.zet").string(), (dir / "zet.err").string(),
+                                       "file.db", [] { std::raise(SIGKILL); }};
+  EXPECT_EXIT(kesta::zetc::compile(request), testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(read_bytes(dir / "file.db"), before);
+  // The new database was whole on the disk, in a hidden temporary file that
+  // is all the kill leaves behind.
+  build_db(dir / "json.db", shop_json);
+  int temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name == "fields.zet" || name == "file.db" || name == "zet.err" || name == "json.db") continue;
+    EXPECT_EQ(name.rfind(".file.db.new-", 0), 0u) << name;
+    EXPECT_EQ(read_bytes(entry.path()), read_bytes(dir / "json.db")) << name;
+    ++temporaries;
+  }
+  EXPECT_EQ(temporaries, 1);
+}
+
+TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  for (const char* args : {"", "one", "one two three", "-version a b"}) {
+    child_result r = run_zetc(dir, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err, "usage: zetc SOURCE ERRORS\n") << args;
+  }
+  child_result version = run_zetc(dir, "-version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
+
+  // A source that cannot be read is an error in the error file.
+  std::string missing = (dir / "missing.zet").string();
+  EXPECT_EQ(run_zetc(dir, missing + " " + (dir / "zet.err").string()).status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"),
+            missing + ":1:1: error: cannot read the source: No such file or directory\n");
+  fs::create_directory(dir / "folder.zet");
+  std::string folder = (dir / "folder.zet").string();
+  EXPECT_EQ(run_zetc(dir, folder + " " + (dir / "zet.err").string()).status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"), folder + ":1:1: error: cannot read the source: it is a folder\n");
+
+  // A source far larger than any schema is not read into memory.
+  std::string huge = (dir / "huge.zet").string();
+  write_text(huge, std::string((4u << 20) + 1, '#'));
+  EXPECT_EQ(run_zetc(dir, huge + " " + (dir / "zet.err").string()).status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"), huge + ":1:1: error: cannot read the source: it is larger than 4 MiB\n");
+
+  // An error file that cannot be written: standard error, and nothing built.
+  std::string unwritable = (dir / "no/such/dir/zet.err").string();
+  child_result r = run_zetc(dir, (dir / "fields.zet").string() + " " + unwritable);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: cannot write the error file " + unwritable + ": No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+
+  // The error file may not be the source itself.
+  std::string source = (dir / "fields.zet").string();
+  r = run_zetc(dir, source + " " + source);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: the error file " + source + " is the source; nothing done\n");
+  EXPECT_EQ(read_text(dir / "fields.zet"), shop_zet);
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+}
+
+}  // namespace

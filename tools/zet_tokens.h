@@ -1,0 +1,33 @@
+// The words of one line of a ZET source.
+//
+// A line is split at blanks and tabs. A word in double quotes may hold
+// blanks; inside it \" is a quote, \\ a backslash and \xHH the byte HH. An
+// unquoted # starts a comment that runs to the end of the line. Columns
+// count bytes from 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kesta::dbtool {
+
+struct zet_token {
+  std::string text;   // the bytes, quotes and escapes resolved
+  int column = 0;     // of its first byte (the quote, when quoted)
+  bool quoted = false;
+};
+
+struct zet_token_fault {
+  int column = 0;
+  std::string message;
+};
+
+struct zet_line {
+  std::vector<zet_token> tokens;
+  std::vector<zet_token_fault> faults;   // the words after a fault are dropped
+};
+
+// `line` without its line end (a CR before the LF is taken off here).
+zet_line split_zet_line(const std::string& line);
+
+}  // namespace kesta::dbtool

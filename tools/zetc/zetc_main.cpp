@@ -1,0 +1,16 @@
+// zetc SOURCE ERRORS: compiles fields.zet into the user database beside it;
+// every error goes to the error file. Status 0 compiled, 1 errors, 2 usage.
+#include <cstdio>
+
+#include "core/reporting.h"
+#include "zetc_compile.h"
+
+int main(int argc, char** argv) {
+  kesta::set_program_name("zetc");
+  kesta::check_version_option(argc, argv);
+  if (argc != 3) {
+    std::fputs("usage: zetc SOURCE ERRORS\n", stderr);
+    kesta::terminate(2);
+  }
+  kesta::terminate(kesta::zetc::compile({argv[1], argv[2], kesta::zetc::database_name(), {}}));
+}
