@@ -16,6 +16,13 @@
 #include "term/term_io.h"
 
 namespace kesta {
+
+namespace {
+std::time_t clock_now() { return std::time(nullptr); }
+}  // namespace
+
+std::time_t (*header_clock)() = clock_now;
+
 namespace {
 
 // Where the titles are in kesta.db.
@@ -127,7 +134,7 @@ void draw_header(const char* title, const char* key) {
 
   if (month_table[0] == '\0') read_field_text(FIELD_MONTHS, month_table, MONTHS_WIDTH);
 
-  std::time_t now = std::time(nullptr);
+  std::time_t now = header_clock();
   std::tm local{};
   if (const std::tm* converted = std::localtime(&now)) local = *converted;
   int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
