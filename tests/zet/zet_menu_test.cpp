@@ -80,6 +80,20 @@ TEST_F(zet_test, a_relative_dbpath_is_given_relative_with_host_separators) {
   EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "sub/fields.zet", "sub/zet.err"}));
 }
 
+// A database directory on a drive of KESTA_DRIVES: the editor and the
+// compiler get the host path, the print command runs in that directory.
+TEST_F(zet_test, a_dbpath_on_a_drive_is_given_as_its_host_path) {
+  fs::create_directories(db() / "sub");
+  write_text(db() / "sub" / "fields.zet", "source\n");
+  env["KESTA_DRIVES"] = "D=" + db().string();
+  env["DBPATH"] = "d:\\sub";
+  run({}, "e\rc\rkp\r" + BACK);
+  std::string dir = (db() / "sub").string();
+  EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), dir + "/fields.zet"}));
+  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), dir + "/fields.zet", dir + "/zet.err"}));
+  EXPECT_EQ(calls("spooler"), (std::vector<std::string>{dir, "fields.zet"}));
+}
+
 TEST_F(zet_test, compile_without_errors) {
   write_text(db() / "fields.zet", "source\n");
   zet_result result = run({}, "c\rk" + BACK);
@@ -97,6 +111,13 @@ TEST_F(zet_test, compile_with_errors_asks_twice) {
                                question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'n') +
                                LEAVE);
   EXPECT_TRUE(calls("editor").empty());
+
+  // With a title for zet the header is painted again after the questions.
+  install_dictionary(true);
+  result = run({}, "C\rkn\rn\r" + BACK);
+  std::string repaint = question(ASK_SOURCE, 'n') + clear_all + at(1, 1) + clear_line + at(1, 0) +
+                        clear_line + "[zet]" + at(25, 0) + "Thirty characters of a title!!";
+  EXPECT_NE(result.screen.find(repaint), std::string::npos) << result.screen;
 }
 
 TEST_F(zet_test, compile_with_errors_then_both_files_in_the_editor) {
