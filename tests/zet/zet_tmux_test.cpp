@@ -31,7 +31,7 @@ class zet_tmux_test : public zet_test {
     write_text(folder.path() / "pane.sh",
                "cd " + shell_quoted(db().string()) + "\nstty -a > " + dir + "/before\n" +
                    "sh -c 'echo $$ > " + folder.path().string() + "/pid; " + line + "'\n" +
-                   "echo EXIT=$?\nstty -a > " + dir + "/after\nsleep 60\n");
+                   "status=$?\nstty -a > " + dir + "/after\necho EXIT=$status\nsleep 60\n");
     return "sh " + shell_quoted((folder.path() / "pane.sh").string());
   }
 
