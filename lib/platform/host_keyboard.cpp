@@ -195,13 +195,21 @@ int host_read_line_byte() {
   // Keys already split into 0 and a scan code belong to this line too.
   keyboard.values.clear();
   int first = -1;
+  bool interrupt_key = false;
   for (int at = 0;; ++at) {
     int byte = next_byte(-1);
     if (byte < 0) break;
     if (at == 0) first = byte;
     if (byte == '\r' || byte == '\n') break;
+    // As in a line read, the interrupt key interrupts unless it is ignored.
+    if ((mode.c_lflag & ISIG) != 0 && mode.c_cc[VINTR] != _POSIX_VDISABLE &&
+        byte == mode.c_cc[VINTR] && !interrupt_ignored()) {
+      interrupt_key = true;
+      break;
+    }
   }
   leave_key_mode();
+  if (interrupt_key) raise(SIGINT);
   return first;
 }
 
