@@ -18,7 +18,7 @@ if [ ! -e "$demo/fields.zet" ]; then
     chmod u+w "$demo/fields.zet"
     echo "Demo database directory: $demo (a fresh copy of examples/demo)"
   else
-    echo "examples/demo/fields.zet is missing: Edit starts a new one, Compile and Print need it first"
+    echo "examples/demo/fields.zet is missing: Edit starts a new one"
   fi
 else
   echo "Demo database directory: $demo (kept; remove it for a fresh copy)"
