@@ -2,6 +2,7 @@
 // fixed clock; and strip_codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -125,6 +126,27 @@ TEST_F(header_test, both_rows_byte_for_byte) {
   // month from the database, hour and minute with two digits.
   // "ZET menu" is 8 long: column 40 - 4.
   EXPECT_EQ(screen.take(), header("[zet]", " 2 Jax 1986 - 09:05", 36, "ZET menu"));
+}
+
+// Writes that reach a stream's file, counted.
+int write_calls = 0;
+ssize_t count_write(void*, const char*, size_t size) {
+  ++write_calls;
+  return static_cast<ssize_t>(size);
+}
+
+TEST_F(header_test, the_header_reaches_the_screen_in_one_write) {
+  cookie_io_functions_t counting{nullptr, count_write, nullptr, nullptr};
+  std::FILE* out = fopencookie(nullptr, "w", counting);
+  ASSERT_NE(out, nullptr);
+  // Unbuffered until the header gives it its buffer.
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  kesta::term_out = out;
+  write_calls = 0;
+  kesta::show_header("zet");
+  EXPECT_EQ(write_calls, 1);
+  kesta::term_out = screen.file();
+  std::fclose(out);
 }
 
 TEST_F(header_test, date_fields_by_time) {
