@@ -24,6 +24,10 @@ TEST_F(zet_test, menu_keys) {
       {"a digit", "7\rk" + BACK, menu() + typed('7') + message(1604) + LEAVE},
       {"a letter of no choice", "x\rk" + BACK, menu() + typed('x') + message(1604) + LEAVE},
       {"Enter as a newline", "\nk" + BACK, menu() + message(1604) + LEAVE},
+      {"the help key, then one byte", "\r?x" + BACK,
+       menu() + at(1, 23) + clear_line + esc("[7m") + "M1604 ->->" + esc("[0m") + at(1, 23) +
+           clear_line + esc("[7m") + "There is no additional information available. ->->" +
+           esc("[0m") + at(1, 23) + clear_line + LEAVE},
   };
   for (const row& r : rows) {
     zet_result result = run({}, r.keys);
@@ -281,6 +285,7 @@ TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {
   write_text(db() / "errlog", "");
   zet_result result = run({"XYZ"}, "");
   EXPECT_EQ(result.status, 99);
+  EXPECT_EQ(result.errors, "\n\rM3\n\rM5\n\r") << "the catalogue form of the notice";
   std::string log = read_text(db() / "errlog");
   std::size_t entry = log.find("Program: XYZ");
   ASSERT_NE(entry, std::string::npos) << log;
