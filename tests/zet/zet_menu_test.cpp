@@ -67,13 +67,20 @@ TEST_F(zet_test, edit_runs_the_editor_on_the_host_path_of_the_source) {
   EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), source, db().string(), source}));
 }
 
+// An empty DBPATH names the current directory for the search path, and so
+// for the menu's files too.
 TEST_F(zet_test, without_dbpath_the_files_are_in_the_current_directory) {
-  env.erase("DBPATH");
   write_text(db() / "fields.zet", "source\n");
-  run({}, "e\rc\rkp\r" + BACK);
-  EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), "fields.zet"}));
-  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "fields.zet", "zet.err"}));
-  EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet"}));
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "unset");
+    if (empty) env["DBPATH"] = ""; else env.erase("DBPATH");
+    for (const char* program : {"editor", "zetc", "spooler"})
+      fs::remove(folder.path() / (std::string(program) + ".calls"));
+    run({}, "e\rc\rkp\r" + BACK);
+    EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), "fields.zet"}));
+    EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "fields.zet", "zet.err"}));
+    EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet"}));
+  }
 }
 
 TEST_F(zet_test, a_relative_dbpath_is_given_relative_with_host_separators) {
