@@ -56,9 +56,13 @@ std::string command_path(const char* system_path) {
   bool from_root = system_path[0] == '\\' || system_path[0] == '/';
   bool from_drive = system_path[0] != '\0' && system_path[1] == ':';
   if (from_root || from_drive) return host_path_from(system_path);
-  std::string path = system_path;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  // A value ending in a separator gets one more from db_dir: one is enough.
+  std::string path;
+  for (const char* c = system_path; *c != '\0'; ++c) {
+    char separator_or_not = *c == '\\' ? '/' : *c;
+    if (separator_or_not == '/' && !path.empty() && path.back() == '/') continue;
+    path += separator_or_not;
+  }
   return path;
 }
 

@@ -85,10 +85,14 @@ TEST_F(zet_test, without_dbpath_the_files_are_in_the_current_directory) {
 
 TEST_F(zet_test, a_relative_dbpath_is_given_relative_with_host_separators) {
   fs::create_directories(db() / "sub");
-  env["DBPATH"] = "sub";
   write_text(db() / "sub" / "fields.zet", "source\n");
-  run({}, "c\rk" + BACK);
-  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "sub/fields.zet", "sub/zet.err"}));
+  for (const char* dbpath : {"sub", "sub/", "sub\\"}) {
+    env["DBPATH"] = dbpath;
+    fs::remove(folder.path() / "zetc.calls");
+    run({}, "c\rk" + BACK);
+    EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "sub/fields.zet", "sub/zet.err"}))
+        << dbpath;
+  }
 }
 
 // A database directory on a drive of KESTA_DRIVES: the editor and the
