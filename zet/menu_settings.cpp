@@ -59,9 +59,9 @@ std::string command_path(const char* system_path) {
   // A value ending in a separator gets one more from db_dir: one is enough.
   std::string path;
   for (const char* c = system_path; *c != '\0'; ++c) {
-    char separator_or_not = *c == '\\' ? '/' : *c;
-    if (separator_or_not == '/' && !path.empty() && path.back() == '/') continue;
-    path += separator_or_not;
+    char host_char = *c == '\\' ? '/' : *c;
+    if (host_char == '/' && !path.empty() && path.back() == '/') continue;
+    path += host_char;
   }
   return path;
 }
