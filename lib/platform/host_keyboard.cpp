@@ -143,6 +143,31 @@ bool interrupt_ignored() {
   return sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// Puts the keyboard in single-key mode for one read; false when it is no
+// terminal. `mode` gets the mode to put back.
+bool enter_key_mode(struct termios* mode) {
+  if (!isatty(KEYBOARD) || tcgetattr(KEYBOARD, mode) != 0) return false;
+  if (!keyboard.have_initial) {
+    keyboard.initial = *mode;
+    keyboard.have_initial = true;
+    std::atexit(restore_at_exit);
+  }
+  keyboard.before_read = *mode;
+  struct termios raw = *mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  install_signal_guards();
+  tcsetattr(KEYBOARD, TCSANOW, &raw);
+  return true;
+}
+
+void leave_key_mode() {
+  tcsetattr(KEYBOARD, TCSANOW, &keyboard.before_read);
+  remove_signal_guards();
+}
+
 }  // namespace
 
 int host_read_key() {
@@ -152,31 +177,41 @@ int host_read_key() {
     return value;
   }
   struct termios mode;
-  if (!isatty(KEYBOARD) || tcgetattr(KEYBOARD, &mode) != 0) {
+  if (!enter_key_mode(&mode)) {
     int byte = next_byte(-1);
     return byte < 0 ? HOST_KEY_END : byte;
   }
-  if (!keyboard.have_initial) {
-    keyboard.initial = mode;
-    keyboard.have_initial = true;
-    std::atexit(restore_at_exit);
-  }
-  keyboard.before_read = mode;
-  struct termios raw = mode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  install_signal_guards();
-  tcsetattr(KEYBOARD, TCSANOW, &raw);
   int key = read_terminal_key(mode.c_cc[VERASE]);
-  tcsetattr(KEYBOARD, TCSANOW, &keyboard.before_read);
-  remove_signal_guards();
+  leave_key_mode();
   // The interrupt key is a key while it is ignored, else it interrupts.
   bool interrupt_key = (mode.c_lflag & ISIG) != 0 && mode.c_cc[VINTR] != _POSIX_VDISABLE &&
                        key == mode.c_cc[VINTR];
   if (interrupt_key && !interrupt_ignored()) raise(SIGINT);
   return key;
+}
+
+int host_read_line_byte() {
+  struct termios mode;
+  if (!enter_key_mode(&mode)) return next_byte(-1);
+  // Keys already split into 0 and a scan code belong to this line too.
+  keyboard.values.clear();
+  int first = -1;
+  bool interrupt_key = false;
+  for (int at = 0;; ++at) {
+    int byte = next_byte(-1);
+    if (byte < 0) break;
+    if (at == 0) first = byte;
+    if (byte == '\r' || byte == '\n') break;
+    // As in a line read, the interrupt key interrupts unless it is ignored.
+    if ((mode.c_lflag & ISIG) != 0 && mode.c_cc[VINTR] != _POSIX_VDISABLE &&
+        byte == mode.c_cc[VINTR] && !interrupt_ignored()) {
+      interrupt_key = true;
+      break;
+    }
+  }
+  leave_key_mode();
+  if (interrupt_key) raise(SIGINT);
+  return first;
 }
 
 void host_restore_terminal() {

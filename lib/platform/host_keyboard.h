@@ -24,6 +24,14 @@ constexpr int SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_LEFT = 75,
 // HOST_KEY_END.
 int host_read_key();
 
+// The ordinary read of one byte, as the message line's help wait makes it:
+// on a terminal the wait ends at the end of a line, as a line read does,
+// but nothing typed is echoed (an echoed line end would scroll the screen)
+// and the rest of the line is not left over for the next key. Returns the
+// line's first byte, or -1 at the end of input. Input that is not a terminal
+// gives one byte as it is.
+int host_read_line_byte();
+
 // Puts the terminal back in the mode it had before the first read (also run
 // at exit and on fatal signals).
 void host_restore_terminal();

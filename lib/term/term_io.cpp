@@ -3,7 +3,6 @@
 
 
 #include "core/reporting.h"
-#include "platform/host_files.h"
 #include "platform/host_keyboard.h"
 
 namespace kesta {
@@ -13,10 +12,7 @@ std::FILE* term_err = nullptr;
 
 int keyboard_key_reader() { return host_read_key(); }
 
-int stdin_byte_reader() {
-  unsigned char byte = 0;
-  return host_read(0, &byte, 1) == 1 ? byte : -1;
-}
+int stdin_byte_reader() { return host_read_line_byte(); }
 
 key_source term_keys = {keyboard_key_reader, stdin_byte_reader};
 

@@ -21,7 +21,8 @@ std::FILE* term_errors();
 
 // Key input: `read_key` is the single-key read (0 starts an extended key,
 // HOST_KEY_END ends the input); `read_byte` is the ordinary one-byte read of
-// the standard input handle (-1 when it fails).
+// the standard input handle, which on a terminal waits for a whole line
+// without echoing it (-1 when it fails).
 struct key_source {
   int (*read_key)();
   int (*read_byte)();

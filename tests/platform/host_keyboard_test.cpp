@@ -212,6 +212,28 @@ TEST(HostKeyboard, FatalSignalDuringTheReadPutsTheModeBack) {
   EXPECT_EQ(child.local_flags() & COOKED, COOKED);
 }
 
+// The help wait: a line ends it, nothing is echoed, and the rest of the line
+// is not left for the next key.
+TEST(HostKeyboard, LineReadEndsAtTheLineEndWithoutEcho) {
+  TerminalChild child([](int report) {
+    for (int at = 0; at < 3; ++at) {
+      key_result result{at == 1 ? kesta::host_read_key() : kesta::host_read_line_byte(), 1};
+      if (write(report, &result, sizeof result) != sizeof result) std::exit(3);
+    }
+  });
+  ASSERT_TRUE(child.started());
+  child.type("ab\x1b[Ac");
+  child.type("\r");
+  EXPECT_EQ(child.next_result().value, 'a');
+  child.type("z");
+  EXPECT_EQ(child.next_result().value, 'z') << "the rest of the line was dropped";
+  child.type("\r");
+  EXPECT_EQ(child.next_result().value, '\r') << "Enter alone";
+  child.finish();
+  EXPECT_EQ(child.screen(), "") << "nothing is echoed";
+  EXPECT_EQ(child.local_flags() & COOKED, COOKED);
+}
+
 // The mode from before the first read comes back at exit, whatever the
 // program did to the terminal after it.
 TEST(HostKeyboard, ExitPutsBackTheFirstMode) {

@@ -71,6 +71,19 @@ TEST_F(message_line_test, long_texts_are_written_whole) {
                                esc("[3;6H") + esc("[K"));
 }
 
+// A wrap on the screen's last row would scroll the screen: there the text
+// stops before the last column, marker included.
+TEST_F(message_line_test, texts_on_the_last_row_end_before_its_last_column) {
+  const std::string text(200, 'w');
+  key_script::keys = {'k'};
+  msg_line(msg_position, text.c_str());
+  EXPECT_EQ(screen.take(), shown(text.substr(0, 73)) + cleared);
+  key_script::keys = {'k'};
+  const std::string fits(73, 'f');
+  msg_line(msg_position, fits.c_str());
+  EXPECT_EQ(screen.take(), shown(fits) + cleared);
+}
+
 TEST_F(message_line_test, terminal_without_standout_shows_plain_text) {
   env.set("TERMCAP", dir.write("caps", "t:cm=<%d,%d>:ce=CE:\n"));
   env.set("TERM", "t");

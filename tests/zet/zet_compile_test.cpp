@@ -1,0 +1,33 @@
+// zet's Compile with the real compiler on the demo's fields.zet: the clean
+// sample gives 1601, a broken one 1600 with its errors in zet.err.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "zet_fixture.h"
+
+namespace kesta_test {
+namespace {
+
+const fs::path sample = KESTA_SOURCE_DIR "/examples/demo/fields.zet";
+
+TEST_F(zet_test, compile_with_the_real_compiler) {
+  if (!fs::exists(sample)) GTEST_SKIP() << "no demo source";
+  fs::copy_file(sample, db() / "fields.zet");
+  fs::permissions(db() / "fields.zet", fs::perms::owner_write, fs::perm_options::add);
+  env["PATH"] = fs::path(ZETC_PROGRAM).parent_path().string() + ":/usr/bin:/bin";
+
+  zet_result result = run({}, "c\rk" + BACK);
+  EXPECT_NE(result.screen.find(message(1601)), std::string::npos) << result.screen;
+  EXPECT_TRUE(fs::exists(db() / "file.db"));
+
+  write_text(db() / "fields.zet", read_text(db() / "fields.zet") + "this is no zet\n");
+  result = run({}, "c\rkn\rn\r" + BACK);
+  EXPECT_NE(result.screen.find(message(1600) + question(ASK_ERRORS, 'n')), std::string::npos)
+      << result.screen;
+  EXPECT_NE(read_text(db() / "zet.err"), "");
+}
+
+}  // namespace
+}  // namespace kesta_test

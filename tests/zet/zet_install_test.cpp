@@ -1,0 +1,61 @@
+// zet as cmake --install leaves it, started from a fresh login shell that
+// knows nothing of KESTA, for every terminal type of the capability file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child_run.h"
+#include "support/file_contents.h"
+#include "support/scratch.h"
+
+namespace kesta_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first name of every entry of the capability file.
+std::vector<std::string> terminal_types(const fs::path& file) {
+  std::vector<std::string> types;
+  for (const std::string& line : read_lines(file)) {
+    if (line.empty() || line[0] == '#' || line[0] == ' ' || line[0] == '\t') continue;
+    types.push_back(line.substr(0, line.find('|')));
+  }
+  return types;
+}
+
+TEST(zet_install, a_login_shell_needs_no_setting) {
+  temp_dir prefix("kesta_install");
+  temp_dir home("kesta_home");
+  ASSERT_EQ(std::system(("cmake --install " + shell_quoted(KESTA_BINARY_DIR) + " --prefix " +
+                         shell_quoted(prefix.path().string()) + " >/dev/null")
+                            .c_str()),
+            0);
+  fs::path zet = prefix.path() / "bin" / "zet";
+  ASSERT_TRUE(fs::exists(zet));
+  std::vector<std::string> types = terminal_types(prefix.path() / "share" / "kesta" / "TERMCAP");
+  ASSERT_GE(types.size(), 10u);
+  fs::create_directories(home.path() / "db");
+  write_text(home.path() / "keys", "\rk\x15");
+  for (const std::string& type : types) {
+    SCOPED_TRACE(type);
+    // The menu with one message from the installed catalogue, then the
+    // header, whose titles come from the kesta.db copied into the new
+    // database directory.
+    std::string command = "env -i HOME=" + shell_quoted(home.path().string()) + " TERM=" +
+                          shell_quoted(type) + " PATH=/usr/bin:/bin bash --login -c " +
+                          shell_quoted("cd ~ && DBPATH=~/db " + zet.string() + " < keys && DBPATH=~/db " +
+                                       zet.string() + " zet");
+    child_result result = run_child(command, home.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Please type E to edit, C to compile or P to print fields.zet."),
+              std::string::npos);
+    EXPECT_NE(result.out.find("ZET Field Source Menu"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_TRUE(fs::exists(home.path() / "db" / "kesta.db"));
+}
+
+}  // namespace
+}  // namespace kesta_test

@@ -1,0 +1,308 @@
+// zet end to end with keys piped in: every screen byte, every message at its
+// place, and how the outside programs were called.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "zet_fixture.h"
+
+namespace kesta_test {
+namespace {
+
+const std::string LEAVE = menu() + clear_all;
+
+TEST_F(zet_test, menu_keys) {
+  struct row {
+    const char* why;
+    std::string keys;
+    std::string screen;
+  };
+  const row rows[] = {
+      {"the back key leaves at once", BACK, LEAVE},
+      {"Enter alone", "\rk" + BACK, menu() + message(1604) + LEAVE},
+      {"a digit", "7\rk" + BACK, menu() + typed('7') + message(1604) + LEAVE},
+      {"a letter of no choice", "x\rk" + BACK, menu() + typed('x') + message(1604) + LEAVE},
+      {"Enter as a newline", "\nk" + BACK, menu() + message(1604) + LEAVE},
+      {"the help key, then one byte", "\r?x" + BACK,
+       menu() + at(1, 23) + clear_line + esc("[7m") + "M1604 ->->" + esc("[0m") + at(1, 23) +
+           clear_line + esc("[7m") + "There is no additional information available. ->->" +
+           esc("[0m") + at(1, 23) + clear_line + LEAVE},
+  };
+  for (const row& r : rows) {
+    zet_result result = run({}, r.keys);
+    EXPECT_EQ(result.status, 0) << r.why;
+    EXPECT_EQ(result.screen, r.screen) << r.why;
+    EXPECT_EQ(result.errors, "") << r.why;
+  }
+  EXPECT_TRUE(calls("editor").empty());
+}
+
+TEST_F(zet_test, bracket_style_follows_the_date_type) {
+  for (const auto& [datetp, text] : {std::pair<const char*, std::string>{"AM", SQUARE_MENU},
+                                     {"A", SQUARE_MENU},
+                                     {"EU", ROUND_MENU},
+                                     {"", ROUND_MENU}}) {
+    env["DATETP"] = datetp;
+    EXPECT_EQ(run({}, BACK).screen, menu(text) + clear_all) << datetp;
+  }
+  env.erase("DATETP");
+  EXPECT_EQ(run({}, BACK).screen, LEAVE) << "unset counts as AM";
+}
+
+TEST_F(zet_test, end_of_input_ends_with_status_1) {
+  zet_result result = run({}, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.screen, menu());
+  result = run({}, "\r");  // the end comes during the message
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(zet_test, edit_runs_the_editor_on_the_host_path_of_the_source) {
+  zet_result result = run({}, "e\rE\r" + BACK);
+  EXPECT_EQ(result.status, 0);
+  std::string edit = typed('e') + whole_screen_cleared();
+  EXPECT_EQ(result.screen, menu() + edit + menu() + typed('E') + whole_screen_cleared() + LEAVE);
+  std::string source = (db() / "fields.zet").string();
+  EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), source, db().string(), source}));
+}
+
+// An empty DBPATH names the current directory for the search path, and so
+// for the menu's files too.
+TEST_F(zet_test, without_dbpath_the_files_are_in_the_current_directory) {
+  write_text(db() / "fields.zet", "source\n");
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "unset");
+    if (empty) env["DBPATH"] = ""; else env.erase("DBPATH");
+    for (const char* program : {"editor", "zetc", "spooler"})
+      fs::remove(folder.path() / (std::string(program) + ".calls"));
+    run({}, "e\rc\rkp\r" + BACK);
+    EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), "fields.zet"}));
+    EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "fields.zet", "zet.err"}));
+    EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet"}));
+  }
+}
+
+TEST_F(zet_test, a_relative_dbpath_is_given_relative_with_host_separators) {
+  fs::create_directories(db() / "sub");
+  write_text(db() / "sub" / "fields.zet", "source\n");
+  for (const char* dbpath : {"sub", "sub/", "sub\\"}) {
+    env["DBPATH"] = dbpath;
+    fs::remove(folder.path() / "zetc.calls");
+    run({}, "c\rk" + BACK);
+    EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "sub/fields.zet", "sub/zet.err"}))
+        << dbpath;
+  }
+}
+
+// A database directory on a drive of KESTA_DRIVES: the editor and the
+// compiler get the host path, the print command runs in that directory.
+TEST_F(zet_test, a_dbpath_on_a_drive_is_given_as_its_host_path) {
+  fs::create_directories(db() / "sub");
+  write_text(db() / "sub" / "fields.zet", "source\n");
+  env["KESTA_DRIVES"] = "D=" + db().string();
+  env["DBPATH"] = "d:\\sub";
+  run({}, "e\rc\rkp\r" + BACK);
+  std::string dir = (db() / "sub").string();
+  EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), dir + "/fields.zet"}));
+  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), dir + "/fields.zet", dir + "/zet.err"}));
+  EXPECT_EQ(calls("spooler"), (std::vector<std::string>{dir, "fields.zet"}));
+}
+
+TEST_F(zet_test, compile_without_errors) {
+  write_text(db() / "fields.zet", "source\n");
+  zet_result result = run({}, "c\rk" + BACK);
+  EXPECT_EQ(result.screen, menu() + typed('c') + at(1, 23) + "Compiling" + message(1601) + LEAVE);
+  std::string dir = db().string();
+  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{dir, dir + "/fields.zet", dir + "/zet.err"}));
+  EXPECT_TRUE(calls("editor").empty());
+}
+
+TEST_F(zet_test, compile_with_errors_asks_twice) {
+  write_text(db() / "fields.zet", "source\n");
+  env["zetc_status"] = "1";
+  zet_result result = run({}, "C\rkn\rn\r" + BACK);
+  EXPECT_EQ(result.screen, menu() + typed('C') + at(1, 23) + "Compiling" + message(1600) +
+                               question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'n') +
+                               LEAVE);
+  EXPECT_TRUE(calls("editor").empty());
+
+  // With a title for zet the header is painted again after the questions.
+  install_dictionary(true);
+  result = run({}, "C\rkn\rn\r" + BACK);
+  std::string repaint = question(ASK_SOURCE, 'n') + clear_all + at(1, 1) + clear_line + at(1, 0) +
+                        clear_line + "[zet]" + at(25, 0) + "Thirty characters of a title!!";
+  EXPECT_NE(result.screen.find(repaint), std::string::npos) << result.screen;
+}
+
+TEST_F(zet_test, compile_with_errors_then_both_files_in_the_editor) {
+  write_text(db() / "fields.zet", "source\n");
+  env["zetc_status"] = "3";
+  // The back key at the first question counts as yes.
+  zet_result result = run({}, "c\rk" + BACK + "y\r" + BACK);
+  EXPECT_EQ(result.screen, menu() + typed('c') + at(1, 23) + "Compiling" + message(1600) + at(1, 22) +
+                               clear_line + ASK_ERRORS + " " + at(1, 22) + clear_line +
+                               whole_screen_cleared() + clear_all + question(ASK_SOURCE, 'y') +
+                               whole_screen_cleared() + LEAVE);
+  std::string dir = db().string();
+  EXPECT_EQ(calls("editor"),
+            (std::vector<std::string>{dir, dir + "/zet.err", dir, dir + "/fields.zet"}));
+}
+
+TEST_F(zet_test, compile_and_print_need_a_source_that_may_be_written) {
+  for (bool read_only : {false, true}) {
+    if (read_only) {
+      write_text(db() / "fields.zet", "source\n");
+      fs::permissions(db() / "fields.zet", fs::perms::owner_read | fs::perms::group_read);
+    }
+    zet_result result = run({}, "c\rkp\rk" + BACK);
+    EXPECT_EQ(result.screen, menu() + typed('c') + message(1605) + menu() + typed('p') +
+                                 message(1605) + LEAVE)
+        << read_only;
+  }
+  EXPECT_TRUE(calls("zetc").empty());
+  EXPECT_TRUE(calls("spooler").empty());
+}
+
+TEST_F(zet_test, nothing_to_run_gives_1603_and_1602) {
+  write_text(db() / "fields.zet", "source\n");
+  env["PATH"] = "/nonexistent";
+  env["COMSPEC"] = "/nonexistent/sh";
+  env["EDIT"] = "/nonexistent/editor";
+  zet_result result = run({}, "c\rke\rk" + BACK);
+  EXPECT_EQ(result.screen, menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + menu() +
+                               typed('e') + whole_screen_cleared() + message(1602) + LEAVE);
+}
+
+// The last editor result lives for the whole run: after a failed Edit, a
+// failed compile does not open the source and says 1602 again.
+TEST_F(zet_test, an_editor_that_failed_blocks_the_source_edit_of_a_later_compile) {
+  write_text(db() / "fields.zet", "source\n");
+  write_script(bin() / "zetc", "exit 1\n");
+  env["COMSPEC"] = "/nonexistent/sh";
+  env["EDIT"] = "/nonexistent/editor";
+  zet_result result = run({}, "e\rkc\rkn\ry\rk" + BACK);
+  EXPECT_EQ(result.screen, menu() + typed('e') + whole_screen_cleared() + message(1602) + menu() +
+                               typed('c') + at(1, 23) + "Compiling" + message(1600) +
+                               question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'y') +
+                               message(1602) + LEAVE);
+}
+
+TEST_F(zet_test, a_command_line_the_runner_refuses_counts_as_not_run) {
+  write_text(db() / "fields.zet", "source\n");
+  env["EDIT"] = std::string(120, 'e');  // with the source path past 127 characters
+  zet_result result = run({}, "e\rk" + BACK);
+  EXPECT_EQ(result.screen, menu() + typed('e') + whole_screen_cleared() + message(1602) + LEAVE);
+}
+
+TEST_F(zet_test, print_runs_the_print_command_in_the_source_directory) {
+  write_text(db() / "fields.zet", "source\n");
+  env["SPOOLDEV"] = "lpt2";
+  zet_result result = run({}, "P\r" + BACK, folder.path());
+  EXPECT_EQ(result.screen, menu() + typed('P') + at(1, 23) + "Printing" + at(1, 3) + at(1, 23) +
+                               clear_line + LEAVE);
+  EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet", "lpt2"}));
+}
+
+TEST_F(zet_test, arguments) {
+  install_dictionary(true);
+  struct row {
+    std::vector<std::string> arguments;
+    int status;
+    bool menu_shown;
+    const char* why;
+  };
+  const row rows[] = {
+      {{"XYZ", "1"}, 1, false, "a second argument beginning with 1"},
+      {{"XYZ", "10", "z"}, 1, false, "more arguments, the second beginning with 1"},
+      {{"XYZ", "2"}, 0, true, "a second argument beginning otherwise"},
+      {{"-version", "x"}, 0, true, "-version with another argument is no option"},
+  };
+  for (const row& r : rows) {
+    zet_result result = run(r.arguments, BACK);
+    EXPECT_EQ(result.status, r.status) << r.why;
+    EXPECT_EQ(result.screen, r.menu_shown ? LEAVE : "") << r.why;
+  }
+  zet_result version = run({"-version"}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.screen, "3.2-860623 KARNLCK   MULTI-USR 01\n");
+}
+
+TEST_F(zet_test, header_mode_paints_the_header_of_the_named_program) {
+  install_dictionary(true);
+  zet_result result = run({"XYZ"}, "");
+  EXPECT_EQ(result.status, 0);
+  std::string top = clear_all + at(1, 1) + clear_line + at(1, 0) + clear_line + "[XYZ]" + at(25, 0) +
+                    "Thirty characters of a title!!" + at(60, 0);
+  ASSERT_EQ(result.screen.substr(0, top.size()), top);
+  // "Test program" is 12 long: column 40 - 6.
+  std::string bottom = at(34, 1) + "Test program";
+  EXPECT_EQ(result.screen.substr(result.screen.size() - bottom.size()), bottom);
+  EXPECT_EQ(result.screen.size(), top.size() + 19 + bottom.size()) << "the date field is 19 wide";
+
+  result = run({"nobody"}, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.screen, "") << "no title record: the screen is not touched";
+}
+
+TEST_F(zet_test, values_too_long_for_the_buffers_stop_before_anything_is_drawn) {
+  struct row {
+    const char* name;
+    std::string value;
+    bool refused;
+  };
+  const row rows[] = {
+      {"DBPATH", "/" + std::string(213, 'd'), false},
+      {"DBPATH", "/" + std::string(214, 'd'), true},
+      {"EDIT", std::string(225, 'e'), false},
+      {"EDIT", std::string(226, 'e'), true},
+      {"DBPATH", db().string() + "/with blank", true},
+      {"DBPATH", db().string() + "/semi;colon", true},
+  };
+  for (const row& r : rows) {
+    env[r.name] = r.value;
+    zet_result result = run({}, BACK);
+    if (r.refused) {
+      EXPECT_EQ(result.status, 1) << r.name << " " << r.value.size();
+      EXPECT_EQ(result.screen, "");
+      EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+      EXPECT_EQ(result.errors.rfind("zet: ", 0), 0u) << result.errors;
+    } else {
+      EXPECT_EQ(result.status, 0) << r.name << " " << r.value.size();
+      EXPECT_EQ(result.screen, LEAVE);
+    }
+    env["DBPATH"] = db().string();
+    env["EDIT"] = (bin() / "editor").string();
+  }
+}
+
+TEST_F(zet_test, the_dictionary_is_copied_into_a_database_directory_without_one) {
+  run({}, BACK);
+  EXPECT_EQ(read_bytes(db() / "kesta.db"), read_bytes(kesta() / "kesta.db"));
+  // One found along the search path (here the current directory) is used as
+  // it is.
+  fs::remove(db() / "kesta.db");
+  fs::create_directories(db() / "other");
+  write_text(db() / "other" / "kesta.db", "mine");
+  env["DBPATH"] = (db() / "other").string();
+  fs::rename(db() / "other" / "kesta.db", db() / "kesta.db");
+  run({}, BACK);
+  EXPECT_FALSE(fs::exists(db() / "other" / "kesta.db"));
+  EXPECT_EQ(read_text(db() / "kesta.db"), "mine");
+}
+
+TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {
+  fs::remove(kesta() / "kesta.db");
+  write_text(db() / "errlog", "");
+  zet_result result = run({"XYZ"}, "");
+  EXPECT_EQ(result.status, 99);
+  EXPECT_EQ(result.errors, "\n\rM3\n\rM5\n\r") << "the catalogue form of the notice";
+  std::string log = read_text(db() / "errlog");
+  std::size_t entry = log.find("Program: XYZ");
+  ASSERT_NE(entry, std::string::npos) << log;
+  EXPECT_TRUE(log[entry + 12] == '\r' || log[entry + 12] == '\n') << log;
+  EXPECT_NE(log.find("Unable to open data base file : kesta.db"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace kesta_test

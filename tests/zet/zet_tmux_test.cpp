@@ -1,0 +1,171 @@
+// zet on a real terminal in tmux (80 by 24, the generated capability file):
+// what a person sees, that the screen never scrolls, and that every way out
+// leaves the terminal as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/tmux_session.h"
+#include "zet_fixture.h"
+
+namespace kesta_test {
+namespace {
+
+class zet_tmux_test : public zet_test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    fs::copy_file(KESTA_BINARY_DIR "/data/TERMCAP", kesta() / "TERMCAP");
+    env["TERM"] = "tmux-256color";
+  }
+
+  // A pane that records the terminal's settings, runs zet (its process id
+  // in `pid`), says how it ended and records the settings again.
+  std::string pane_command(const std::string& arguments = "") {
+    std::string line = "exec env -i";
+    for (const auto& [name, value] : env) line += " " + shell_quoted(name + "=" + value);
+    line += " " + shell_quoted(ZET_PROGRAM) + " " + arguments;
+    std::string dir = shell_quoted(folder.path().string());
+    write_text(folder.path() / "pane.sh",
+               "cd " + shell_quoted(db().string()) + "\nstty -a > " + dir + "/before\n" +
+                   "sh -c 'echo $$ > " + folder.path().string() + "/pid; " + line + "'\n" +
+                   "status=$?\nstty -a > " + dir + "/after\necho EXIT=$status\nsleep 60\n");
+    return "sh " + shell_quoted((folder.path() / "pane.sh").string());
+  }
+
+  void expect_terminal_as_it_was() {
+    std::string before = read_text(folder.path() / "before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(read_text(folder.path() / "after"), before);
+  }
+
+  void signal_zet(const char* name) {
+    std::string pid = read_text(folder.path() / "pid");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -" + std::string(name) + " " + pid).c_str()), 0);
+  }
+};
+
+const std::regex date_field(
+    "[ 123][0-9] (Jax|Fex|Max|Apx|Juy|Jux|Aux|Sex|Ocx|Nox|Dex) [0-9]{4} - [0-2][0-9]:[0-5][0-9]");
+
+TEST_F(zet_tmux_test, menu_and_header_in_both_bracket_styles) {
+  install_dictionary(true);
+  for (const auto& [datetp, menu_row, name] :
+       {std::tuple<const char*, const char*, const char*>{"AM", " [E]dit, [C]ompile, [P]rint", "[zet]"},
+        {"EU", " (E)dit, (C)ompile, (P)rint", "(zet)"}}) {
+    SCOPED_TRACE(datetp);
+    env["DATETP"] = datetp;
+    tmux_session pane(pane_command());
+    ASSERT_TRUE(pane.started());
+    std::vector<std::string> rows = pane.wait_for("dit, ");
+    EXPECT_EQ(trimmed(rows[22]), menu_row);
+
+    pane.keys("e Enter");  // the editor returns at once; the header is painted
+    rows = pane.wait_for(name);
+    EXPECT_EQ(rows[0].substr(0, 6), std::string(" ") + name);
+    EXPECT_EQ(rows[0].substr(25, 30), "Thirty characters of a title!!");
+    EXPECT_TRUE(std::regex_match(rows[0].substr(60, 19), date_field)) << rows[0];
+    EXPECT_EQ(trimmed(rows[1]), std::string(36, ' ') + "ZET menu");
+    EXPECT_EQ(trimmed(rows[22]), menu_row);
+
+    pane.keys("C-u");
+    rows = pane.wait_for("EXIT=");
+    EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos);
+    expect_terminal_as_it_was();
+  }
+}
+
+// The help key's wait reads a line: neither what is typed nor its Enter is
+// echoed, and the screen does not scroll.
+TEST_F(zet_tmux_test, help_at_the_message_line_leaves_the_screen_in_place) {
+  install_dictionary(true);
+  tmux_session pane(pane_command());
+  ASSERT_TRUE(pane.started());
+  pane.wait_for("[E]dit");
+  pane.keys("e Enter");
+  std::vector<std::string> before = pane.wait_for("[zet]");
+  pane.keys("Enter");
+  std::vector<std::string> rows = pane.wait_for("M1604 ->->");
+  EXPECT_EQ(rows[0], before[0]);
+  pane.keys("?");
+  rows = pane.wait_for("There is no additional information available. ->->");
+  pane.keys("a b c Enter");
+  rows = pane.wait_until("the message line blank again", [](const std::vector<std::string>& r) {
+    return trimmed(r[23]).empty();
+  });
+  EXPECT_EQ(rows[0], before[0]);
+  EXPECT_EQ(rows[1], before[1]);
+  EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint");
+  EXPECT_EQ(tmux_session::joined(rows).find("abc"), std::string::npos) << "nothing echoed";
+  // The rest of the line was not taken for menu keys.
+  pane.keys("C-u");
+  rows = pane.wait_for("EXIT=");
+  EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
+}
+
+TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
+  struct row {
+    const char* why;
+    std::string arguments;
+    const char* keys;    // sent once the menu is shown; none: wait for the end
+    const char* signal;  // sent once the menu is shown
+    const char* exit;
+  };
+  const row rows[] = {
+      {"the back key", "", "C-u", nullptr, "EXIT=0"},
+      {"a second argument beginning with 1", "XYZ 1", nullptr, nullptr, "EXIT=1"},
+      {"SIGTERM while a key is awaited", "", nullptr, "TERM", "EXIT=143"},
+      {"SIGHUP while a key is awaited", "", nullptr, "HUP", "EXIT=129"},
+      {"a reported failure", "", "e Enter", nullptr, "EXIT=99"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    bool failure = std::string(r.exit) == "EXIT=99";
+    if (failure) {
+      // No dictionary anywhere: the header after the editor cannot be read.
+      fs::remove(kesta() / "kesta.db");
+      fs::remove(db() / "kesta.db");
+      write_text(db() / "errlog", "");
+    }
+    tmux_session pane(pane_command(r.arguments));
+    ASSERT_TRUE(pane.started());
+    if (r.keys != nullptr || r.signal != nullptr) {
+      pane.wait_for("[E]dit");
+      if (r.keys != nullptr) pane.keys(r.keys);
+      if (r.signal != nullptr) signal_zet(r.signal);
+    }
+    std::vector<std::string> seen = pane.wait_for("EXIT=");
+    EXPECT_NE(tmux_session::joined(seen).find(r.exit), std::string::npos) << tmux_session::joined(seen);
+    expect_terminal_as_it_was();
+    if (failure) {
+      EXPECT_NE(read_text(db() / "errlog").find("Program: zet"), std::string::npos);
+    }
+  }
+}
+
+// The README's first command, without its package check and build, on a
+// fresh folder: the demo is set up and the first screen says how to leave.
+TEST_F(zet_tmux_test, the_first_command_opens_zet_on_a_fresh_demo) {
+  fs::path demo = folder.path() / "fresh" / "demo";
+  std::string command = shell_quoted(KESTA_SOURCE_DIR "/run") + " --no-build --build " +
+                        shell_quoted(KESTA_BINARY_DIR) + " --demo " + shell_quoted(demo.string()) +
+                        "; echo EXIT=$?; sleep 60";
+  tmux_session pane(command);
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> rows = pane.wait_for("[E]dit");
+  std::string screen = tmux_session::joined(rows);
+  EXPECT_NE(screen.find("Ctrl-U (the back key) at the menu leaves zet."), std::string::npos) << screen;
+  EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint") << screen;
+  EXPECT_EQ(read_bytes(demo / "kesta.db"), read_bytes(KESTA_BINARY_DIR "/data/kesta.db"));
+  EXPECT_TRUE(fs::exists(demo / "errlog"));
+  pane.keys("C-u");
+  rows = pane.wait_for("EXIT=");
+  EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
+}
+
+}  // namespace
+}  // namespace kesta_test

@@ -1,0 +1,24 @@
+// The three choices of the menu.
+#pragma once
+
+namespace kesta {
+
+// Messages of the menu, by catalogue number.
+constexpr int MSG_COMPILE_ERRORS = 1600;
+constexpr int MSG_COMPILE_CLEAN = 1601;
+constexpr int MSG_EDITOR_NOT_RUN = 1602;
+constexpr int MSG_COMPILER_NOT_RUN = 1603;
+constexpr int MSG_NOT_A_CHOICE = 1604;
+constexpr int MSG_NO_SOURCE = 1605;
+
+// Result of the latest editor run of this program run; 0 before the first.
+extern int last_editor_result;
+
+// Shows catalogue message `number` on the message line and waits for a key.
+void show_message(int number);
+
+void edit_choice();
+void compile_choice();
+void print_choice();
+
+}  // namespace kesta

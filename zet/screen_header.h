@@ -1,0 +1,25 @@
+// The two-row header of every screen of the menu: the program's name, the
+// system title and the date on row 0, the program's title on row 1. The
+// titles come from the dictionary database kesta.db.
+#pragma once
+
+#include <ctime>
+
+namespace kesta {
+
+// The clock of the date field: the standard library's, unless a test sets
+// a fixed one.
+extern std::time_t (*header_clock)();
+
+// Width of the program key of record type 3.
+constexpr int HEADER_KEY_SIZE = 8;
+
+// Paints the header of `program_name` when kesta.db holds its title record;
+// otherwise leaves the screen as it is. The error log names this program
+// from now on.
+void show_header(const char* program_name);
+
+// Paints both rows from a title text and the 8-character key.
+void draw_header(const char* title, const char* key);
+
+}  // namespace kesta

@@ -1,0 +1,29 @@
+// zet: the menu that edits, compiles and prints fields.zet of a database
+// directory; with one argument, the screen header of that program.
+#include "core/reporting.h"
+#include "dict/db_open.h"
+#include "dictionary_copy.h"
+#include "menu_loop.h"
+#include "menu_settings.h"
+#include "screen_header.h"
+#include "term/screen.h"
+
+int main(int argc, char** argv) {
+  using namespace kesta;
+  // The terminal comes first: without one there is nothing to show, not
+  // even the version.
+  term_start();
+  set_program_name("zet");
+  check_version_option(argc, argv);
+  set_date_type();
+  if (argc == 2) {
+    provide_dictionary();
+    show_header(argv[1]);
+    terminate(0);
+  }
+  if (argc >= 3 && argv[2][0] == '1') terminate(1);
+  load_menu_settings();
+  provide_dictionary();
+  ignore_interrupt();
+  menu_loop();
+}
