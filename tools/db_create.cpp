@@ -28,7 +28,8 @@ bool write_file(const output& out) {
 
 }  // namespace
 
-void create_database(const std::string& json_text, const std::string& out_path) {
+void create_database(const std::string& json_text, const std::string& out_path,
+                     byte_order order, byte_order index_order) {
   nlohmann::json source;
   try {
     source = nlohmann::json::parse(json_text);
@@ -44,9 +45,11 @@ void create_database(const std::string& json_text, const std::string& out_path) 
   std::vector<output> outputs;
   outputs.push_back({path, build_image(db)});
   write_records(outputs.back().bytes, db, records);
+  database_to_order(outputs.back().bytes, order);
   if (db.upasswd) outputs.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd)});
   if (db.field_idx)
     outputs.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
+  if (db.field_idx) field_idx_to_order(outputs.back().bytes, index_order);
 
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (write_file(outputs[i])) continue;
