@@ -66,6 +66,10 @@ std::int16_t word_at(long byte) {
 }  // namespace
 
 void phase_two_words() {
+  // The volume table stays as it is in the file, but the free chains and
+  // phase III must find the records where they are: the base blocks are
+  // made right in memory.
+  for (auto& volume : dict.header.volumes) volume.base_block = exchange_halves(volume.base_block);
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
     read_descriptor(r);
     std::uint8_t* descriptor = cached_descriptor_bytes(r);
@@ -87,9 +91,6 @@ void phase_two_words() {
   put_int32(geometry + 12, exchange_halves(dict.SDAREA));
   dwrit(database_handle(), HDR_HTLSTRT / 2, geometry, sizeof geometry / 2);
 
-  // The volume table stays as it is in the file, but the records must be
-  // found where they are: the base blocks are right in memory.
-  for (auto& volume : dict.header.volumes) volume.base_block = exchange_halves(volume.base_block);
 }
 
 void phase_two_text() {
