@@ -41,6 +41,7 @@ struct byteflip_run {
   std::string input;         // standard input; "<eof>" for none at all
   environment env;           // set for the run; DBPATH, DBNAME, KESTA unset otherwise
   const char* program;
+  std::string before;        // shell commands run first, in the same shell
 };
 
 // Runs byteflip in `dir` (its working directory); output lands in a folder
@@ -48,7 +49,7 @@ struct byteflip_run {
 inline child_result run_byteflip(const fs::path& dir, const byteflip_run& run) {
   fs::path out = dir.parent_path() / (dir.filename().string() + "_out");
   fs::create_directories(out);
-  std::string command = "cd " + shell_quoted(dir.string()) + " && env -u DBPATH -u DBNAME -u KESTA";
+  std::string command = "cd " + shell_quoted(dir.string()) + " && " + run.before + " env -u DBPATH -u DBNAME -u KESTA";
   for (const auto& [name, value] : run.env) command += " " + name + "=" + shell_quoted(value);
   command += " " + shell_quoted(run.program) + " " + run.args;
   if (run.input == "<eof>") {
@@ -62,8 +63,9 @@ inline child_result run_byteflip(const fs::path& dir, const byteflip_run& run) {
 
 inline child_result run_byteflip(const fs::path& dir, const std::string& args,
                                  const std::string& input, const environment& env = {},
-                                 const char* program = byteflip_program) {
-  return run_byteflip(dir, byteflip_run{args, input, env, program});
+                                 const char* program = byteflip_program,
+                                 const std::string& before = "") {
+  return run_byteflip(dir, byteflip_run{args, input, env, program, before});
 }
 
 // Names of the files in a folder, sorted.

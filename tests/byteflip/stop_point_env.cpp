@@ -1,16 +1,28 @@
-// Stop points of the test variant: BYTEFLIP_STOP_AT names the place where the
-// program dies at once, as under kill -9.
+// Stop points of the test variant. BYTEFLIP_STOP_AT names the place where the
+// program dies at once, as under kill -9; BYTEFLIP_SIGNAL_AT the place where
+// it is sent the interrupt, SIGTERM and SIGHUP, which it must hold off.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "stop_point.h"
 
 namespace kesta {
 
+namespace {
+
+bool named(const char* variable, const char* where) {
+  const char* wanted = std::getenv(variable);
+  return wanted != nullptr && std::strcmp(wanted, where) == 0;
+}
+
+}  // namespace
+
 void stop_point(const char* where) {
-  const char* wanted = std::getenv("BYTEFLIP_STOP_AT");
-  if (wanted != nullptr && std::strcmp(wanted, where) == 0) std::raise(SIGKILL);
+  if (named("BYTEFLIP_SIGNAL_AT", where))
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::raise(signal_number);
+  if (named("BYTEFLIP_STOP_AT", where)) std::raise(SIGKILL);
 }
 
 }  // namespace kesta
