@@ -11,12 +11,23 @@ namespace kesta {
 // Exchanges bytes 0 and 1, 2 and 3, ... of the `count` bytes at `from` into
 // `to` (which may be `from`); an odd last byte is copied unchanged.
 inline void exchange_bytes(const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
-  std::size_t pairs = count / 2;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    std::uint8_t low = from[2 * i];
-    std::uint8_t high = from[2 * i + 1];
-    to[2 * i] = high;
-    to[2 * i + 1] = low;
+  // Eight bytes at a time: four words in one 64-bit value.
+  constexpr std::uint64_t LOW_BYTES = 0x00FF00FF00FF00FFULL;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, from + i, 8);
+    v = ((v & LOW_BYTES) << 8) | ((v >> 8) & LOW_BYTES);
+    std::memcpy(to + i, &v, 8);
+  }
+  from += i;
+  to += i;
+  count -= i;
+  for (std::size_t pair = 0; pair < count / 2; ++pair) {
+    std::uint8_t low = from[2 * pair];
+    std::uint8_t high = from[2 * pair + 1];
+    to[2 * pair] = high;
+    to[2 * pair + 1] = low;
   }
   if (count % 2 != 0) to[count - 1] = from[count - 1];
 }

@@ -14,8 +14,9 @@ namespace kesta {
 
 namespace {
 
-// Large even chunks: the pairs stay where the file's own words are.
-constexpr long PHASE_ONE_CHUNK = 1L << 20;
+// Even chunks, so that the pairs stay where the words of the file are; small
+// enough to stay in the processor cache between the read and the write.
+constexpr long PHASE_ONE_CHUNK = 1L << 18;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "bulk_io.h"
 #include "dict/dictionary.h"
 #include "exchange.h"
+#include "platform/host_durable.h"
 #include "platform/host_files.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
@@ -147,6 +148,8 @@ void convert_by_extents(std::int16_t r, const std::vector<record_change>& change
       }
       if (!changed) continue;
       write_range(handle, at, chunk.data(), bytes);
+      // These bytes are final: the disk may take them while the rest is done.
+      (void)host_start_writeback(handle, at, bytes);
       stop_point("III");
     }
   }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,7 @@
 namespace kesta {
 namespace {
 
-constexpr std::size_t COPY_CHUNK = 1 << 20;
+constexpr std::size_t COPY_CHUNK = 8 << 20;
 
 std::string directory_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -43,12 +45,25 @@ bool write_all(int handle, const char* bytes, std::size_t count) {
   return true;
 }
 
-// The bytes of `in` into `out`: in the kernel when it can, else through a buffer.
+// Starts writing to disk what was just copied, so that the disk works while
+// the copy goes on and the closing flush has less left to do.
+void start_writeback(int out, off_t from, off_t count) {
+  (void)::sync_file_range(out, from, count, SYNC_FILE_RANGE_WRITE);
+}
+
+// The bytes of `in` into `out`: shared blocks where the file system can
+// (nothing to write), else copied in the kernel, else through a buffer.
 bool copy_bytes(int in, int out) {
+  if (::ioctl(out, FICLONE, in) == 0) return true;
+  off_t done = 0;
   for (;;) {
     ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK, 0);
     if (moved == 0) return true;
-    if (moved > 0) continue;
+    if (moved > 0) {
+      start_writeback(out, done, moved);
+      done += moved;
+      continue;
+    }
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     break;
@@ -60,6 +75,8 @@ bool copy_bytes(int in, int out) {
     if (got < 0) return false;
     if (got == 0) return true;
     if (!write_all(out, buffer.data(), static_cast<std::size_t>(got))) return false;
+    start_writeback(out, done, got);
+    done += got;
   }
 }
 
@@ -93,6 +110,10 @@ int host_copy_durably(const char* from, const char* to) {
   ::unlink(target.c_str());
   errno = saved;
   return -1;
+}
+
+int host_start_writeback(int handle, long offset, long count) {
+  return ::sync_file_range(handle, offset, count, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : -1;
 }
 
 int host_sync(int handle) { return ::fsync(handle) == 0 ? 0 : -1; }

@@ -10,6 +10,11 @@ namespace kesta {
 // returned; else 0. Both are system paths (see host_paths.h).
 int host_copy_durably(const char* from, const char* to);
 
+// Starts writing to disk, without waiting, the `count` bytes from byte
+// `offset` that were written through `handle`: a later host_sync then has
+// less left to do. 0 or -1.
+int host_start_writeback(int handle, long offset, long count);
+
 // Flushes what was written through `handle` to disk; 0 or -1.
 int host_sync(int handle);
 
