@@ -14,6 +14,7 @@
 #include "phase_one.h"
 #include "phase_three.h"
 #include "phase_two.h"
+#include "platform/host_files.h"
 #include "platform/host_signals.h"
 #include "safety_copy.h"
 #include "stop_point.h"
@@ -41,6 +42,14 @@ void warn(const char* name) {
   std::fprintf(stderr, "If this procedure fails in any way, the backed up version of \n\t%s\n", name);
   std::fputs("will have to be restored before this procedure can be repeated.\n", stderr);
   std::fprintf(stderr, "Do not proceed if %s is not backed up\n\n", name);
+}
+
+// A file the conversion cannot write would stop it after the safety copy:
+// say so while nothing has been made or changed.
+void refuse_unwritable(const char* name) {
+  if (host_access(name, HOST_W_OK) == 0) return;
+  std::fprintf(stderr, "Cannot open %s for writing\n", name);
+  terminate(1);
 }
 
 }  // namespace
@@ -79,6 +88,7 @@ int main(int argc, char** argv) {
                  both ? "and" : "", both ? "words" : "");
   }
   if (!ask_proceed("Proceed? (y or n) ")) terminate(2);
+  refuse_unwritable(name);
 
   // From here on the file is changed: a stop may only come from a report,
   // which leaves the safety copy for the next run to point at.

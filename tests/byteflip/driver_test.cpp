@@ -58,6 +58,9 @@ class Driver : public ::testing::Test {
     fs::create_directory(dir / "other");
     build_in_order(dir / "other" / "file.db", source, byte_order::bytes);
     build_in_order(dir / "other.db", source, byte_order::bytes);
+    build_in_order(dir / "read_only.db", source, byte_order::both);
+    fs::permissions(dir / "read_only.db", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 
     auto bad = read_bytes(dir / "native.db");
     bad[HDR_NREC] = 0x01;   // 257 as stored and exchanged
@@ -112,6 +115,9 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
        0, "nothing to convert"},
       {"file.db", {}, n, warning("file.db") + copy_note("file.db") + prompt, 2, "the answer no"},
       {"file.db", {}, "<eof>", warning("file.db") + copy_note("file.db") + prompt, 2, "no input at all"},
+      {"read_only.db", {}, "y\n",
+       warning("read_only.db") + copy_note("read_only.db") + prompt + "Cannot open read_only.db for writing\n", 1,
+       "a file that cannot be written, refused before the copy"},
       {"KESTA.DB", {}, n, warning("KESTA.DB") + copy_note("KESTA.DB") + prompt, 2,
        "capitals are not the dictionary"},
       {"left.db", {}, n,
