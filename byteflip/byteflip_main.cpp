@@ -17,7 +17,7 @@
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
 #include "safety_copy.h"
-#include "stop_point.h"
+#include "test_points.h"
 
 namespace {
 

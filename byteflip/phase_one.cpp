@@ -8,7 +8,7 @@
 #include "core/search_path.h"
 #include "exchange.h"
 #include "platform/host_files.h"
-#include "stop_point.h"
+#include "test_points.h"
 
 namespace kesta {
 

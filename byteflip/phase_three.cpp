@@ -12,7 +12,7 @@
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/sequential_access.h"
-#include "stop_point.h"
+#include "test_points.h"
 
 namespace kesta {
 
@@ -168,7 +168,7 @@ void phase_three(const swab_flags& flags) {
     });
     read_descriptor(r);
     std::vector<extent_span> spans;
-    if (fits && sound_extents(r, spans))
+    if (fits && !record_by_record() && sound_extents(r, spans))
       convert_by_extents(r, changes, spans, chunk);
     else
       convert_by_records(r, changes);

@@ -12,7 +12,7 @@
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/word_io.h"
-#include "stop_point.h"
+#include "test_points.h"
 
 namespace kesta {
 

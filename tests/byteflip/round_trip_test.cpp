@@ -88,15 +88,19 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
   struct row {
     byte_order order;
     bool bytes, words;
-    bool odd;   // one byte more at the end, which stays as it is
+    bool odd;                // one byte more at the end, which stays as it is
+    bool record_by_record;   // phase III the record layer's way, one value at a time
     const char* why;
   };
   const row rows[] = {
-      {byte_order::bytes, true, false, false, "16-bit values high byte first"},
-      {byte_order::words, false, true, false, "32-bit values high half first"},
-      {byte_order::both, true, true, false, "both"},
-      {byte_order::bytes, true, false, true, "odd length, bytes"},
-      {byte_order::both, true, true, true, "odd length, both"},
+      {byte_order::bytes, true, false, false, false, "16-bit values high byte first"},
+      {byte_order::words, false, true, false, false, "32-bit values high half first"},
+      {byte_order::both, true, true, false, false, "both"},
+      {byte_order::bytes, true, false, true, false, "odd length, bytes"},
+      {byte_order::both, true, true, true, false, "odd length, both"},
+      {byte_order::bytes, true, false, false, true, "bytes, record by record"},
+      {byte_order::words, false, true, false, true, "words, record by record"},
+      {byte_order::both, true, true, true, true, "both, record by record"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -114,7 +118,10 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
     }
     ASSERT_NE(foreign, native_bytes);
 
-    child_result result = run_byteflip(db, "file.db", "y\n");
+    environment env;
+    if (r.record_by_record) env["BYTEFLIP_RECORD_BY_RECORD"] = "1";
+    child_result result =
+        run_byteflip(db, "file.db", "y\n", env, r.record_by_record ? byteflip_variant : byteflip_program);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("\nProcess complete.\nPlease run IDXFIX before using file.db\n"),
               std::string::npos) << result.err;

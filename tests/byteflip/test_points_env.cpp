@@ -1,12 +1,13 @@
-// Stop points of the test variant. BYTEFLIP_STOP_AT names the place where the
+// Test points of the test variant. BYTEFLIP_STOP_AT names the place where the
 // program dies at once, as under kill -9; BYTEFLIP_SIGNAL_AT the place where
-// it is sent the interrupt, SIGTERM and SIGHUP, which it must hold off.
+// it is sent the interrupt, SIGTERM and SIGHUP, which it must hold off;
+// BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "stop_point.h"
+#include "test_points.h"
 
 namespace kesta {
 
@@ -24,5 +25,7 @@ void stop_point(const char* where) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::raise(signal_number);
   if (named("BYTEFLIP_STOP_AT", where)) std::raise(SIGKILL);
 }
+
+bool record_by_record() { return std::getenv("BYTEFLIP_RECORD_BY_RECORD") != nullptr; }
 
 }  // namespace kesta

@@ -1,7 +1,9 @@
-#include "stop_point.h"
+#include "test_points.h"
 
 namespace kesta {
 
 void stop_point(const char*) {}
+
+bool record_by_record() { return false; }
 
 }  // namespace kesta
