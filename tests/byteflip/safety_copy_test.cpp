@@ -122,5 +122,52 @@ TEST(SafetyCopy, WhenTheCopyCannotBeMadeNothingIsChanged) {
   }
 }
 
+// The source with `from` replaced by `to`, which must be there.
+std::string changed_source(const std::string& from, const std::string& to) {
+  std::string source = conversion_source();
+  std::size_t at = source.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? source : source.replace(at, from.size(), to);
+}
+
+TEST(SafetyCopy, DamageFoundHalfWayIsReportedAndTheOriginalKept) {
+  struct row {
+    std::string source;
+    long patch_at;            // a 16-bit value stored high byte first, or -1
+    std::int16_t patch;
+    std::string notes;        // the beginning of the error entry's notes
+    const char* why;
+  };
+  long y = text_area_y(3, 15, 2);
+  const row rows[] = {
+      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"), -1, 0,
+       "free chain (rnum=1) comes back to record 4", "a free chain that loops"},
+      {changed_source(R"("records": [{"number": 2, "free": true}])",
+                      R"("free_head": 2, "next_record": 3, "records": [{"number": 1, "free": true, "next_free": 3},)"
+                      R"( {"number": 2, "free": true, "next_free": 1}])"),
+       -1, 0, "free chain (rnum=3) is longer than its 2 records", "a free chain longer than its records"},
+      {conversion_source(), y, -2, "(swab text) X ", "a negative length of the field string block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_damage");
+    build_in_order(dir / "file.db", r.source, byte_order::both);
+    auto original = read_bytes(dir / "file.db");
+    if (r.patch_at >= 0) {
+      auto stored = static_cast<std::uint16_t>(r.patch);
+      original[r.patch_at] = static_cast<std::uint8_t>(stored >> 8);
+      original[r.patch_at + 1] = static_cast<std::uint8_t>(stored & 0xFF);
+      write_bytes(dir / "file.db", original);
+    }
+    write_text(dir / "errlog", "");
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+    EXPECT_EQ(result.status, 99);
+    EXPECT_NE(result.err.find("An internal system error has occurred.  Please check the error log."),
+              std::string::npos) << result.err;
+    EXPECT_NE(read_text(dir / "errlog").find("Notes: " + r.notes), std::string::npos) << read_text(dir / "errlog");
+    EXPECT_EQ(read_bytes(dir / copy_name), original);
+  }
+}
+
 }  // namespace
 }  // namespace kesta_test
