@@ -16,6 +16,7 @@
 #include "phase_two.h"
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
+#include "platform/host_standard_handles.h"
 #include "safety_copy.h"
 #include "test_points.h"
 
@@ -55,6 +56,7 @@ void refuse_unwritable(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host_guard_standard_handles();
   check_version_option(argc, argv);
   int verbose = 0;
   const char* name = nullptr;

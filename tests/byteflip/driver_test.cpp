@@ -235,5 +235,27 @@ TEST_F(Driver, DbpathAndDbnameMayNameTheFileThroughAHardLink) {
   }
 }
 
+TEST_F(Driver, VersionIsAnsweredBeforeAnythingElse) {
+  child_result result = run_byteflip(dir.path(), "-version", "<eof>");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Driver, ClosedStandardHandlesNeitherStopTheConversionNorLandInTheFile) {
+  auto foreign = read_bytes(dir / "file.db");
+  fs::create_directory(dir / "clean");
+  write_bytes(dir / "clean" / "file.db", foreign);
+  ASSERT_EQ(run_byteflip(dir / "clean", "file.db", "y\n").status, 0);
+  auto clean = read_bytes(dir / "clean" / "file.db");
+  for (const char* closed : {"2>&-", ">&-", ">&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    write_bytes(dir / "file.db", foreign);
+    child_result result = run_byteflip(dir.path(), std::string("file.db ") + closed, "y\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+  }
+}
+
 }  // namespace
 }  // namespace kesta_test
