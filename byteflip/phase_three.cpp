@@ -44,8 +44,9 @@ std::vector<record_change> changes_of(std::int16_t r, const swab_flags& flags) {
   if (flags.words) {
     for (int l = 0; l <= dict.NLINK; ++l) {
       const link_entry& link = dict.links[static_cast<std::size_t>(l)];
-      int offset = link.type_a == r ? link.offset_a : link.type_b == r ? link.offset_b : 0;
       if (link.type_a != r && link.type_b != r) continue;
+      // An entry that names the type twice converts its first offset only.
+      int offset = link.type_a == r ? link.offset_a : link.offset_b;
       for (int i = 0; i < 3; ++i) changes.push_back({true, offset + 2 * i, 2});
     }
   }
