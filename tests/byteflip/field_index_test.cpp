@@ -123,6 +123,8 @@ TEST(FieldIndex, ReadAndCheckedWhenTheConvertedDatabaseIsOpened) {
       std::string notice = "\n\rMessage number 3.\n\rMessage number 5.\n\r";
       EXPECT_EQ(result.err.substr(result.err.size() - notice.size()), notice) << "the catalogue form";
       EXPECT_TRUE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
+      EXPECT_NE(read_text(dir / "errlog").find("Program: unknown       \r\n"), std::string::npos)
+          << "byteflip registers no name";
     }
   }
 }
