@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
 
   swab_flags flags = header_test(name, verbose == 1);
   environment_check(name);
-  const char* open_name = database_open_name(name);
 
   warn(name);
   if (flags.bytes == 0 && flags.words == 0) {
@@ -83,6 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s was not modified.\n", name);
     terminate(0);
   }
+  const char* open_name = database_open_name(name);
   announce_safety_copy(name);
   if (verbose) {
     bool both = flags.bytes && flags.words;

@@ -106,7 +106,7 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
       {"file.db", {{"DBPATH", std::string(300, 'd')}}, n, environment_lines("file.db"), 1,
        "a path too long is never cut"},
       {"a_very_long_name.db", {}, n,
-       "a_very_long_name.db is too long a name for the data base open (at most 15 characters):\n"
+       warning("a_very_long_name.db") + "a_very_long_name.db is too long a name for the data base open (at most 15 characters):\n"
        "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",
        1, "a name the open cannot take"},
       {"native.db", {}, n,
