@@ -14,6 +14,18 @@ namespace {
 
 constexpr char COPY_SUFFIX[] = ".before-byteflip";
 
+// A name as the user can paste it into a shell command: in single quotes
+// unless it is made only of characters that need none.
+std::string shell_word(const std::string& name) {
+  bool plain = !name.empty() && name.find_first_not_of(
+                                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,:@%=") ==
+                                    std::string::npos;
+  if (plain) return name;
+  std::string word = "'";
+  for (char c : name) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 }  // namespace
 
 std::string safety_copy_name(const char* name) { return std::string(name) + COPY_SUFFIX; }
@@ -21,12 +33,13 @@ std::string safety_copy_name(const char* name) { return std::string(name) + COPY
 void refuse_leftover_copy(const char* name) {
   std::string copy = safety_copy_name(name);
   if (host_access(copy.c_str(), HOST_F_OK) != 0) return;
+  std::string quoted_copy = shell_word(copy), quoted_name = shell_word(name);
   std::fprintf(stderr,
                "A safety copy of %s from a conversion that did not finish exists: %s\n"
                "It holds the file as it was before that conversion. To restore it:\n"
                "\tcp %s %s && rm %s\n"
                "If %s is known to be good, remove the copy instead. Then run byteflip again.\n",
-               name, copy.c_str(), copy.c_str(), name, copy.c_str(), name);
+               name, copy.c_str(), quoted_copy.c_str(), quoted_name.c_str(), quoted_copy.c_str(), name);
   terminate(1);
 }
 
