@@ -93,12 +93,12 @@ std::int16_t field_index_load() {
   std::int16_t result = ifimlrd(counts_valid ? static_cast<std::int16_t>(word_count) : -1, 2, bytes);
   if (result == 0) {
     field_index.words.resize(bytes.size() / 2);
-    std::memcpy(field_index.words.data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(field_index.words.data(), bytes.data(), bytes.size());
     result = ifimlrd(header_word(FIDX_W4), 4, bytes);
   }
   if (result == 0) {
     field_index.longs.resize(bytes.size() / 4);
-    std::memcpy(field_index.longs.data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(field_index.longs.data(), bytes.data(), bytes.size());
   }
   close_index_stream();
   return result;
