@@ -255,6 +255,15 @@ TEST_F(Driver, ClosedStandardHandlesNeitherStopTheConversionNorLandInTheFile) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_bytes(dir / "file.db"), clean);
   }
+  // Output into a pipe that nobody reads: the program may end at its first
+  // message, or convert; never does it stop half-way.
+  write_bytes(dir / "file.db", foreign);
+  run_child("cd " + shell_quoted(dir.path().string()) + " && { echo y | " + shell_quoted(byteflip_program) +
+                " file.db 2>&1; } | true",
+            dir / "clean");
+  auto after = read_bytes(dir / "file.db");
+  EXPECT_TRUE(after == foreign || after == clean);
+  EXPECT_FALSE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
 }
 
 }  // namespace

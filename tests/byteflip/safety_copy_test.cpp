@@ -81,7 +81,7 @@ TEST(SafetyCopy, AStopInAnyPhaseLeavesTheOriginalAndTheNextRunRefusesUntilItIsRe
   }
 }
 
-TEST(SafetyCopy, InterruptTermAndHangupWaitUntilTheConversionIsDone) {
+TEST(SafetyCopy, InterruptTermHangupAndPipeWaitUntilTheConversionIsDone) {
   temp_dir dir("byteflip_signals");
   build_in_order(dir / "file.db", conversion_source(), byte_order::both);
   auto clean = converted(read_bytes(dir / "file.db"));

@@ -1,7 +1,7 @@
 // Test points of the test variant. BYTEFLIP_STOP_AT names the place where the
 // program dies at once, as under kill -9; BYTEFLIP_SIGNAL_AT the place where
-// it is sent the interrupt, SIGTERM and SIGHUP, which it must hold off;
-// BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time.
+// it is sent the interrupt, SIGTERM, SIGHUP and SIGPIPE, which it must hold
+// off; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,7 @@ bool named(const char* variable, const char* where) {
 
 void stop_point(const char* where) {
   if (named("BYTEFLIP_SIGNAL_AT", where))
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::raise(signal_number);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::raise(signal_number);
   if (named("BYTEFLIP_STOP_AT", where)) std::raise(SIGKILL);
 }
 
