@@ -29,24 +29,29 @@ db_source parse_json(const std::string& json_text, records_source& records) {
 }  // namespace
 
 std::vector<built_file> build_files(db_source& db, const records_source& records,
-                                    const std::string& out_path) {
+                                    const std::string& out_path, byte_order order,
+                                    byte_order index_order) {
   prepare_records(db, records);
   std::filesystem::path path(out_path);
   std::vector<built_file> files;
   files.push_back({path, build_image(db)});
   write_records(files.back().bytes, db, records);
+  database_to_order(files.back().bytes, order);
   if (db.upasswd)
     files.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd), true});
-  if (db.field_idx)
+  if (db.field_idx) {
     files.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
+    field_idx_to_order(files.back().bytes, index_order);
+  }
   return files;
 }
 
-void create_database(const std::string& json_text, const std::string& out_path) {
+void create_database(const std::string& json_text, const std::string& out_path,
+                     byte_order order, byte_order index_order) {
   records_source records;
   db_source db = parse_json(json_text, records);
   // Everything is built before the first byte is written.
-  replace_files(build_files(db, records, out_path));
+  replace_files(build_files(db, records, out_path, order, index_order));
 }
 
 std::string read_file_text(const std::string& path) {

@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
   CLI::App* create = app.add_subcommand("create", "Build OUT.db (and its companions) from SOURCE.json");
   create->add_option("source", source_path, "JSON source")->required();
   create->add_option("out", out_path, "database file to write")->required();
+  std::string order_name = "native", index_order_name;
+  create->add_option("--order", order_name, "write the numbers as a machine of this order does")
+      ->check(CLI::IsMember({"native", "bytes", "words", "both"}));
+  create->add_option("--index-order", index_order_name, "the order of field.idx (default: --order)")
+      ->check(CLI::IsMember({"native", "bytes", "words", "both"}));
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
 
@@ -47,7 +52,10 @@ int main(int argc, char** argv) {
   try {
     if (create->parsed()) {
       std::string text = kesta::dbtool::read_file_text(source_path);
-      kesta::dbtool::create_database(text, out_path);
+      auto order = *kesta::dbtool::byte_order_from(order_name);
+      auto index_order =
+          index_order_name.empty() ? order : *kesta::dbtool::byte_order_from(index_order_name);
+      kesta::dbtool::create_database(text, out_path, order, index_order);
       for (const std::string& warning : kesta::dbtool::source_warnings(text))
         std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
     } else {

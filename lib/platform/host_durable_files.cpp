@@ -1,15 +1,90 @@
-// New files, syncs and renames on host paths.
+// New files, copies, syncs, renames and removals that survive a crash.
 #include "platform/host_durable_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_paths.h"
+
 namespace kesta {
+namespace {
+
+constexpr std::size_t COPY_CHUNK = 8 << 20;
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory entry of a new, renamed or removed file is only safe once
+// the directory itself is on the disk.
+int sync_directory_of(const std::string& path) {
+  int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  int result = ::fsync(dir);
+  ::close(dir);
+  return result;
+}
+
+bool write_all(int handle, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t put = ::write(handle, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Starts writing to disk what was just copied, so that the disk works while
+// the copy goes on and the closing flush has less left to do.
+void start_writeback(int out, off_t from, off_t count) {
+  (void)::sync_file_range(out, from, count, SYNC_FILE_RANGE_WRITE);
+}
+
+// The bytes of `in` into `out`: shared blocks where the file system can
+// (nothing to write), else copied in the kernel, else through a buffer.
+bool copy_bytes(int in, int out) {
+  if (::ioctl(out, FICLONE, in) == 0) return true;
+  off_t done = 0;
+  for (;;) {
+    ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK, 0);
+    if (moved == 0) return true;
+    if (moved > 0) {
+      start_writeback(out, done, moved);
+      done += moved;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    break;
+  }
+  std::vector<char> buffer(COPY_CHUNK);
+  for (;;) {
+    ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!write_all(out, buffer.data(), static_cast<std::size_t>(got))) return false;
+    start_writeback(out, done, got);
+    done += got;
+  }
+}
+
+}  // namespace
 
 int host_create_new(const char* host_path, bool owner_only) {
   mode_t mode = owner_only ? (S_IRUSR | S_IWUSR)
@@ -36,18 +111,51 @@ int host_sync(int handle) {
 
 int host_rename_durably(const char* from, const char* to) {
   if (::rename(from, to) != 0) return -1;
-  // The rename is only safe once the directory entry is on the disk too. A
-  // directory that cannot be synced (some file systems refuse) still holds
+  // A directory that cannot be synced (some file systems refuse) still holds
   // the new name, so that is not a failure.
-  std::string dir(to);
-  std::size_t slash = dir.find_last_of('/');
-  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-  int handle = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle >= 0) {
-    (void)::fsync(handle);
-    ::close(handle);
-  }
+  (void)sync_directory_of(to);
   return 0;
 }
+
+int host_copy_durably(const char* from, const char* to) {
+  std::string source = host_path_from(from);
+  std::string target = host_path_from(to);
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  struct stat info{};
+  if (::fstat(in, &info) != 0) {
+    int saved = errno;
+    ::close(in);
+    errno = saved;
+    return -1;
+  }
+  int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (out < 0) {
+    int saved = errno;
+    ::close(in);
+    errno = saved;
+    return -1;
+  }
+  bool done = copy_bytes(in, out) && ::fchmod(out, info.st_mode & 0777) == 0 && ::fsync(out) == 0;
+  int saved = errno;
+  done = ::close(out) == 0 && done;
+  ::close(in);
+  if (done && sync_directory_of(target) == 0) return 0;
+  if (done) saved = errno;
+  ::unlink(target.c_str());
+  errno = saved;
+  return -1;
+}
+
+int host_start_writeback(int handle, long offset, long count) {
+  return ::sync_file_range(handle, offset, count, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : -1;
+}
+
+int host_remove_durably(const char* path) {
+  std::string target = host_path_from(path);
+  if (::unlink(target.c_str()) != 0) return -1;
+  return sync_directory_of(target);
+}
+
 
 }  // namespace kesta

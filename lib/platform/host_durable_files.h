@@ -1,8 +1,9 @@
 // Files replaced whole, so that no reader and no crash sees half of one: a
 // new file beside the old one, written, put on the disk, renamed over it.
 //
-// These take host paths as they stand (tools receive them from the command
-// line), not the system's drive paths.
+// The first four take host paths as they stand (tools receive them from the
+// command line), not the system's drive paths; the copy and the removal take
+// system paths (see host_paths.h), as a program of the system names its files.
 #pragma once
 
 namespace kesta {
@@ -22,5 +23,19 @@ int host_sync(int handle);
 // Renames `from` to `to` (replacing `to`) and puts the change of their
 // directory onto the disk. 0 or -1 (errno set; `to` then is unchanged).
 int host_rename_durably(const char* from, const char* to);
+
+// Copies the file `from` to the new file `to` (which must not exist), with
+// `from`'s permission bits, and flushes the copy and its directory entry to
+// disk: what a program keeps of a file it is about to change in place. On
+// failure nothing is left at `to`, errno tells why, and -1 is returned; else 0.
+int host_copy_durably(const char* from, const char* to);
+
+// Starts writing to disk, without waiting, the `count` bytes from byte
+// `offset` that were written through `handle`: a later host_sync then has
+// less left to do. 0 or -1.
+int host_start_writeback(int handle, long offset, long count);
+
+// Removes `path` and flushes its directory; 0 or -1.
+int host_remove_durably(const char* path);
 
 }  // namespace kesta

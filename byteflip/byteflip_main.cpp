@@ -1,0 +1,114 @@
+// byteflip [-v] filename: converts a database file written with another byte
+// order, word order or both, in place, keeping a safety copy of the original
+// until the conversion is complete.
+#include <cstdio>
+#include <cstring>
+
+#include "ask_proceed.h"
+#include "cmd/wild_match.h"
+#include "core/reporting.h"
+#include "dict/db_open.h"
+#include "dict/dictionary.h"
+#include "environment_check.h"
+#include "header_test.h"
+#include "phase_one.h"
+#include "phase_three.h"
+#include "phase_two.h"
+#include "platform/host_files.h"
+#include "platform/host_signals.h"
+#include "safety_copy.h"
+#include "test_points.h"
+
+namespace {
+
+using namespace kesta;
+
+[[noreturn]] void usage() {
+  std::fputs("usage: byteflip [-v] filename\n"
+             "Where 'filename' is a database file to be swabbed and 'filename'\n"
+             "does not have the character '\\' in it.\n",
+             stderr);
+  terminate(1);
+}
+
+bool is_dictionary_name(const char* name) {
+  // A host path names the dictionary with a slash as well as a backslash.
+  return wild_match(name, "kesta.db") == 1 || wild_match(name, "*\\kesta.db") == 1 ||
+         wild_match(name, "*/kesta.db") == 1;
+}
+
+void warn(const char* name) {
+  std::fputs("\nThis program will modify the given data base file.\n", stderr);
+  std::fprintf(stderr, "If this procedure fails in any way, the backed up version of \n\t%s\n", name);
+  std::fputs("will have to be restored before this procedure can be repeated.\n", stderr);
+  std::fprintf(stderr, "Do not proceed if %s is not backed up\n\n", name);
+}
+
+// A file the conversion cannot write would stop it after the safety copy:
+// say so while nothing has been made or changed.
+void refuse_unwritable(const char* name) {
+  if (host_access(name, HOST_W_OK) == 0) return;
+  std::fprintf(stderr, "Cannot open %s for writing\n", name);
+  terminate(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  check_version_option(argc, argv);
+  int verbose = 0;
+  const char* name = nullptr;
+  if (argc == 3 && std::strcmp(argv[1], "-v") == 0) {
+    verbose = 1;
+    name = argv[2];
+  } else if (argc == 2) {
+    name = argv[1];
+  }
+  if (name == nullptr || wild_match(name, "*\\*") != 0) usage();
+  if (is_dictionary_name(name)) {
+    std::fputs("Cannot swab the data dictionary: kesta.db\n", stderr);
+    terminate(1);
+  }
+  refuse_leftover_copy(name);
+
+  swab_flags flags = header_test(name, verbose == 1);
+  environment_check(name);
+
+  warn(name);
+  if (flags.bytes == 0 && flags.words == 0) {
+    std::fputs("\nThe given data base file does not need its bytes or words swabbed.\n", stderr);
+    std::fprintf(stderr, "%s was not modified.\n", name);
+    terminate(0);
+  }
+  const char* open_name = database_open_name(name);
+  announce_safety_copy(name);
+  if (verbose) {
+    bool both = flags.bytes && flags.words;
+    std::fprintf(stderr, "\nSwabbing %s %s %s.\n\n", flags.bytes ? "bytes" : "words",
+                 both ? "and" : "", both ? "words" : "");
+  }
+  if (!ask_proceed("Proceed? (y or n) ")) terminate(2);
+  refuse_unwritable(name);
+
+  // From here on the file is changed: a stop may only come from a report,
+  // which leaves the safety copy for the next run to point at.
+  host_hold_signals();
+  make_safety_copy(name);
+  stop_point("copy");
+
+  std::fputs("\n** Phase I   **\n", stderr);
+  if (flags.bytes) phase_one(name);
+  db_open(open_name, 0);
+
+  std::fputs("** Phase II  **\n", stderr);
+  if (flags.words) phase_two_words();
+  if (flags.bytes) phase_two_text();
+
+  std::fputs("** Phase III **\n", stderr);
+  phase_three(flags);
+
+  std::fputs("\nProcess complete.\n", stderr);
+  std::fprintf(stderr, "Please run IDXFIX before using %s\n", name);
+  finish_safety_copy(name, dict.volume_handles[0]);
+  terminate(0);
+}

@@ -1,0 +1,74 @@
+#include "environment_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/reporting.h"
+#include "dict/dictionary.h"
+#include "platform/host_files.h"
+
+namespace kesta {
+
+namespace {
+
+constexpr std::size_t PATH_LIMIT = 255;     // the composed path holds 255 characters
+constexpr std::size_t DBNAME_LIMIT = 13;
+constexpr std::size_t OPEN_NAME_LIMIT = DB_NAME_SIZE - 1;
+
+[[noreturn]] void mismatch(const char* name) {
+  std::fprintf(stderr,
+               "The DBPATH and/or DBNAME environment variable(s) are set and specify a file\n"
+               "that is not %s or is not linked to %s\n",
+               name, name);
+  terminate(1);
+}
+
+// DBNAME as the database open takes it: unset and empty are the same.
+const char* dbname_value() {
+  const char* value = std::getenv("DBNAME");
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
+int same_file(const char* first, const char* second) {
+  std::uint64_t a = 0, b = 0;
+  if (host_file_serial(first, &a) != 0 || host_file_serial(second, &b) != 0) return 0;
+  return a == b ? 1 : 0;
+}
+
+void environment_check(const char* name) {
+  const char* a = dbname_value();
+  const char* p = std::getenv("DBPATH");
+  if (a == nullptr && p == nullptr) return;
+  // A name the database open would refuse can never be this file.
+  if (a != nullptr && (std::strlen(a) > DBNAME_LIMIT || std::strchr(a, '\\') != nullptr))
+    mismatch(name);
+  std::string path;
+  const char* leaf = a != nullptr ? a : name;
+  if (p != nullptr && p[0] != '\0') {
+    path = std::string(p) + "\\" + leaf;
+  } else {
+    // An empty DBPATH is the current directory, as the search path takes it.
+    path = leaf;
+  }
+  if (path.size() > PATH_LIMIT || same_file(path.c_str(), name) == 0) mismatch(name);
+}
+
+const char* database_open_name(const char* name) {
+  const char* a = dbname_value();
+  if (a != nullptr) return a;
+  if (std::strlen(name) > OPEN_NAME_LIMIT) {
+    std::fprintf(stderr,
+                 "%s is too long a name for the data base open (at most 15 characters):\n"
+                 "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",
+                 name);
+    terminate(1);
+  }
+  return name;
+}
+
+}  // namespace kesta

@@ -1,0 +1,46 @@
+#include "phase_one.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "bulk_io.h"
+#include "core/reporting.h"
+#include "core/search_path.h"
+#include "exchange.h"
+#include "platform/host_files.h"
+#include "test_points.h"
+
+namespace kesta {
+
+namespace {
+
+// Even chunks, so that the pairs stay where the words of the file are; small
+// enough to stay in the processor cache between the read and the write.
+constexpr long PHASE_ONE_CHUNK = 1L << 18;
+
+}  // namespace
+
+void phase_one(const char* name) {
+  int in = open_registered(name, HOST_O_RDONLY, OPEN_BINARY);
+  if (in == -1) {
+    std::fprintf(stderr, "Cannot open %s for reading\n", name);
+    terminate(1);
+  }
+  int out = open_registered(name, HOST_O_WRONLY, OPEN_BINARY);
+  if (out == -1) {
+    std::fprintf(stderr, "Cannot open %s for writing\n", name);
+    terminate(1);
+  }
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(PHASE_ONE_CHUNK));
+  for (;;) {
+    long n = read_range(in, -1, chunk.data(), PHASE_ONE_CHUNK);
+    if (n <= 0) break;
+    exchange_bytes(chunk.data(), chunk.data(), static_cast<std::size_t>(n));
+    write_range(out, -1, chunk.data(), n);
+    stop_point("I");
+  }
+  close_handle(in);
+  close_handle(out);
+}
+
+}  // namespace kesta

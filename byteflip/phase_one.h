@@ -1,0 +1,11 @@
+// Phase I: the two bytes of every 16-bit word of the whole file exchanged.
+#pragma once
+
+namespace kesta {
+
+// Runs on two raw handles of `name`, one reading and one writing, moving
+// together; a final odd byte is left as it is. A handle that cannot be
+// opened ends the program with status 1 before anything is changed.
+void phase_one(const char* name);
+
+}  // namespace kesta

@@ -1,0 +1,179 @@
+#include "phase_three.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "bulk_io.h"
+#include "dict/dictionary.h"
+#include "exchange.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_files.h"
+#include "records/descriptor_cache.h"
+#include "records/record_position.h"
+#include "records/sequential_access.h"
+#include "test_points.h"
+
+namespace kesta {
+
+namespace {
+
+// Records are converted a chunk of an extent at a time.
+constexpr long RECORD_CHUNK = 1L << 20;
+constexpr int TEXT_FIELD_BUFFER = 512;
+
+// One change to every record in use: `words` words from word `offset`.
+struct record_change {
+  bool halves;        // exchange the halves of a 32-bit value, else the bytes of each word
+  int offset;         // counted from 1
+  int words;
+};
+
+// The changes of one record type, in the order the conversion makes them:
+// its fields in field order, then the link values.
+std::vector<record_change> changes_of(std::int16_t r, const swab_flags& flags) {
+  std::vector<record_change> changes;
+  for (int f = 1; f <= dict.NFLD; ++f) {
+    const field_entry& e = dict.fields[static_cast<std::size_t>(f)];
+    if (e.record_type != r) continue;
+    if ((e.type_code == 2 || e.type_code == 4) && flags.words)
+      changes.push_back({true, e.word_offset, 2});
+    else if (e.type_code == TYPE_TEXT && flags.bytes)
+      changes.push_back({false, e.word_offset, (e.length + 1) / 2});
+  }
+  if (flags.words) {
+    for (int l = 0; l <= dict.NLINK; ++l) {
+      const link_entry& link = dict.links[static_cast<std::size_t>(l)];
+      if (link.type_a != r && link.type_b != r) continue;
+      // An entry that names the type twice converts its first offset only.
+      int offset = link.type_a == r ? link.offset_a : link.offset_b;
+      for (int i = 0; i < 3; ++i) changes.push_back({true, offset + 2 * i, 2});
+    }
+  }
+  return changes;
+}
+
+bool change_fits(const record_change& c, int record_length) {
+  return c.offset >= 1 && c.words >= 1 && c.offset + c.words <= record_length + 1;
+}
+
+// The record layer's own way, one record and one value at a time: for a type
+// whose fields or extents are not all sound, so that the layer reports what
+// is wrong where it finds it.
+void convert_by_records(std::int16_t r, const std::vector<record_change>& changes) {
+  if (seqacc(r, SEQ_FIRST) == -1) return;
+  std::vector<std::uint8_t> buffer(TEXT_FIELD_BUFFER), exchanged(TEXT_FIELD_BUFFER);
+  do {
+    for (const record_change& c : changes) {
+      auto offset = static_cast<std::int16_t>(c.offset);
+      auto words = static_cast<std::int16_t>(c.words);
+      if (c.halves) {
+        std::int32_t value = 0;
+        gett(r, offset, &value, 2);
+        value = exchange_halves(value);
+        put(r, offset, &value, 2);
+      } else {
+        // Longer texts are converted whole.
+        std::size_t bytes = 2 * static_cast<std::size_t>(std::max(0, c.words));
+        if (bytes > buffer.size()) {
+          buffer.resize(bytes);
+          exchanged.resize(bytes);
+        }
+        gett(r, offset, buffer.data(), words);
+        exchange_bytes(buffer.data(), exchanged.data(), bytes);
+        put(r, offset, exchanged.data(), words);
+      }
+    }
+    stop_point("III");
+  } while (seqacc(r, SEQ_NEXT) == 0);
+}
+
+void apply_changes(std::uint8_t* record, const std::vector<record_change>& changes) {
+  for (const record_change& c : changes) {
+    std::uint8_t* at = record + 2 * (c.offset - 1);
+    if (c.halves)
+      exchange_halves_at(at);
+    else
+      exchange_bytes(at, at, 2 * static_cast<std::size_t>(c.words));
+  }
+}
+
+// Where the records 1 .. next - 1 of a sound type lie: every extent they use
+// allocated on this file, every record inside the file.
+struct extent_span {
+  long first_byte;
+  std::int64_t first_record;   // counted from 1
+  std::int64_t count;
+};
+
+bool sound_extents(std::int16_t r, std::vector<extent_span>& spans) {
+  record_descriptor d = cached_descriptor(r);
+  std::int64_t records = static_cast<std::int64_t>(d.next_record) - 1;
+  if (records <= 0) return true;
+  if (d.per_extent <= 0) return false;
+  std::int64_t length_words = dict.record_length[static_cast<std::size_t>(r)];
+  long file_length = host_seek(dict.volume_handles[0], 0, HOST_SEEK_END);
+  for (std::int64_t first = 0; first < records; first += d.per_extent) {
+    std::int64_t k = first / d.per_extent;
+    if (k >= EXTENT_COUNT || d.extent_start[k] == 0 || d.extent_volume[k] != 0) return false;
+    std::int64_t count = std::min<std::int64_t>(d.per_extent, records - first);
+    std::int64_t word = static_cast<std::int64_t>(BLOCK_WORDS) *
+                        (static_cast<std::int64_t>(dict.header.volumes[0].base_block) + d.extent_start[k]);
+    std::int64_t end_word = word + count * length_words;
+    if (word < 0 || end_word > 0x7FFFFFFF || 2 * end_word > file_length) return false;
+    spans.push_back({static_cast<long>(2 * word), first + 1, count});
+  }
+  return true;
+}
+
+// The same result in large reads and writes: a chunk of an extent at a time.
+void convert_by_extents(std::int16_t r, const std::vector<record_change>& changes,
+                        const std::vector<extent_span>& spans, std::vector<std::uint8_t>& chunk) {
+  long record_bytes = 2L * dict.record_length[static_cast<std::size_t>(r)];
+  long per_chunk = std::max(1L, RECORD_CHUNK / record_bytes);
+  if (chunk.size() < static_cast<std::size_t>(per_chunk * record_bytes))
+    chunk.resize(static_cast<std::size_t>(per_chunk * record_bytes));
+  int handle = dict.volume_handles[0];
+  for (const extent_span& span : spans) {
+    for (std::int64_t done = 0; done < span.count; done += per_chunk) {
+      long count = static_cast<long>(std::min<std::int64_t>(per_chunk, span.count - done));
+      long at = span.first_byte + static_cast<long>(done) * record_bytes;
+      long bytes = count * record_bytes;
+      read_range(handle, at, chunk.data(), bytes);
+      bool changed = false;
+      for (long i = 0; i < count; ++i) {
+        std::uint8_t* record = chunk.data() + i * record_bytes;
+        if (get_int16(record) <= 0) continue;   // free
+        apply_changes(record, changes);
+        changed = true;
+      }
+      if (!changed) continue;
+      write_range(handle, at, chunk.data(), bytes);
+      // These bytes are final: the disk may take them while the rest is done.
+      (void)host_start_writeback(handle, at, bytes);
+      stop_point("III");
+    }
+  }
+}
+
+}  // namespace
+
+void phase_three(const swab_flags& flags) {
+  std::vector<std::uint8_t> chunk;
+  for (std::int16_t r = 1; r <= dict.NREC; ++r) {
+    std::vector<record_change> changes = changes_of(r, flags);
+    if (changes.empty()) continue;
+    int length = dict.record_length[static_cast<std::size_t>(r)];
+    bool fits = length >= 1 && std::all_of(changes.begin(), changes.end(), [&](const record_change& c) {
+      return change_fits(c, length);
+    });
+    read_descriptor(r);
+    std::vector<extent_span> spans;
+    if (fits && !record_by_record() && sound_extents(r, spans))
+      convert_by_extents(r, changes, spans, chunk);
+    else
+      convert_by_records(r, changes);
+  }
+}
+
+}  // namespace kesta

@@ -1,0 +1,125 @@
+#include "phase_two.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "core/reporting.h"
+#include "dict/dictionary.h"
+#include "exchange.h"
+#include "platform/host_files.h"
+#include "records/descriptor_cache.h"
+#include "records/record_position.h"
+#include "records/word_io.h"
+#include "test_points.h"
+
+namespace kesta {
+
+namespace {
+
+constexpr long TEXT_CHUNK = 16384;
+
+int database_handle() { return dict.volume_handles[0]; }
+
+// The free chain of a type, link by link. A chain that comes back to a
+// record it has passed, or runs longer than the type has records, is damage:
+// it is reported instead of being walked for ever.
+void convert_free_chain(std::int16_t record_type) {
+  record_descriptor d = cached_descriptor(record_type);
+  std::int64_t records = std::max<std::int64_t>(0, static_cast<std::int64_t>(d.next_record) - 1);
+  std::unordered_set<std::int32_t> visited;
+  char notes[96];
+  for (std::int32_t v = d.free_head; v != 0;) {
+    if (static_cast<std::int64_t>(visited.size()) >= records) {
+      std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records",
+                    record_type, static_cast<long long>(records));
+      error(notes, 0);
+    }
+    if (!visited.insert(v).second) {
+      std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld",
+                    record_type, static_cast<long>(v));
+      error(notes, 0);
+    }
+    rloc(record_type, v);
+    std::int32_t link = 0;
+    gett(record_type, REC_FREE_NEXT, &link, 2);
+    link = exchange_halves(link);
+    put(record_type, REC_FREE_NEXT, &link, 2);
+    v = link;
+  }
+}
+
+[[noreturn]] void text_damaged(long x, long y, int field_strings, int record_names) {
+  char notes[96];
+  std::snprintf(notes, sizeof notes, "(swab text) X %ld Y %ld lengths %d %d", x, y, field_strings,
+                record_names);
+  error(notes, -1);
+}
+
+std::int16_t word_at(long byte) {
+  std::int16_t value = 0;
+  dread(database_handle(), static_cast<std::int32_t>(byte / 2), &value, 1);
+  return value;
+}
+
+}  // namespace
+
+void phase_two_words() {
+  // The volume table stays as it is in the file, but the free chains and
+  // phase III must find the records where they are: the base blocks are
+  // made right in memory.
+  for (auto& volume : dict.header.volumes) volume.base_block = exchange_halves(volume.base_block);
+  for (std::int16_t r = 1; r <= dict.NREC; ++r) {
+    read_descriptor(r);
+    std::uint8_t* descriptor = cached_descriptor_bytes(r);
+    for (int i = 0; i < DESC_INT32_COUNT; ++i) exchange_halves_at(descriptor + 4 * i);
+    write_descriptor(r);
+    stop_point("II");
+    convert_free_chain(r);
+  }
+
+  for (auto& value : dict.header_values) value = exchange_halves(value);
+  std::uint8_t values[HEADER_VALUES_SIZE];
+  write_header_values(values, dict.header_values);
+  dwrit(database_handle(), HDR_VALUES / 2, values, HEADER_VALUES_SIZE / 2);
+
+  std::uint8_t geometry[16];
+  put_int32(geometry + 0, exchange_halves(dict.HTLSTRT));
+  put_int32(geometry + 4, exchange_halves(dict.HTLEND));
+  put_int32(geometry + 8, exchange_halves(dict.HTLTH));
+  put_int32(geometry + 12, exchange_halves(dict.SDAREA));
+  dwrit(database_handle(), HDR_HTLSTRT / 2, geometry, sizeof geometry / 2);
+
+}
+
+void phase_two_text() {
+  long x = text_area_x(dict.NREC, dict.NFLD, dict.NLINK);
+  long y = text_area_y(dict.NREC, dict.NFLD, dict.NLINK);
+  long length = host_seek(database_handle(), 0, HOST_SEEK_END);
+  if (length < y + 4) text_damaged(x, y, -1, -1);
+  std::int16_t field_strings = word_at(y);
+  std::int16_t record_names = word_at(y + 2);
+  if (field_strings < 0 || record_names < 0) text_damaged(x, y, field_strings, record_names);
+
+  // From the field names to the end of the record-type name block, by the
+  // block's own length.
+  long start = x + 4;
+  long n = FIELD_NAME_WIDTH * dict.NFLD + RECORD_TEXT_WIDTH * dict.NREC + field_strings +
+           record_names + 4;
+  if (start + n + (n % 2) > length) text_damaged(x, y, field_strings, record_names);
+
+  std::vector<std::uint8_t> chunk(TEXT_CHUNK), exchanged(TEXT_CHUNK);
+  for (long at = start; n > 0; at += TEXT_CHUNK, n -= TEXT_CHUNK) {
+    long c = std::min(n, TEXT_CHUNK);
+    c += c % 2;
+    auto words = static_cast<std::int16_t>(c / 2);
+    dread(database_handle(), static_cast<std::int32_t>(at / 2), chunk.data(), words);
+    exchange_bytes(chunk.data(), exchanged.data(), static_cast<std::size_t>(c));
+    dwrit(database_handle(), static_cast<std::int32_t>(at / 2), exchanged.data(), words);
+  }
+  std::int16_t lengths[2] = {field_strings, record_names};
+  dwrit(database_handle(), static_cast<std::int32_t>(y / 2), lengths, 2);
+}
+
+}  // namespace kesta

@@ -1,0 +1,15 @@
+// Places where a test build may step in. The program proper links
+// test_points_none.cpp, where they do nothing.
+#pragma once
+
+namespace kesta {
+
+// May stop the program dead, as kill -9 would. `where` names the place:
+// "copy", "I", "II", "III".
+void stop_point(const char* where);
+
+// True when phase III must go the record layer's way, one value at a time,
+// for every record type; so tests compare it with the way by extents.
+bool record_by_record();
+
+}  // namespace kesta

@@ -1,0 +1,15 @@
+// Holding off the signals that would stop a program half-way through a
+// change that must not be left half done.
+#pragma once
+
+namespace kesta {
+
+// From now on the interrupt and quit keys, SIGTERM, SIGHUP and SIGPIPE wait
+// until host_release_signals or the end of the program. A write to a closed
+// pipe then fails instead of ending the program. Returns 0 or -1.
+int host_hold_signals();
+
+// Lets the held signals through again (pending ones are delivered now).
+int host_release_signals();
+
+}  // namespace kesta

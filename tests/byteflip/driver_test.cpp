@@ -1,0 +1,270 @@
+// The driver: every refusal with its message, stream and status; -v; the
+// prompt; DBPATH and DBNAME naming the file through a hard link.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "byteflip_fixture.h"
+#include "conversion_source.h"
+#include "records/layout.h"
+
+namespace kesta_test {
+namespace {
+
+using namespace kesta;
+
+const std::string usage_text =
+    "usage: byteflip [-v] filename\n"
+    "Where 'filename' is a database file to be swabbed and 'filename'\n"
+    "does not have the character '\\' in it.\n";
+const std::string prompt = "Proceed? (y or n) ";
+
+std::string warning(const std::string& name) {
+  return "\nThis program will modify the given data base file.\n"
+         "If this procedure fails in any way, the backed up version of \n\t" + name + "\n"
+         "will have to be restored before this procedure can be repeated.\n"
+         "Do not proceed if " + name + " is not backed up\n\n";
+}
+std::string copy_note(const std::string& name) {
+  return "Until the conversion is complete, a copy of " + name + " is kept as\n\t" + name +
+         copy_suffix + "\n\n";
+}
+std::string environment_lines(const std::string& name) {
+  return "The DBPATH and/or DBNAME environment variable(s) are set and specify a file\n"
+         "that is not " + name + " or is not linked to " + name + "\n";
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> snapshot(const fs::path& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = read_bytes(entry.path());
+  return files;
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string source = conversion_source();
+    build_in_order(dir / "file.db", source, byte_order::both);
+    build_in_order(dir / "native.db", source, byte_order::native);
+    build_in_order(dir / "KESTA.DB", source, byte_order::both);
+    build_in_order(dir / "kesta.db", source, byte_order::both);
+    fs::create_directory(dir / "sub");
+    build_in_order(dir / "sub" / "kesta.db", source, byte_order::both);
+    build_in_order(dir / "left.db", source, byte_order::both);
+    fs::copy_file(dir / "left.db", dir / ("left.db" + std::string(copy_suffix)));
+    build_in_order(dir / "a_very_long_name.db", source, byte_order::both);
+    fs::create_directory(dir / "other");
+    build_in_order(dir / "other" / "file.db", source, byte_order::bytes);
+    build_in_order(dir / "other.db", source, byte_order::bytes);
+    build_in_order(dir / "read_only.db", source, byte_order::both);
+    fs::permissions(dir / "read_only.db", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    auto bad = read_bytes(dir / "native.db");
+    bad[HDR_NREC] = 0x01;   // 257 as stored and exchanged
+    bad[HDR_NREC + 1] = 0x01;
+    write_bytes(dir / "bad_nrec.db", bad);
+    bad = read_bytes(dir / "native.db");
+    std::memcpy(bad.data() + HDR_SDAREA, bad.data() + HDR_HTLEND, 4);   // no gap before the data
+    write_bytes(dir / "bad_header.db", bad);
+  }
+
+  temp_dir dir{"byteflip_driver"};
+};
+
+TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
+  struct row {
+    std::string args;
+    environment env;
+    std::string input;
+    std::string err;
+    int status;
+    const char* why;
+  };
+  const std::string n = "n\n";
+  const std::vector<row> rows = {
+      {"", {}, n, usage_text, 1, "no argument"},
+      {"file.db native.db", {}, n, usage_text, 1, "two names"},
+      {"file.db -v", {}, n, usage_text, 1, "the option after the name"},
+      {"-v file.db native.db", {}, n, usage_text, 1, "three arguments"},
+      {"'sub\\kesta.db'", {}, n, usage_text, 1, "a backslash in the name"},
+      {"kesta.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "the dictionary"},
+      {"'kesta.db '", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "trailing blanks"},
+      {"sub/kesta.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "the dictionary in a folder"},
+      {"missing.db", {}, n, "Cannot open missing.db\n", 1, "no such file"},
+      {"bad_nrec.db", {}, n, "Data base is corrupted, or has too many record types.\n", 1, "NREC 257 both ways"},
+      {"bad_header.db", {}, n, "Corrupted data base header\n", 1, "SDAREA equal to HTLEND"},
+      {"file.db", {{"DBPATH", (dir / "other").string()}}, n, environment_lines("file.db"), 1,
+       "DBPATH names another file"},
+      {"file.db", {{"DBNAME", "other.db"}}, n, environment_lines("file.db"), 1, "DBNAME names another file"},
+      {"file.db", {{"DBPATH", dir.path().string()}, {"DBNAME", "missing.db"}}, n, environment_lines("file.db"),
+       1, "DBNAME names no file"},
+      {"file.db", {{"DBNAME", "fourteen_chars"}}, n, environment_lines("file.db"), 1,
+       "a DBNAME the open refuses"},
+      {"file.db", {{"DBPATH", std::string(300, 'd')}}, n, environment_lines("file.db"), 1,
+       "a path too long is never cut"},
+      {"a_very_long_name.db", {}, n,
+       warning("a_very_long_name.db") + "a_very_long_name.db is too long a name for the data base open (at most 15 characters):\n"
+       "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",
+       1, "a name the open cannot take"},
+      {"native.db", {}, n,
+       warning("native.db") + "\nThe given data base file does not need its bytes or words swabbed.\n"
+                              "native.db was not modified.\n",
+       0, "nothing to convert"},
+      {"file.db", {}, n, warning("file.db") + copy_note("file.db") + prompt, 2, "the answer no"},
+      {"file.db", {}, "<eof>", warning("file.db") + copy_note("file.db") + prompt, 2, "no input at all"},
+      {"read_only.db", {}, "y\n",
+       warning("read_only.db") + copy_note("read_only.db") + prompt + "Cannot open read_only.db for writing\n", 1,
+       "a file that cannot be written, refused before the copy"},
+      {"KESTA.DB", {}, n, warning("KESTA.DB") + copy_note("KESTA.DB") + prompt, 2,
+       "capitals are not the dictionary"},
+      {"left.db", {}, n,
+       "A safety copy of left.db from a conversion that did not finish exists: left.db.before-byteflip\n"
+       "It holds the file as it was before that conversion. To restore it:\n"
+       "\tcp left.db.before-byteflip left.db && rm left.db.before-byteflip\n"
+       "If left.db is known to be good, remove the copy instead. Then run byteflip again.\n",
+       1, "a safety copy is left"},
+  };
+  auto before = snapshot(dir.path());
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    child_result result = run_byteflip(dir.path(), r.args, r.input, r.env);
+    EXPECT_EQ(result.status, r.status);
+    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "files changed or added";
+  }
+}
+
+std::string header_values_line(const std::vector<std::uint8_t>& native) {
+  auto v = [&](int at) {
+    auto bits = static_cast<std::uint32_t>(get_int32(native.data() + at));
+    return std::to_string(static_cast<std::int32_t>((bits >> 16) | (bits << 16)));
+  };
+  return "HTLSTRT " + v(HDR_HTLSTRT) + " HTLEND " + v(HDR_HTLEND) + "\nHTLTH " + v(HDR_HTLTH) +
+         " SDAREA " + v(HDR_SDAREA) + "\n";
+}
+
+TEST_F(Driver, VerboseWritesTheHeaderValuesToOutputAndTheSwabbingLineToError) {
+  auto native = read_bytes(dir / "native.db");
+  auto value = [&](int at) { return std::to_string(get_int32(native.data() + at)); };
+  std::string native_values = "HTLSTRT " + value(HDR_HTLSTRT) + " HTLEND " + value(HDR_HTLEND) +
+                              "\nHTLTH " + value(HDR_HTLTH) + " SDAREA " + value(HDR_SDAREA) + "\n";
+  build_in_order(dir / "words.db", conversion_source(), byte_order::words);
+  struct row {
+    std::string args, out, swabbing;
+    const char* why;
+  };
+  const row rows[] = {
+      {"-v file.db", "\nNREC before swab 300, after swab 3\n" + header_values_line(native),
+       "\nSwabbing bytes and words.\n\n", "both"},
+      {"-v other.db", "\nNREC before swab 300, after swab 3\n" + native_values, "\nSwabbing bytes  .\n\n",
+       "bytes"},
+      {"-v words.db", "NREC without swabbing 3\n" + header_values_line(native), "\nSwabbing words  .\n\n",
+       "words"},
+      {"file.db", "", "", "without -v"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    child_result result = run_byteflip(dir.path(), r.args, "n\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, r.out);
+    std::string name = r.args.substr(r.args.rfind(' ') + 1);
+    EXPECT_EQ(result.err, warning(name) + copy_note(name) + r.swabbing + prompt);
+  }
+  child_result native_run = run_byteflip(dir.path(), "-v native.db", "");
+  EXPECT_EQ(native_run.status, 0);
+  EXPECT_EQ(native_run.out, "NREC without swabbing 3\n" + native_values);
+}
+
+TEST_F(Driver, ThePromptAsksAgainUntilYesOrNoOrTheEndOfInput) {
+  struct row {
+    std::string input;
+    int prompts;
+    int status;
+    const char* why;
+  };
+  const row rows[] = {
+      {"\ny\n", 2, 0, "an empty line asks again"},
+      {"yes\n", 1, 0, "an answer starting with y"},
+      {"Y", 1, 0, "capital Y without a line end"},
+      {"x\nmaybe\nn\n", 3, 2, "other letters ask again"},
+      {"N\n", 1, 2, "capital N"},
+      {"\n", 2, 2, "an empty line, then the end of input"},
+      {"", 1, 2, "the end of input at once"},
+  };
+  auto native = read_bytes(dir / "native.db");
+  auto foreign = read_bytes(dir / "file.db");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    write_bytes(dir / "file.db", foreign);
+    child_result result = run_byteflip(dir.path(), "file.db", r.input);
+    EXPECT_EQ(result.status, r.status) << result.err;
+    std::size_t asked = 0;
+    for (std::size_t at = 0; (at = result.err.find(prompt, at)) != std::string::npos; at += prompt.size()) ++asked;
+    EXPECT_EQ(asked, static_cast<std::size_t>(r.prompts));
+    EXPECT_EQ(read_bytes(dir / "file.db") == foreign, r.status != 0) << "converted only on yes";
+    EXPECT_FALSE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
+  }
+}
+
+TEST_F(Driver, DbpathAndDbnameMayNameTheFileThroughAHardLink) {
+  auto native = read_bytes(dir / "native.db");
+  auto foreign = read_bytes(dir / "file.db");
+  fs::create_directory(dir / "db");
+  fs::create_hard_link(dir / "file.db", dir / "db" / "linked.db");
+  fs::create_hard_link(dir / "file.db", dir / "alias.db");
+  struct row {
+    environment env;
+    const char* why;
+  };
+  const row rows[] = {
+      {{{"DBPATH", (dir / "db").string()}, {"DBNAME", "linked.db"}}, "DBPATH and DBNAME"},
+      {{{"DBNAME", "alias.db"}}, "DBNAME alone"},
+      {{{"DBPATH", ""}}, "an empty DBPATH is the current folder"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    write_bytes(dir / "file.db", foreign);   // in place: the links stay
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", r.env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_bytes(dir / "db" / "linked.db"), read_bytes(dir / "file.db"));
+    EXPECT_NE(read_bytes(dir / "file.db"), foreign);
+  }
+}
+
+TEST_F(Driver, VersionIsAnsweredBeforeAnythingElse) {
+  child_result result = run_byteflip(dir.path(), "-version", "<eof>");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Driver, ClosedStandardHandlesNeitherStopTheConversionNorLandInTheFile) {
+  auto foreign = read_bytes(dir / "file.db");
+  fs::create_directory(dir / "clean");
+  write_bytes(dir / "clean" / "file.db", foreign);
+  ASSERT_EQ(run_byteflip(dir / "clean", "file.db", "y\n").status, 0);
+  auto clean = read_bytes(dir / "clean" / "file.db");
+  for (const char* closed : {"2>&-", ">&-", ">&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    write_bytes(dir / "file.db", foreign);
+    child_result result = run_byteflip(dir.path(), std::string("file.db ") + closed, "y\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+  }
+  // Output into a pipe that nobody reads: the program may end at its first
+  // message, or convert; never does it stop half-way.
+  write_bytes(dir / "file.db", foreign);
+  run_child("cd " + shell_quoted(dir.path().string()) + " && { echo y | " + shell_quoted(byteflip_program) +
+                " file.db 2>&1; } | true",
+            dir / "clean");
+  auto after = read_bytes(dir / "file.db");
+  EXPECT_TRUE(after == foreign || after == clean);
+  EXPECT_FALSE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
+}
+
+}  // namespace
+}  // namespace kesta_test

@@ -1,0 +1,152 @@
+// Round trips: a database written natively and in each foreign order by our
+// builder, converted with the answer y, equals the native file in every byte
+// the conversion converts; what it leaves alone is in exactly the form it
+// describes for it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "byteflip_fixture.h"
+#include "conversion_source.h"
+#include "records/layout.h"
+
+namespace kesta_test {
+namespace {
+
+using namespace kesta;
+
+void exchange_pairs(std::vector<std::uint8_t>& b, long at, long count) {
+  for (long i = 0; i + 1 < count; i += 2) std::swap(b[at + i], b[at + i + 1]);
+}
+void exchange_halves(std::vector<std::uint8_t>& b, long at) {
+  std::swap(b[at], b[at + 2]);
+  std::swap(b[at + 1], b[at + 3]);
+}
+
+// Byte position of record `n` of type `r` in a native image.
+long record_byte(const std::vector<std::uint8_t>& image, int r, int n) {
+  db_header h{};
+  read_header(image.data(), h);
+  record_descriptor d{};
+  read_descriptor_bytes(image.data() + descriptor_position(r), d);
+  long length = get_int16(image.data() + schema_start(h.NREC) + 2 * (h.NREC + 1) + 2 * r);
+  int k = (n - 1) / d.per_extent, s = (n - 1) % d.per_extent;
+  return 2L * (BLOCK_WORDS * (h.volumes[0].base_block + d.extent_start[k]) + s * length);
+}
+
+// The native file with the regions the conversion leaves alone in the form
+// it leaves them in, for a file of the given flags.
+std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes, bool words) {
+  db_header h{};
+  read_header(b.data(), h);
+  // Places first: the changes below reach the volume table they come from.
+  std::vector<long> customers, orders;
+  for (int n : {1, 2, 3, 5, 7}) customers.push_back(record_byte(b, CUST_TYPE, n));
+  for (int n : {1, 2}) orders.push_back(record_byte(b, ORDER_TYPE, n));
+  long off_chain = record_byte(b, CUST_TYPE, CUST_OFF_CHAIN);
+  for (int i = 0; i < h.HTLTH; ++i) {
+    long slot = 2L * slot_address(h.HTLSTRT, i);
+    if (bytes) exchange_pairs(b, slot, 2);          // record type and check byte
+    if (words) exchange_halves(b, slot + SLOT_RECORD);
+  }
+  for (int v = 0; v < VOLUME_COUNT; ++v) {
+    long entry = HDR_VOLUMES + VOLUME_ENTRY_SIZE * v;
+    if (bytes) exchange_pairs(b, entry + VOL_LEAD, VOL_LEAD_SIZE);
+    if (bytes) exchange_pairs(b, entry + VOL_TAIL, VOL_TAIL_SIZE);
+    if (words) exchange_halves(b, entry + VOL_BASE_BLOCK);
+  }
+  for (int r = 1; r <= h.NREC; ++r)
+    if (bytes) exchange_pairs(b, descriptor_position(r) + DESC_EXTENT_VOLUME, EXTENT_COUNT);
+  for (long at : customers) {
+    if (bytes) {
+      exchange_pairs(b, at + 2 * (CUST_RAW6 - 1), 8);
+      exchange_pairs(b, at + 2 * (CUST_RAW8 - 1), 8);
+      exchange_pairs(b, at + 2 * (CUST_HIDDEN - 1), 4);
+      exchange_pairs(b, at + 2 * (CUST_SPARE - 1), 4);
+    }
+  }
+  for (long order : orders) {
+    long at = order + 2 * (ORDER_LINK_SAME_B - 1);
+    if (words)
+      for (int i = 0; i < 3; ++i) exchange_halves(b, at + 4 * i);
+  }
+  if (words) exchange_halves(b, off_chain + 2 * (REC_FREE_NEXT - 1));
+  return b;
+}
+
+// First differing byte, for a message that says where.
+std::string first_difference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
+  if (got.size() != want.size())
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+  auto at = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+  if (at == static_cast<long>(got.size())) return "none";
+  return "byte " + std::to_string(at) + ": " + std::to_string(got[at]) + " instead of " +
+         std::to_string(want[at]);
+}
+
+TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
+  struct row {
+    byte_order order;
+    bool bytes, words;
+    bool odd;                // one byte more at the end, which stays as it is
+    bool record_by_record;   // phase III the record layer's way, one value at a time
+    const char* why;
+  };
+  const row rows[] = {
+      {byte_order::bytes, true, false, false, false, "16-bit values high byte first"},
+      {byte_order::words, false, true, false, false, "32-bit values high half first"},
+      {byte_order::both, true, true, false, false, "both"},
+      {byte_order::bytes, true, false, true, false, "odd length, bytes"},
+      {byte_order::both, true, true, true, false, "odd length, both"},
+      {byte_order::bytes, true, false, false, true, "bytes, record by record"},
+      {byte_order::words, false, true, false, true, "words, record by record"},
+      {byte_order::both, true, true, true, true, "both, record by record"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_round");
+    fs::path native = dir / "native.db", db = dir / "db";
+    fs::create_directory(db);
+    build_in_order(native, conversion_source(), byte_order::native);
+    build_in_order(db / "file.db", conversion_source(), r.order);
+    auto native_bytes = read_bytes(native);
+    auto foreign = read_bytes(db / "file.db");
+    if (r.odd) {
+      native_bytes.push_back(0x5A);
+      foreign.push_back(0x5A);
+      write_bytes(db / "file.db", foreign);
+    }
+    ASSERT_NE(foreign, native_bytes);
+
+    environment env;
+    if (r.record_by_record) env["BYTEFLIP_RECORD_BY_RECORD"] = "1";
+    child_result result =
+        run_byteflip(db, "file.db", "y\n", env, r.record_by_record ? byteflip_variant : byteflip_program);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("\nProcess complete.\nPlease run IDXFIX before using file.db\n"),
+              std::string::npos) << result.err;
+
+    auto want = expected_after(native_bytes, r.bytes, r.words);
+    ASSERT_NE(want, native_bytes) << "the file has regions the conversion leaves alone";
+    auto got = read_bytes(db / "file.db");
+    EXPECT_TRUE(got == want) << "first difference: " << first_difference(got, want);
+    EXPECT_EQ(files_in(db), std::vector<std::string>{"file.db"}) << "the safety copy is gone";
+  }
+}
+
+TEST(RoundTrip, TheFileKeepsItsInodeModeAndHardLinks) {
+  temp_dir dir("byteflip_inode");
+  build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+  fs::create_hard_link(dir / "file.db", dir / "other.db");
+  fs::permissions(dir / "file.db", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  child_result result = run_byteflip(dir.path(), "file.db", "y\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(fs::hard_link_count(dir / "file.db"), 2u);
+  EXPECT_EQ(read_bytes(dir / "file.db"), read_bytes(dir / "other.db"));
+  EXPECT_EQ(fs::status(dir / "file.db").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace kesta_test

@@ -1,0 +1,173 @@
+// The safety copy: whatever stops a conversion half-way, the original bytes
+// are beside the file, and the next run says how to get them back.
+#include <gtest/gtest.h>
+
+#include "byteflip_fixture.h"
+#include "conversion_source.h"
+#include "records/layout.h"
+
+namespace kesta_test {
+namespace {
+
+using namespace kesta;
+
+const std::string copy_name = std::string("file.db") + copy_suffix;
+
+// The file as a complete conversion makes it.
+std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& foreign) {
+  temp_dir clean("byteflip_clean");
+  write_bytes(clean / "file.db", foreign);
+  child_result result = run_byteflip(clean.path(), "file.db", "y\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  return read_bytes(clean / "file.db");
+}
+
+TEST(SafetyCopy, AStopInAnyPhaseLeavesTheOriginalAndTheNextRunRefusesUntilItIsRestored) {
+  struct row {
+    std::string stop;        // stop point of the test variant, or "" for none
+    bool damaged;            // a field past the end of its record: a report in phase III
+    int status;
+    const char* why;
+  };
+  const row rows[] = {
+      {"copy", false, 128 + 9, "killed after the copy, before phase I"},
+      {"I", false, 128 + 9, "killed in phase I"},
+      {"II", false, 128 + 9, "killed in phase II"},
+      {"III", false, 128 + 9, "killed in phase III"},
+      {"", true, 99, "a report of the record layer in phase III"},
+  };
+  temp_dir source_dir("byteflip_source");
+  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
+  auto foreign = read_bytes(source_dir / "file.db");
+  auto clean = converted(foreign);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_stop");
+    auto original = foreign;
+    if (r.damaged) {
+      // BALANCE (field 3) at word 400 of a 331-word record, stored high byte first.
+      long at = field_table_position(3, 2) + FIELD_ENTRY_SIZE * 3 + FLD_OFFSET;
+      original[at] = 0x01;
+      original[at + 1] = 0x90;
+    }
+    write_bytes(dir / "file.db", original);
+    environment env;
+    if (!r.stop.empty()) env["BYTEFLIP_STOP_AT"] = r.stop;
+    child_result stopped = run_byteflip(dir.path(), "file.db", "y\n", env, byteflip_variant);
+    ASSERT_EQ(stopped.status, r.status) << stopped.err;
+    ASSERT_TRUE(fs::exists(dir / copy_name));
+    EXPECT_EQ(read_bytes(dir / copy_name), original);
+    if (r.stop != "copy") {
+      EXPECT_NE(read_bytes(dir / "file.db"), original) << "stopped half-way";
+    }
+
+    auto half_done = read_bytes(dir / "file.db");
+    child_result refused = run_byteflip(dir.path(), "file.db", "y\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("A safety copy of file.db from a conversion that did not finish exists"),
+              std::string::npos) << refused.err;
+    EXPECT_EQ(read_bytes(dir / "file.db"), half_done);
+
+    // The restore the message gives, then a complete conversion.
+    std::string restore = "\tcp " + copy_name + " file.db && rm " + copy_name + "\n";
+    ASSERT_NE(refused.err.find(restore), std::string::npos) << refused.err;
+    ASSERT_EQ(run_child("cd " + shell_quoted(dir.path().string()) + " && " + restore, dir.path()).status, 0);
+    EXPECT_EQ(read_bytes(dir / "file.db"), original);
+    if (r.damaged) continue;
+    child_result again = run_byteflip(dir.path(), "file.db", "y\n");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+    EXPECT_FALSE(fs::exists(dir / copy_name));
+  }
+}
+
+TEST(SafetyCopy, InterruptTermHangupAndPipeWaitUntilTheConversionIsDone) {
+  temp_dir dir("byteflip_signals");
+  build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+  auto clean = converted(read_bytes(dir / "file.db"));
+  for (const char* where : {"copy", "I", "II", "III"}) {
+    SCOPED_TRACE(where);
+    build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+    child_result result =
+        run_byteflip(dir.path(), "file.db", "y\n", {{"BYTEFLIP_SIGNAL_AT", where}}, byteflip_variant);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+    EXPECT_FALSE(fs::exists(dir / copy_name));
+  }
+}
+
+TEST(SafetyCopy, WhenTheCopyCannotBeMadeNothingIsChanged) {
+  struct row {
+    std::string before;   // shell commands before byteflip, in its folder
+    std::string cause;
+    const char* why;
+  };
+  const row rows[] = {
+      {"ln -s nowhere " + copy_name + " &&", "File exists", "the copy's name is taken by a dangling link"},
+      {"trap '' XFSZ; ulimit -f 4;", "File too large", "no room for the copy"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_nocopy");
+    build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+    auto original = read_bytes(dir / "file.db");
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_program, r.before);
+    EXPECT_EQ(result.status, 1);
+    std::string tail = "Proceed? (y or n) Cannot make the safety copy " + copy_name + ": " + r.cause +
+                       "\nfile.db was not modified.\n";
+    ASSERT_GE(result.err.size(), tail.size());
+    EXPECT_EQ(result.err.substr(result.err.size() - tail.size()), tail);
+    EXPECT_EQ(read_bytes(dir / "file.db"), original);
+    EXPECT_FALSE(fs::is_regular_file(dir / copy_name)) << "no partial copy is left";
+  }
+}
+
+// The source with `from` replaced by `to`, which must be there.
+std::string changed_source(const std::string& from, const std::string& to) {
+  std::string source = conversion_source();
+  std::size_t at = source.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? source : source.replace(at, from.size(), to);
+}
+
+TEST(SafetyCopy, DamageFoundHalfWayIsReportedAndTheOriginalKept) {
+  struct row {
+    std::string source;
+    long patch_at;            // a 16-bit value stored high byte first, or -1
+    std::int16_t patch;
+    std::string notes;        // the beginning of the error entry's notes
+    const char* why;
+  };
+  long y = text_area_y(3, 15, 2);
+  const row rows[] = {
+      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"), -1, 0,
+       "free chain (rnum=1) comes back to record 4", "a free chain that loops"},
+      {changed_source(R"("records": [{"number": 2, "free": true}])",
+                      R"("free_head": 2, "next_record": 3, "records": [{"number": 1, "free": true, "next_free": 3},)"
+                      R"( {"number": 2, "free": true, "next_free": 1}])"),
+       -1, 0, "free chain (rnum=3) is longer than its 2 records", "a free chain longer than its records"},
+      {conversion_source(), y, -2, "(swab text) X ", "a negative length of the field string block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_damage");
+    build_in_order(dir / "file.db", r.source, byte_order::both);
+    auto original = read_bytes(dir / "file.db");
+    if (r.patch_at >= 0) {
+      auto stored = static_cast<std::uint16_t>(r.patch);
+      original[r.patch_at] = static_cast<std::uint8_t>(stored >> 8);
+      original[r.patch_at + 1] = static_cast<std::uint8_t>(stored & 0xFF);
+      write_bytes(dir / "file.db", original);
+    }
+    write_text(dir / "errlog", "");
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+    EXPECT_EQ(result.status, 99);
+    EXPECT_NE(result.err.find("An internal system error has occurred.  Please check the error log."),
+              std::string::npos) << result.err;
+    EXPECT_NE(read_text(dir / "errlog").find("Notes: " + r.notes), std::string::npos) << read_text(dir / "errlog");
+    EXPECT_EQ(read_bytes(dir / copy_name), original);
+  }
+}
+
+}  // namespace
+}  // namespace kesta_test

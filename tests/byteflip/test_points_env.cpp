@@ -1,0 +1,31 @@
+// Test points of the test variant. BYTEFLIP_STOP_AT names the place where the
+// program dies at once, as under kill -9; BYTEFLIP_SIGNAL_AT the place where
+// it is sent the interrupt, SIGTERM, SIGHUP and SIGPIPE, which it must hold
+// off; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "test_points.h"
+
+namespace kesta {
+
+namespace {
+
+bool named(const char* variable, const char* where) {
+  const char* wanted = std::getenv(variable);
+  return wanted != nullptr && std::strcmp(wanted, where) == 0;
+}
+
+}  // namespace
+
+void stop_point(const char* where) {
+  if (named("BYTEFLIP_SIGNAL_AT", where))
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::raise(signal_number);
+  if (named("BYTEFLIP_STOP_AT", where)) std::raise(SIGKILL);
+}
+
+bool record_by_record() { return std::getenv("BYTEFLIP_RECORD_BY_RECORD") != nullptr; }
+
+}  // namespace kesta
