@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "db_create.h"
+#include "dbtool_commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Builds database files from readable JSON sources and dumps them back."};
@@ -17,7 +18,14 @@ int main(int argc, char** argv) {
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
 
+  kesta::dbtool::check_command check;
+  kesta::dbtool::add_check_command(app, check);
+  kesta::dbtool::export_command exporting;
+  kesta::dbtool::add_export_command(app, exporting);
+
   CLI11_PARSE(app, argc, argv);
+  if (check.parsed()) return kesta::dbtool::run_check(check);
+  if (exporting.parsed()) return kesta::dbtool::run_export(exporting);
 
   try {
     if (create->parsed()) {
