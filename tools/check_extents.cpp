@@ -11,7 +11,7 @@ namespace kesta::dbtool {
 
 namespace {
 
-struct placed {
+struct placed_extent {
   int r, k;
   std::int64_t begin, end;   // bytes of its allocated records
 };
@@ -42,7 +42,7 @@ extent_span* check_state::span_of(int r, std::int64_t n) {
 
 void check_extents(check_state& s) {
   const db_layout& l = s.layout;
-  std::vector<placed> earlier;
+  std::vector<placed_extent> earlier;
   for (int r = 1; r <= l.h.NREC; ++r) {
     const record_descriptor& d = l.descriptors[static_cast<std::size_t>(r)];
     std::int64_t at = descriptor_position(r);
@@ -72,11 +72,17 @@ void check_extents(check_state& s) {
     if (length < REC_KEY) continue;  // named with the schema
     std::int64_t allocated = allocated_records(l, r);
     s.types[static_cast<std::size_t>(r)].allocated = allocated;
+    s.types[static_cast<std::size_t>(r)].placed = true;
 
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
-      if (first > last) break;
+      if (first > last) {
+        // No allocated record in it: it still places records past the next record number.
+        if (first == allocated + 1 && d.extent_start[k] != 0 && d.extent_volume[k] == 0)
+          s.types[static_cast<std::size_t>(r)].spans[k].placed = true;
+        break;
+      }
       std::int64_t start_at = at + DESC_EXTENT_START + 4 * k;
       if (d.extent_start[k] == 0) {
         report("extent-missing", start_at, k,
@@ -104,7 +110,7 @@ void check_extents(check_state& s) {
       }
       std::int64_t end = begin + 2 * length * (last - first + 1);
       auto overlap = std::find_if(earlier.begin(), earlier.end(),
-                                  [&](const placed& o) { return begin < o.end && o.begin < end; });
+                                  [&](const placed_extent& o) { return begin < o.end && o.begin < end; });
       if (overlap != earlier.end()) {
         report("extent-overlap", start_at, k,
                "the records of extent " + std::to_string(k) + " (bytes " + std::to_string(begin) + " to " +
@@ -119,6 +125,7 @@ void check_extents(check_state& s) {
                records_text(first + in_file, last) + " of extent " + std::to_string(k) +
                    " lie past the end of the file");
       extent_span& span = s.types[static_cast<std::size_t>(r)].spans[k];
+      span.placed = true;
       span.first = first;
       span.count = std::min(in_file, last - first + 1);
       if (s.types[static_cast<std::size_t>(r)].key_size > 0)

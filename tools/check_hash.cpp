@@ -123,7 +123,7 @@ void check_hash_table(check_state& s) {
       report("slot-record-type", "names " + record_type_label(l, r) + ", which has no key", r, n);
       return true;
     }
-    if (t.key_size == 0) return true;   // the key field is named with the schema
+    if (t.key_size == 0 || !t.placed) return true;   // named with the schema or the descriptor
     if (n > t.allocated) {
       report("slot-record", "points to record " + std::to_string(n) + ", which is not allocated (" +
                                 std::to_string(t.allocated) + " are)", r, n);
@@ -177,6 +177,7 @@ void check_hash_table(check_state& s) {
       run.emplace(std::move(id), run_key{i, n});
     return true;
   });
+  s.hash_checked = true;
 }
 
 }  // namespace kesta::dbtool

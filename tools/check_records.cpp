@@ -22,7 +22,7 @@ void check_past_next(check_state& s, int r) {
   const record_descriptor& d = l.descriptors[static_cast<std::size_t>(r)];
   std::int64_t allocated = s.types[static_cast<std::size_t>(r)].allocated;
   std::int64_t k = allocated == 0 ? 0 : (allocated - 1) / d.per_extent;
-  if (k >= EXTENT_COUNT) return;
+  if (k >= EXTENT_COUNT || !s.types[static_cast<std::size_t>(r)].spans[k].placed) return;
   std::int64_t first = allocated + 1, last = (k + 1) * static_cast<std::int64_t>(d.per_extent);
   std::int64_t begin = record_position(l, r, first);
   if (first > last || begin < 0 || begin < 2 * static_cast<std::int64_t>(l.h.SDAREA)) return;
@@ -62,7 +62,7 @@ void check_records(check_state& s) {
                     if (word1 != r) {
                       p = problem_of("record-type-word", "is in use as " + record_type_label(l, word1) +
                                                              " in word 1, in the extents of another type");
-                    } else if (t.key_size > 0 && !span.hashed[static_cast<std::size_t>(n - span.first)]) {
+                    } else if (t.key_size > 0 && s.hash_checked && !span.hashed[static_cast<std::size_t>(n - span.first)]) {
                       p = problem_of("record-unhashed",
                                      "is in use but no hash slot names it: a search for its key \"" +
                                          key_text(bytes + 4, t.key_size) + "\" cannot find it");
@@ -75,10 +75,7 @@ void check_records(check_state& s) {
                     s.report(p);
                   });
     }
-    if (l.record_length[static_cast<std::size_t>(r)] >= REC_KEY &&
-        l.descriptors[static_cast<std::size_t>(r)].per_extent > 0 &&
-        l.descriptors[static_cast<std::size_t>(r)].next_record >= 1)
-      check_past_next(s, r);
+    if (t.placed) check_past_next(s, r);
   }
 }
 
@@ -90,8 +87,7 @@ void check_free_chains(check_state& s) {
   for (int r = 1; r <= l.h.NREC; ++r) {
     const record_descriptor& d = l.descriptors[static_cast<std::size_t>(r)];
     const type_state& t = s.types[static_cast<std::size_t>(r)];
-    if (d.per_extent <= 0 || d.next_record < 1 || l.record_length[static_cast<std::size_t>(r)] < REC_KEY)
-      continue;
+    if (!t.placed) continue;
     auto report = [&](const char* kind, std::int64_t record, std::int64_t offset, std::string message) {
       problem p = problem_of(kind, std::move(message));
       p.record_type = r;

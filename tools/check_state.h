@@ -14,6 +14,7 @@ namespace kesta::dbtool {
 // Records first .. first + count - 1 of one extent, whole in the file and in
 // no other extent checked before; `hashed` marks those a hash slot names.
 struct extent_span {
+  bool placed = false;           // on volume 0, in the data area, apart from the others
   std::int64_t first = 0;
   std::int64_t count = 0;
   std::vector<bool> hashed;
@@ -21,6 +22,7 @@ struct extent_span {
 
 struct type_state {
   int key_size = 0;              // bytes of a usable key, 0 = no key to check
+  bool placed = false;           // the descriptor and record length place records
   std::int64_t allocated = 0;    // records 1 .. allocated are allocated
   extent_span spans[EXTENT_COUNT];
 };
@@ -39,6 +41,7 @@ struct check_state {
   problem_sink report;
   std::vector<type_state> types;   // index r, 0 unused
   check_counts counts;
+  bool hash_checked = false;       // the hash table was walked: `hashed` is known
 
   // The span that holds record n of type r, or null when it is not checkable.
   extent_span* span_of(int r, std::int64_t n);
