@@ -58,7 +58,7 @@ class exporter {
       std::vector<column> columns;
       for (int f = 1; f <= l_.h.NFLD; ++f) {
         if (l_.fields[static_cast<std::size_t>(f)].record_type != r || hidden[static_cast<std::size_t>(f)]) continue;
-        std::string name = text_from_bytes(l_.field_names[static_cast<std::size_t>(f)]);
+        const std::string& name = l_.field_names[static_cast<std::size_t>(f)];
         columns.push_back({f, name.empty() ? "field " + std::to_string(f) : name});
       }
       begin_type(r, columns, first_type);
@@ -78,22 +78,27 @@ class exporter {
       if (!first) buffer_ += "\r\n";
       for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) buffer_ += ',';
-        append_csv(buffer_, columns[i].name);
+        append_name(columns[i].name);
       }
       buffer_ += "\r\n";
       return;
     }
     buffer_ += first ? "\n" : ",\n";
     buffer_ += " {\"number\": " + std::to_string(r) + ", \"name\": ";
-    append_json_string(buffer_, text_from_bytes(l_.record_names[static_cast<std::size_t>(r)]));
+    append_name(l_.record_names[static_cast<std::size_t>(r)]);
     buffer_ += ", \"text\": ";
-    append_json_string(buffer_, text_from_bytes(l_.record_texts[static_cast<std::size_t>(r)]));
+    append_name(l_.record_texts[static_cast<std::size_t>(r)]);
     buffer_ += ",\n  \"columns\": [";
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) buffer_ += ", ";
-      append_json_string(buffer_, columns[i].name);
+      append_name(columns[i].name);
     }
     buffer_ += "],\n  \"rows\": [";
+  }
+
+  // Names are stored bytes, like texts.
+  void append_name(const std::string& bytes) {
+    append_text(buffer_, options_.format, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
 
   void end_type() {
@@ -124,11 +129,10 @@ class exporter {
       if (i) buffer_ += csv ? "," : ", ";
       const field_entry& e = l_.fields[static_cast<std::size_t>(columns[i].field)];
       int size = field_storage_size(e.type_code, e.length);
-      field_text value;
       if (size >= 1 && e.word_offset >= 1 && e.word_offset + (size + 1) / 2 - 1 <= record_words)
-        value = decode_field(e.type_code, bytes + 2 * (e.word_offset - 1), size);
-      if (csv) append_csv(buffer_, value.value);
-      else append_json(buffer_, value);
+        append_field(buffer_, options_.format, e.type_code, bytes + 2 * (e.word_offset - 1), size);
+      else
+        append_empty(buffer_, options_.format);
     }
     buffer_ += csv ? "\r\n" : "]";
     if (buffer_.size() >= FLUSH_BYTES) flush();

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-namespace kesta::dbtool {
+#include "export_values.h"
 
-enum class export_format { csv, json };
+namespace kesta::dbtool {
 
 struct export_options {
   std::string type;                 // record-type name; empty: every record type

@@ -1,4 +1,4 @@
-// Field values decoded by type code, and their CSV and JSON forms.
+// Field values decoded by type code, appended in their CSV or JSON form.
 #pragma once
 
 #include <cstdint>
@@ -6,23 +6,20 @@
 
 namespace kesta::dbtool {
 
-// A decoded value: a number, a text, bytes as hex digits, or the empty value.
-struct field_text {
-  enum kind_t { empty, number, text } kind = empty;
-  std::string value;   // digits, UTF-8 text, or hex digits (a text)
-};
+enum class export_format { csv, json };
 
-// The `size` stored bytes of a field of `type_code`: 16- and 32-bit numbers,
-// text without trailing blanks and NULs (up to its first NUL), 0x8000 of type
-// code 3 as the empty value, every other code as hex digits.
-field_text decode_field(int type_code, const std::uint8_t* at, int size);
+// Appends the `size` stored bytes of a field of `type_code`: 16- and 32-bit
+// numbers; text without trailing blanks and NULs (up to its first NUL), bytes
+// above 127 as UTF-8; 0x8000 of type code 3 as the empty value (nothing in
+// CSV, null in JSON); every other code as hex digits.
+void append_field(std::string& out, export_format format, int type_code, const std::uint8_t* at, int size);
 
-// Appends a value as a CSV field: quoted, with quotes doubled, when it holds
-// a comma, a quote, a carriage return or a line feed.
-void append_csv(std::string& out, const std::string& value);
+// The empty value of a field that does not fit its record.
+void append_empty(std::string& out, export_format format);
 
-// Appends a value as JSON: a number, a string, or null for the empty value.
-void append_json(std::string& out, const field_text& value);
-void append_json_string(std::string& out, const std::string& utf8);
+// Appends bytes of text (one character a byte) as a CSV field, quoted with
+// quotes doubled when it holds a comma, a quote, a carriage return or a line
+// feed; or as a JSON string.
+void append_text(std::string& out, export_format format, const std::uint8_t* at, std::size_t size);
 
 }  // namespace kesta::dbtool
