@@ -65,6 +65,7 @@ int run_export(const export_command& c) {
   try {
     export_database(c.path, options, stdout);
   } catch (const source_error& e) {
+    if (shown >= 0 && shown < 100) std::fputc('\n', stderr);   // end the progress line first
     std::fprintf(stderr, "dbtool: %s\n", e.what());
     return 1;
   }

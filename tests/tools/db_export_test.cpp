@@ -183,4 +183,22 @@ TEST(dbtool_export, program_writes_the_export_and_no_progress_off_a_terminal) {
   EXPECT_NE(run_child(dbtool + "--format xml " + file.string(), dir.path()).status, 0);
 }
 
+// A file of 64 MiB or more shows its progress on a terminal only.
+TEST(dbtool_export, progress_of_a_large_file_goes_to_a_terminal_only) {
+  temp_dir dir;
+  build_db(dir / "big.db", R"({"record_types": [{"name": "A", "record_length": 16, "per_extent": 2200000,
+                                                 "next_record": 2200001}]})");
+  ASSERT_GE(fs::file_size(dir / "big.db"), 64u << 20);
+  const std::string command = std::string(DBTOOL) + " export " + (dir / "big.db").string() + " >/dev/null";
+  child_result piped = run_child(command, dir.path());
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  child_result tty = run_child("script -qec " + shell_quoted(command) + " " + (dir / "typescript").string(), dir.path());
+  EXPECT_EQ(tty.status, 0);
+  std::string seen = read_text(dir / "typescript");
+  EXPECT_NE(seen.find("\rdbtool export: 2%"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\rdbtool export: 100%"), std::string::npos) << seen;
+}
+
 }  // namespace
