@@ -424,6 +424,32 @@ TEST(dbtool_check, clean_files_of_the_builder_have_no_problem) {
   EXPECT_EQ(summary.slots_used, 5);
 }
 
+// A file without links may say so with NLINK -1: its link table then takes
+// no byte at all. Made from a built file by taking out link entry 0.
+TEST(dbtool_check, nlink_minus_one_is_an_empty_link_table) {
+  temp_dir dir;
+  const std::string types = R"("record_types": [{"name": "K", "key_field": "ID", "records": [{"fields": {"ID": "a"}}]}],
+      "fields": [{"name": "ID", "record_type": "K", "type": 5, "length": 2}])";
+  build_db(dir / "file.db", "{" + types + "}");
+  std::int64_t texts_end = layout_of(dir / "file.db").texts_end;
+  // Room for the 12 bytes after the texts, so that nothing behind them moves.
+  build_db(dir / "file.db", R"({"header": {"htlstrt": )" + std::to_string((texts_end + 1) / 2 + 6) + "}, " + types + "}");
+  auto bytes = read_bytes(dir / "file.db");
+  db_layout l = layout_of(dir / "file.db");
+  auto entry0 = bytes.begin() + kesta::link_table_position(l.h.NREC);
+  bytes.erase(entry0, entry0 + kesta::LINK_ENTRY_SIZE);
+  bytes.insert(bytes.begin() + (l.texts_end - kesta::LINK_ENTRY_SIZE), kesta::LINK_ENTRY_SIZE, 0);
+  std::int16_t nlink = -1;
+  std::memcpy(bytes.data() + kesta::HDR_NLINK, &nlink, 2);
+  write_bytes(dir / "file.db", bytes);
+  check_summary summary;
+  std::vector<problem> found = check(dir / "file.db", &summary);
+  EXPECT_TRUE(found.empty()) << kinds_of(found);
+  EXPECT_EQ(summary.links, 0);
+  EXPECT_EQ(summary.records_in_use, 1);
+  EXPECT_EQ(summary.slots_used, 1);
+}
+
 TEST(dbtool_check, example_database_is_clean) {
   temp_dir dir;
   build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
