@@ -1,6 +1,8 @@
 // The schema tables: record lengths, fields inside their records, key
 // fields that are real, known type codes, link values inside their records.
+#include <map>
 #include <string>
+#include <utility>
 
 #include "check_state.h"
 #include "records/layout.h"
@@ -135,6 +137,41 @@ void check_links(check_state& s) {
   }
 }
 
+// Names by which the record types and fields are looked up: a second item of
+// the same name is never found through it.
+void check_names(check_state& s) {
+  const db_layout& l = s.layout;
+  if (l.level < db_layout::TEXTS) return;
+  std::int64_t at = l.y + 4 + l.strings_size;
+  std::map<std::string, int> types;
+  for (int r = 1; r <= l.h.NREC; ++r) {
+    const std::string& name = l.record_names[static_cast<std::size_t>(r)];
+    auto [first, fresh] = types.emplace(name, r);
+    if (!fresh && !name.empty()) {
+      problem p = problem_of("name-duplicate", "has the name of " + record_type_label(l, first->second) +
+                                                   ", which a lookup by name finds first");
+      p.record_type = r;
+      p.offset = at;
+      s.report(p);
+    }
+    at += static_cast<std::int64_t>(name.size()) + 1;
+  }
+  std::map<std::pair<int, std::string>, int> fields;
+  for (int f = 1; f <= l.h.NFLD; ++f) {
+    const field_entry& e = l.fields[static_cast<std::size_t>(f)];
+    const std::string& name = l.field_names[static_cast<std::size_t>(f)];
+    if (name.empty() || e.type_code == TYPE_HIDDEN) continue;   // hidden fields are never looked up
+    auto [first, fresh] = fields.emplace(std::make_pair(static_cast<int>(e.record_type), name), f);
+    if (fresh) continue;
+    problem p = problem_of("name-duplicate", "has the name of field " + std::to_string(first->second) +
+                                                 " of the same record type, which a lookup by name finds first");
+    p.field = f;
+    if (e.record_type >= 1 && e.record_type <= l.h.NREC) p.record_type = e.record_type;
+    p.offset = field_names_position(l.x) + FIELD_NAME_WIDTH * (f - 1);
+    s.report(p);
+  }
+}
+
 }  // namespace
 
 void check_schema(check_state& s) {
@@ -151,6 +188,7 @@ void check_schema(check_state& s) {
   check_fields(s);
   check_keys(s);
   check_links(s);
+  check_names(s);
 }
 
 }  // namespace kesta::dbtool

@@ -205,6 +205,14 @@ const damage damages[] = {
        p.link = 1;
        return p;
      }},
+    {"name-duplicate", [](image& im) {
+       // QTY renamed ORDERNO: the field of the same type named first hides it.
+       std::int64_t name = kesta::field_names_position(im.l.x) + kesta::FIELD_NAME_WIDTH * 4;
+       std::memcpy(im.bytes.data() + name, "ORDERNO", 7);
+       problem p = at(name, 2);
+       p.field = 5;
+       return p;
+     }, {"names-size"}},
     {"per-extent", [](image& im) {
        im.put32(im.descriptor(2) + kesta::DESC_PER_EXTENT, 0);
        return at(im.descriptor(2) + kesta::DESC_PER_EXTENT, 2);
@@ -360,6 +368,9 @@ TEST(dbtool_check, each_damage_is_named_once_where_it_lies) {
     auto hits = std::count_if(found.begin(), found.end(), [&](const problem& p) { return p.kind == row.kind; });
     EXPECT_EQ(hits, 1) << row.kind << ": found " << kinds_of(found);
     EXPECT_EQ(found.size(), 1 + row.also.size()) << row.kind << ": found " << kinds_of(found);
+    for (const char* also : row.also)
+      EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const problem& p) { return p.kind == also; }), 1)
+          << row.kind << ": " << also << " not named once: " << kinds_of(found);
     for (const problem& p : found) {
       if (p.kind != row.kind) continue;
       EXPECT_EQ(p.file, where.file) << row.kind;
