@@ -43,7 +43,10 @@ int run_check(const check_command& c) {
   if (!summary.readable) std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), summary.reason.c_str());
   if (json) json->finish(summary, status);
   else if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
-  if (std::fflush(stdout) != 0) return 2;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "dbtool: cannot write the findings\n");
+    return 2;
+  }
   return status;
 }
 
