@@ -123,7 +123,7 @@ void check_extents(check_state& s) {
       if (in_file < last - first + 1)
         report("extent-past-end", start_at, k,
                records_text(first + in_file, last) + " of extent " + std::to_string(k) +
-                   " lie past the end of the file");
+                   (first + in_file == last ? " lies" : " lie") + " past the end of the file");
       extent_span& span = s.types[static_cast<std::size_t>(r)].spans[k];
       span.placed = true;
       span.first = first;
