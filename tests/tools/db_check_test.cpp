@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -539,7 +540,7 @@ TEST(dbtool_check, files_that_cannot_be_read_are_not_checked) {
   EXPECT_FALSE(summary.readable);
 }
 
-// Damage in every byte of the front of the file, and cuts at every length:
+// Damage in every byte of the front of the file, numbers anywhere, and cuts:
 // the check ends with problems named, never a crash or a hang.
 TEST(dbtool_check, any_damage_of_the_front_is_survived) {
   temp_dir dir;
@@ -555,6 +556,21 @@ TEST(dbtool_check, any_damage_of_the_front_is_survived) {
       check(dir / "file.db", &summary);
       ASSERT_TRUE(summary.readable) << "byte " << i;
     }
+  }
+  // Numbers that count and place things, anywhere in the file.
+  std::mt19937 random(13);
+  const std::int32_t values[] = {0, 1, -1, 2, 3, 255, 256, 32767, -32768, 65535, 0x7FFFFFFF, INT32_MIN};
+  for (int round = 0; round < 3000; ++round) {
+    auto bytes = clean;
+    for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
+      std::size_t at = random() % (bytes.size() - 4);
+      std::int32_t v = values[random() % std::size(values)];
+      std::memcpy(bytes.data() + at, &v, random() % 2 ? 2 : 4);
+    }
+    write_bytes(dir / "file.db", bytes);
+    check_summary summary;
+    check(dir / "file.db", &summary);
+    ASSERT_TRUE(summary.readable) << "round " << round;
   }
   // Past the last allocated record the file may end anywhere.
   image im = built(dir.path(), base_source);
