@@ -19,7 +19,15 @@ for f in usr/bin/ATLOOK usr/bin/dbtool usr/share/kesta/kesta.msg usr/share/kesta
          usr/share/doc/kesta/examples/file.json; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
-[ -z "$(cd "$root" && find . -type f ! -path './usr/*')" ] || fail "files outside /usr: $(cd "$root" && find . -type f ! -path './usr/*')"
+outside=$(cd "$root" && find . -type f ! -path './usr/*')
+[ "$outside" = "./etc/profile.d/kesta.sh" ] || fail "files outside /usr: $outside"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/profile.d/kesta.sh ||
+  fail "/etc/profile.d/kesta.sh is not a conffile"
+# Login shells find the data without a KESTA of their own, and keep one.
+kesta=$(env -u KESTA sh -c ". '$root/etc/profile.d/kesta.sh'; echo \"\$KESTA\"")
+[ "$kesta" = /usr/share/kesta ] || fail "the profile script sets KESTA to '$kesta'"
+kesta=$(KESTA=/opt/mine sh -c ". '$root/etc/profile.d/kesta.sh'; echo \"\$KESTA\"")
+[ "$kesta" = /opt/mine ] || fail "the profile script overrides the user's KESTA: '$kesta'"
 
 version=$("$root/usr/bin/ATLOOK" -version)
 [ "$version" = "3.2-860623 KARNLCK   MULTI-USR 01" ] || fail "ATLOOK -version: $version"
