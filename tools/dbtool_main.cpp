@@ -1,7 +1,8 @@
-// dbtool: builds database files from JSON sources and dumps them back.
+// dbtool: builds database files from JSON sources, dumps them back, checks and exports them.
 //
 // Exit status: 0 done, 1 a source or file fault (one line on standard
-// error), 2 a usage error (the message and the usage).
+// error), 2 a usage error (the message and the usage); check and export
+// have their own (dbtool_commands.h).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "db_create.h"
+#include "dbtool_commands.h"
 #include "source_warnings.h"
 
 namespace {
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
 
+  kesta::dbtool::check_command check;
+  kesta::dbtool::add_check_command(app, check);
+  kesta::dbtool::export_command exporting;
+  kesta::dbtool::add_export_command(app, exporting);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -48,6 +55,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dbtool: %s\n%s", e.what(), app.help().c_str());
     return USAGE_ERROR;
   }
+  if (check.parsed()) return kesta::dbtool::run_check(check);
+  if (exporting.parsed()) return kesta::dbtool::run_export(exporting);
 
   try {
     if (create->parsed()) {

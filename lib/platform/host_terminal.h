@@ -1,0 +1,8 @@
+// Whether a handle is a terminal: tools show progress only to a person.
+#pragma once
+
+namespace kesta {
+
+bool host_is_terminal(int handle);
+
+}  // namespace kesta

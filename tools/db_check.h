@@ -1,0 +1,26 @@
+// The integrity check of a database file and its companions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "check_problem.h"
+
+namespace kesta::dbtool {
+
+struct check_summary {
+  bool readable = false;       // false: the file could not be read at all
+  std::string reason;          // why, when not readable
+  std::int64_t problems = 0;
+  int record_types = 0, fields = 0, links = 0;
+  std::int64_t records_in_use = 0, free_records = 0;
+  std::int64_t slots_used = 0, slots_deleted = 0;
+};
+
+// Checks the file at `path`, and `upasswd` and `field.idx` beside it. Every
+// problem goes to `report` as it is found; the file is read in pieces, so the
+// memory taken does not grow with the records (apart from one bit per keyed
+// record, to tell the records that no hash slot names).
+check_summary check_database(const std::string& path, const problem_sink& report);
+
+}  // namespace kesta::dbtool
