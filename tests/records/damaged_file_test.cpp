@@ -2,11 +2,14 @@
 // makes of them, it ends normally or through a reporter, never by a crash or
 // (under the sanitizers) a read outside a buffer.
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/reporting.h"
+#include "records/record_position.h"
 #include "records_fixture.h"
 
 namespace {
@@ -155,6 +158,80 @@ TEST_F(damaged_file, cut_at_every_boundary) {
   EXPECT_GT(opened, 5);
   EXPECT_GT(read_failed, 0);
   EXPECT_LT(read_failed, opened);   // the whole file, at least, goes through
+}
+
+
+// Free chains that loop (2 -> 3 -> 2, and a record pointing at itself as
+// the head): a walk passes over free records without following the chain,
+// so it ends, on the records in use.
+TEST_F(damaged_file, free_chains_that_loop_are_not_followed) {
+  open_db(R"({"record_types": [
+    {"name": "A", "per_extent": 4, "records": [
+      {"number": 2, "free": true, "next_free": 3}, {"number": 3, "free": true, "next_free": 2},
+      {"number": 4, "fields": {"V": 4}}], "free_head": 2},
+    {"name": "B", "records": [{"number": 1, "free": true, "next_free": 1}], "free_head": 1}],
+    "fields": [{"name": "V", "record_type": "A", "type": 1}]})");
+  std::int32_t current = 0;
+  EXPECT_EQ(seqacc(1, SEQ_FIRST), 0);
+  loc(1, current);
+  EXPECT_EQ(current, 4);
+  EXPECT_EQ(seqacc(1, SEQ_NEXT), -1);
+  EXPECT_EQ(seqacc(1, SEQ_PREVIOUS), -1);
+  EXPECT_EQ(seqacc(2, SEQ_FIRST), -1);
+  EXPECT_EQ(seqacc(2, SEQ_LAST), -1);
+}
+
+
+// Values just past what the layout allows, or pointing outside the file:
+// each ends in the report of the operation that meets it.
+TEST_F(damaged_file, values_past_their_limits_end_in_a_report) {
+  build_db(db_path(), sample_source);
+  const auto good = read_bytes(db_path());
+  const long nrec = int16_at(good, HDR_NREC);
+  const long key_table = schema_start(nrec), length_table = key_table + 2 * (nrec + 1);
+  const long field_1 = field_table_position(nrec, int16_at(good, HDR_NLINK)) + FIELD_ENTRY_SIZE;
+  const long a = descriptor_position(1), b = descriptor_position(2);
+  const auto find_k1 = [] { access(1, "k1"); };
+  const struct {
+    const char* why;
+    long at;
+    int width;            // bytes patched: 1, 2 or 4
+    std::int32_t value;
+    std::function<void()> use;
+    const char* notes;    // the start of the notes
+    int status;
+  } rows[] = {
+      {"key field one past NFLD", key_table + 2, 2, 5, find_k1, "access (rnum=1, key field=5, key length=0)", -1},
+      {"key field negative", key_table + 2, 2, -1, find_k1, "access (rnum=1, key field=-1, key length=0)", -1},
+      {"key one byte longer than the key buffer", field_1 + FLD_LENGTH, 2, KEY_MAX + 1, find_k1,
+       "access (rnum=1, key field=1, key length=257)", -1},
+      {"no hash slots", HDR_HTLTH, 4, 0, find_k1, "key_hash (HTLTH 0)", 1},
+      {"hash table past the end of the file", HDR_HTLSTRT, 4, 0x100000, find_k1, "(hcheck) HTLEND ", 1},
+      {"record length 0", length_table + 2, 2, 0, [] { seqacc(1, SEQ_FIRST); },
+       "gett (rnum=1, offset=1, words=1)", -3},
+      {"extent past the end of the file", b + DESC_EXTENT_START, 4, 0x7000, [] { seqacc(2, SEQ_FIRST); },
+       "(dread) fd: ", 0},
+      {"volume one past the volume table", b + DESC_EXTENT_VOLUME, 1, VOLUME_COUNT,
+       [] { seqacc(2, SEQ_FIRST); }, "recphys", -3},
+      {"next record number past the ten extents", a + DESC_NEXT_RECORD, 4, 10 * 3 + 2,
+       [] { seqacc(1, SEQ_LAST); }, "recphys", -2},
+      {"records per extent 0", a + DESC_PER_EXTENT, 4, 0, [] { seqacc(1, SEQ_FIRST); }, "recphys", -2},
+  };
+  for (const auto& row : rows) {
+    auto bytes = good;
+    std::memcpy(bytes.data() + row.at, &row.value, static_cast<std::size_t>(row.width));
+    write_bytes(db_path(), bytes);
+    write_text(dir / "errlog", "");
+    EXPECT_EXIT((db_open("file.db", 0), row.use(), terminate(0)), ::testing::ExitedWithCode(99), "")
+        << row.why;
+    const std::string log = logged();
+    const std::string status = "  Status: " + std::to_string(row.status);
+    EXPECT_TRUE(log.find(status + "\n") != std::string::npos ||
+                log.find(status + "\r\n") != std::string::npos)
+        << row.why << "\n" << log;
+    EXPECT_NE(log.find(std::string("Notes: ") + row.notes), std::string::npos) << row.why << "\n" << log;
+    EXPECT_EQ(log.find("***", log.find("***") + 3), std::string::npos) << row.why << ": one entry";
+  }
 }
 
 }  // namespace
