@@ -1,6 +1,12 @@
 #include "cmd/wild_match.h"
 
+#include "wild_match_reference.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -81,3 +87,72 @@ TEST(WildMatch, TopBitRule) {
 }
 
 }  // namespace
+
+
+// Random texts and patterns over a small alphabet, so that wildcards,
+// classes, ranges, blanks and top-bit bytes meet often. Seeded: every run
+// checks the same cases.
+TEST(WildMatch, AgreesWithTheRecursiveFormOnRandomCases) {
+  const std::string text_chars = "abAB -]*?[ \xA0\x80\xC1\xE1\xFF";
+  const std::string pattern_chars = "abAB -]**??[[ \xA0\x80\xC1\xE1\xFF";
+  std::mt19937 random(19860623);
+  int matches = 0;
+  for (int round = 0; round < 300000; ++round) {
+    std::string text, pattern;
+    for (int n = static_cast<int>(random() % 13); n > 0; --n)
+      text += text_chars[random() % text_chars.size()];
+    if (random() % 2 == 0) {
+      for (int n = static_cast<int>(random() % 11); n > 0; --n)
+        pattern += pattern_chars[random() % pattern_chars.size()];
+    } else {
+      // Half the patterns are made from their text, so that many match.
+      for (char c : text) {
+        switch (random() % 10) {
+          case 0: case 1: pattern += '?'; break;
+          case 2: pattern += '*'; break;
+          case 3: pattern += std::string("[") + c + "-b]"; break;
+          case 4: pattern += pattern_chars[random() % pattern_chars.size()]; break;
+          case 5: break;
+          default: pattern += c;
+        }
+      }
+    }
+    int expected = wild_match_reference::wild_match(text.c_str(), pattern.c_str());
+    matches += expected;
+    ASSERT_EQ(kesta::wild_match(text.c_str(), pattern.c_str()), expected)
+        << "text \"" << text << "\" pattern \"" << pattern << '"';
+  }
+  // Both answers must be common, or the comparison shows little.
+  EXPECT_GT(matches, 30000);
+  EXPECT_LT(matches, 270000);
+}
+
+// Cases that took the recursive form seconds to minutes (stars) or
+// overflowed its stack (a long pattern): they must simply finish, with the
+// answer the rule gives.
+TEST(WildMatch, ManyStarsAndLongPatternsFinish) {
+  const std::string a30(30, 'a'), a60(60, 'a');
+  const struct {
+    std::string text, pattern;
+    int expected;
+    const char* why;
+  } cases[] = {
+      {a30, "***********b", 0, "eleven stars, no b"},
+      {a60, "********b", 0, "eight stars against 60 letters"},
+      {a60 + "b", "********b", 1, "eight stars, b at the end"},
+      {a60 + "b  ", "*a*a*a*a*a*a*a*a*b", 1, "stars between letters, trailing blanks"},
+      {std::string(5000, 'a'), std::string(2500, '*') + "b", 0, "thousands of stars"},
+      {std::string(300000, 'a'), std::string(300000, '?'), 1, "one question mark a letter"},
+      {std::string(300000, 'a'), std::string(300001, '?'), 0, "one question mark too many"},
+      {std::string(300000, 'a'), std::string(300000, '[') + "", 0, "unterminated classes"},
+      {std::string(100000, 'a'), [] {
+         std::string p;
+         for (int i = 0; i < 100000; ++i) p += "[a]";
+         return p;
+       }(), 1, "a class a letter"},
+      {std::string(200000, 'a'), std::string(200000, 'a'), 1, "a long literal run"},
+      {std::string(100000, ' ') + "x", "* ", 0, "blanks before a letter after a star"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(kesta::wild_match(c.text.c_str(), c.pattern.c_str()), c.expected) << c.why;
+}

@@ -161,3 +161,12 @@ TEST_F(CatalogueTest, InstalledCatalogueHoldsEveryMessage) {
 }
 
 }  // namespace
+
+// A KESTA of 64 KiB does not fit the catalogue's path: the catalogue is
+// absent, and every text is the fallback. In a child, as a crash would be.
+TEST_F(CatalogueTest, KestaOf64KiBGivesTheFallback) {
+  write("1600 :errors\n");
+  env_.set("KESTA", std::string(64 * 1024, 'k'));
+  EXPECT_EXIT(std::exit(std::string(msg_text(1600)) == "Message number 1600." ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+}

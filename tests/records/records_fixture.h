@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../dict/open_database_fixture.h"
 #include "dict/db_open.h"
+#include "dict/dictionary.h"
+#include "records/field_size.h"
+#include "records/keyed_access.h"
+#include "records/sequential_access.h"
 #include "records/word_io.h"
 
 namespace kesta_test {
@@ -45,6 +50,24 @@ class records_test : public open_database_test {
  private:
   std::uint64_t reads_before_ = kesta::word_io_calls.reads;
 };
+
+// Every reading operation on every record type and field the open file
+// claims to have (fields up to 40), with the keys "k1", "k4" and "k5" and the
+// text past them as keys.
+inline void use_every_record_operation() {
+  char buffer[kesta::KEY_MAX + 2] = "k1k4k5";
+  for (std::int16_t r = 1; r <= kesta::dict.NREC; ++r) {
+    kesta::access(r, buffer);
+    kesta::access(r, buffer + 2);
+    for (std::int16_t mode : {kesta::SEQ_FIRST, kesta::SEQ_NEXT, kesta::SEQ_LAST, kesta::SEQ_PREVIOUS})
+      kesta::seqacc(r, mode);
+  }
+  for (std::int16_t f = 1; f <= kesta::dict.NFLD && f < 40; ++f) {
+    int size = kesta::field_size(f);
+    std::vector<char> value(static_cast<std::size_t>(size > 0 ? size : 0) + 2);
+    kesta::gfield(f, value.data());
+  }
+}
 
 // True when `log` holds one entry, with exactly these notes and status.
 inline bool has_report(const std::string& log, const std::string& notes, int status) {

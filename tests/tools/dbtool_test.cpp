@@ -87,6 +87,26 @@ TEST(dbtool, a_file_without_a_link_table_is_built_dumped_and_built_again) {
       << "links with no link table";
 }
 
+// A free chain that loops back on itself (2 -> 3 -> 2), and one that points
+// at itself: the dump follows each record once, ends, and builds the same
+// bytes again.
+TEST(dbtool, dump_ends_on_free_chains_that_loop) {
+  temp_dir dir;
+  build_db(dir / "a.db", R"({"record_types": [
+    {"name": "A", "per_extent": 4, "records": [
+      {"fields": {"V": 1}}, {"number": 2, "free": true, "next_free": 3},
+      {"number": 3, "free": true, "next_free": 2}]},
+    {"name": "B", "records": [{"number": 1, "free": true, "next_free": 1}], "free_head": 1}],
+    "fields": [{"name": "V", "record_type": "A", "type": 1}]})");
+  std::string dumped = dump_database((dir / "a.db").string());
+  auto json = nlohmann::json::parse(dumped);
+  EXPECT_EQ(json["record_types"][0]["records"][1]["next_free"], 3);
+  EXPECT_EQ(json["record_types"][0]["records"][2]["next_free"], 2);
+  EXPECT_EQ(json["record_types"][1]["records"][0]["next_free"], 1);
+  build_db(dir / "b.db", dumped);
+  EXPECT_EQ(read_bytes(dir / "a.db"), read_bytes(dir / "b.db"));
+}
+
 TEST(dbtool, extents_are_placed_in_the_data_area_and_the_file_holds_them) {
   temp_dir dir;
   build_db(dir / "a.db", R"({"header": {"hash_slots": 100},

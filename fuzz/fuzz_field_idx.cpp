@@ -1,0 +1,16 @@
+// field.idx beside a valid database, opened through the field-index hooks
+// the harness links (today the default ones, which must leave it alone).
+#include <cstdint>
+
+#include "dict/db_open.h"
+#include "dict/dictionary.h"
+#include "fixed_database.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kesta_fuzz::ensure_fixed_database();
+  kesta_fuzz::reset_library();
+  kesta_fuzz::write_scratch("field.idx", data, size);
+  kesta_fuzz::run_input([] { kesta::db_open("file.db", 0); });
+  return 0;
+}
