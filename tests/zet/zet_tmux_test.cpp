@@ -126,9 +126,9 @@ TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
     SCOPED_TRACE(r.why);
     bool failure = std::string(r.exit) == "EXIT=99";
     if (failure) {
-      // No dictionary anywhere: the header after the editor cannot be read.
-      fs::remove(kesta() / "kesta.db");
-      fs::remove(db() / "kesta.db");
+      // The editor takes the dictionary away: the header after it cannot be
+      // read.
+      write_script(bin() / "editor", "rm -f " + shell_quoted((db() / "kesta.db").string()) + "\n");
       write_text(db() / "errlog", "");
     }
     tmux_session pane(pane_command(r.arguments));
