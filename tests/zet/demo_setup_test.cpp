@@ -94,6 +94,15 @@ TEST(first_command, folders_are_taken_from_where_it_was_started) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::exists(folder.path() / "relative" / "demo" / "fields.zet")) << result.out;
   EXPECT_FALSE(fs::exists(fs::path(KESTA_SOURCE_DIR) / "relative"));
+
+  write_text(folder.path() / "plain", "a file, no folder");
+  result = run_child(shell_quoted(KESTA_SOURCE_DIR "/run") + " --no-build --build " +
+                         shell_quoted(KESTA_BINARY_DIR) + " --demo " +
+                         shell_quoted((folder.path() / "plain" / "demo").string()) + " --setup-only",
+                     folder.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot be written: name another with --demo DIR"), std::string::npos)
+      << result.err;
 }
 
 }  // namespace
