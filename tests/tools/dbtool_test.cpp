@@ -289,7 +289,7 @@ TEST(dbtool, program_answers_faults_usage_and_version) {
       {"frobnicate", 2, "dbtool: ", false, "", "unknown subcommand"},
       {"create long.json", 2, "dbtool: out is required\n", false, "", "an argument missing"},
       {"dump a.db b.db", 2, "dbtool: ", false, "", "an argument too many"},
-      {"--version", 0, "", true, "dbtool 1.0.0\n", "version line"},
+      {"--version", 0, "", true, "dbtool 3.2.860623\n", "version line: the version of the package"},
       {"create long.json o.db", 0,
        "dbtool: warning: record_types[0].name: \"CUSTOMERS\" has 9 characters; a request names at "
        "most 8, so ATLOOK never finds it\n",
