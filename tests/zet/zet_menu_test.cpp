@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "records/layout.h"
 #include "zet_fixture.h"
 
 namespace kesta_test {
@@ -240,6 +241,27 @@ TEST_F(zet_test, header_mode_paints_the_header_of_the_named_program) {
   EXPECT_EQ(result.screen.substr(result.screen.size() - bottom.size()), bottom);
   EXPECT_EQ(result.screen.size(), top.size() + 19 + bottom.size()) << "the date field is 19 wide";
 
+  result = run({"nobody"}, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.screen, "") << "no title record: the screen is not touched";
+}
+
+// A dictionary whose hash table has no empty slot: every search ends after
+// one round, the records in it are found, and a name not in it is not.
+TEST_F(zet_test, a_dictionary_hash_table_without_an_empty_slot) {
+  std::string source = dictionary_source(true);
+  source.insert(1, R"("header": {"hash_slots": 3}, )");   // the system record and two programs
+  kesta::dbtool::create_database(source, (db() / "kesta.db").string());
+  const auto file = read_bytes(db() / "kesta.db");
+  const std::int32_t start = kesta::get_int32(file.data() + kesta::HDR_HTLSTRT);
+  ASSERT_EQ(kesta::get_int32(file.data() + kesta::HDR_HTLTH), 3);
+  for (long slot = 0; slot < 3; ++slot)
+    ASSERT_NE(kesta::get_int32(file.data() + 2 * kesta::slot_address(start, slot) + kesta::SLOT_RECORD),
+              kesta::SLOT_EMPTY) << "slot " << slot;
+  zet_result result = run({"XYZ"}, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.screen.find("[XYZ]"), std::string::npos) << result.screen;
+  EXPECT_NE(result.screen.find("Thirty characters of a title!!"), std::string::npos) << result.screen;
   result = run({"nobody"}, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.screen, "") << "no title record: the screen is not touched";
