@@ -230,6 +230,11 @@ TEST(HostFaultWalk, ByteflipOnAForeignFile) {
       case 1:  // a message of byteflip's own, the last thing it wrote
         EXPECT_TRUE(result.err.size() > 1 && result.err.back() == '\n') << why;
         EXPECT_EQ(result.err.find("Process complete."), result.err.rfind("Process complete.")) << why;
+        if (has_copy && now == converted) {  // done, but the copy is still there: said so
+          EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
+                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos)
+              << why;
+        }
         if (result.err.find("was not modified") != std::string::npos) {
           EXPECT_TRUE(now == original) << why;
           EXPECT_FALSE(has_copy) << why;
