@@ -229,6 +229,9 @@ TEST(HostFaultWalk, ByteflipOnAForeignFile) {
         break;
       case 1:  // a message of byteflip's own, the last thing it wrote
         EXPECT_TRUE(result.err.size() > 1 && result.err.back() == '\n') << why;
+        EXPECT_FALSE(result.err.ends_with("Corrupted data base header\n") ||
+                     result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
+            << why << ": a failed call is taken for a damaged file";
         EXPECT_EQ(result.err.find("Process complete."), result.err.rfind("Process complete.")) << why;
         if (has_copy && now == converted) {  // done, but the copy is still there: said so
           EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
