@@ -308,6 +308,33 @@ TEST(HostFaultWalk, ZetcWritingADatabase) {
   });
 }
 
+// zetc finding an error while any one call fails: the error file holds the
+// error, or the source that could not be read, or standard error says the
+// error file could not be written; the database stays as it was.
+TEST(HostFaultWalk, ZetcWritingItsErrorFile) {
+  temp_dir dir{"kesta_faults"};
+  write_text(dir / "fields.zet", "record A \"A\"\n  field X nosuch \"X\"\nend\n");
+  const std::string command = "env -u DBNAME " + std::string(ZETC_FAULTS) + " fields.zet zet.err";
+  child_result clean = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+  ASSERT_EQ(clean.status, 1);
+  const std::string reported = read_text(dir / "zet.err");
+  ASSERT_EQ(reported.rfind("fields.zet:2:11: error: unknown type \"nosuch\"", 0), 0u) << reported;
+  auto reset = [&] {
+    write_text(dir / "file.db", "old bytes");
+    write_text(dir / "zet.err", "old errors\n");
+  };
+  walk(command, dir, reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    EXPECT_EQ(result.status, 1) << why;
+    EXPECT_EQ(read_text(dir / "file.db"), "old bytes") << why;
+    std::string errors = read_text(dir / "zet.err");
+    EXPECT_TRUE(errors == reported ||
+                errors.rfind("fields.zet:1:1: error: cannot read the source: ", 0) == 0 ||
+                result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
+        << why << "\nzet.err: " << errors;
+  });
+}
+
 // A program that opens a file and starts a child: a spawn that fails is the
 // only -1, and then nothing ran.
 TEST(HostFaultWalk, OpenAndSpawn) {
