@@ -1,5 +1,6 @@
 #include "header_test.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -24,14 +25,17 @@ std::int32_t exchange_bytes32(std::int32_t value) {
 }
 
 // Reads up to `count` bytes; what the file does not have reads as zero.
-void read_header_bytes(int handle, std::uint8_t* bytes, int count) {
+// False when the host could not read it at all.
+bool read_header_bytes(int handle, std::uint8_t* bytes, int count) {
   std::memset(bytes, 0, static_cast<std::size_t>(count));
   int have = 0;
   while (have < count) {
     int got = host_read(handle, bytes + have, static_cast<unsigned>(count - have));
-    if (got <= 0) break;
+    if (got < 0) return false;
+    if (got == 0) break;
     have += got;
   }
+  return true;
 }
 
 }  // namespace
@@ -53,8 +57,14 @@ swab_flags header_test(const char* name, bool verbose) {
     terminate(1);
   }
   std::uint8_t bytes[HEADER_TEST_SIZE];
-  read_header_bytes(handle, bytes, HEADER_TEST_SIZE);
+  // A header the disk would not give is no sign of a damaged file.
+  bool read = read_header_bytes(handle, bytes, HEADER_TEST_SIZE);
+  int cause = errno;
   close_handle(handle);
+  if (!read) {
+    std::fprintf(stderr, "Cannot read %s: %s\n", name, std::strerror(cause));
+    terminate(1);
+  }
 
   swab_flags flags;
   std::int16_t nrec = get_int16(bytes + HDR_NREC);

@@ -65,8 +65,14 @@ void finish_safety_copy(const char* name, int database_handle) {
                  std::strerror(cause), copy.c_str());
     terminate(1);
   }
-  // A copy that cannot be removed is found by the next run, which says so.
-  (void)host_remove_durably(copy.c_str());
+  if (host_remove_durably(copy.c_str()) == 0) return;
+  int cause = errno;
+  if (host_access(copy.c_str(), HOST_F_OK) != 0) return;   // gone; only its folder was not synced
+  // The next run would take a copy left here for the sign of a conversion
+  // that did not finish: say now that it did.
+  std::fprintf(stderr, "Cannot remove the safety copy %s: %s\n%s is converted; remove the copy.\n",
+               copy.c_str(), std::strerror(cause), name);
+  terminate(1);
 }
 
 }  // namespace kesta

@@ -21,7 +21,8 @@ void announce_safety_copy(const char* name);
 void make_safety_copy(const char* name);
 
 // Removes the copy once the converted file is on disk. When the file cannot
-// be flushed, the copy stays and the program ends with status 1.
+// be flushed, the copy stays and the program ends with status 1; a copy
+// that cannot be removed is named, and the program ends with status 1 too.
 void finish_safety_copy(const char* name, int database_handle);
 
 }  // namespace kesta

@@ -53,8 +53,7 @@ std::filesystem::path write_temporary(const built_file& file, const std::filesys
     if (error == 0 && host_sync(handle) != 0) error = errno;
     if (host_close(handle) != 0 && error == 0) error = errno;
     if (error != 0) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
+      (void)host_remove_new(temp.c_str());
       cannot_write(file.path, error);
     }
     return temp;
@@ -102,9 +101,8 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
   std::vector<std::filesystem::path> temps(files.size());
   for (const auto& file : files) targets.push_back(target_of(file));
   auto remove_temps = [&] {
-    std::error_code ignored;
     for (const auto& t : temps)
-      if (!t.empty()) std::filesystem::remove(t, ignored);
+      if (!t.empty()) (void)host_remove_new(t.c_str());
   };
   try {
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -6,7 +6,9 @@
 // up: that write is short and every later write fails with ENOSPC.
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
-// "close", "spawn"), one a line, so that a test knows what to walk.
+// "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
+// "fchmod", "clone", "copy_range"), one a line, so that a test knows what
+// to walk. A copy_range that comes up short, like a write, moves half.
 //
 // Linked as an object into test programs ahead of kesta_platform, so that
 // its table is the one they use; the programs users get never contain it.
@@ -125,9 +127,43 @@ int faulty_spawn(pid_t* child, const char* file, const posix_spawnattr_t* attrib
   return real_spawn(child, file, attributes, argv, environment);
 }
 
+// A call that fails with -1 and errno, or goes through.
+template <typename Result, typename... Arguments>
+Result checked(const char* kind, Result (*real)(Arguments...), Arguments... arguments) {
+  if (next_call(kind) == outcome::fail) return failed(plan());
+  return real(arguments...);
+}
+
+int faulty_fsync(int handle) { return checked("fsync", real_fsync, handle); }
+int faulty_ftruncate(int handle, off_t length) {
+  return checked("ftruncate", real_ftruncate, handle, length);
+}
+int faulty_rename(const char* from, const char* to) { return checked("rename", real_rename, from, to); }
+int faulty_unlink(const char* path) { return checked("unlink", real_unlink, path); }
+int faulty_dup2(int from, int to) { return checked("dup2", real_dup2, from, to); }
+int faulty_fchmod(int handle, mode_t mode) { return checked("fchmod", real_fchmod, handle, mode); }
+int faulty_clone(int in, int out) { return checked("clone", real_clone, in, out); }
+
+ssize_t faulty_copy_range(int in, int out, size_t count) {
+  outcome what = next_call("copy_range");
+  fault_plan& p = plan();
+  if (what == outcome::fail) return failed(p);
+  if (p.full_now) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (what == outcome::short_write && count >= 2) {
+    p.full_now = p.disk_full;
+    return real_copy_range(in, out, count / 2);
+  }
+  return real_copy_range(in, out, count);
+}
+
 }  // namespace
 
-const host_call_table host_calls = {faulty_open, faulty_read, faulty_write,
-                                    faulty_lseek, faulty_close, faulty_spawn};
+const host_call_table host_calls = {
+    faulty_open,  faulty_read,     faulty_write,  faulty_lseek,  faulty_close,
+    faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
+    faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range};
 
 }  // namespace kesta

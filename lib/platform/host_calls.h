@@ -1,5 +1,7 @@
 // The one place through which the host layer calls the host for files and
-// programs: open, read, write, lseek, close and spawn.
+// programs: open, read, write, lseek, close, spawn, and what durable writes
+// need besides (fsync, ftruncate, rename, unlink, dup2, fchmod, and the
+// kernel's two ways of copying a file: clone and copy_file_range).
 //
 // The entries are the real calls. A test build may link an object of its
 // own that defines the table instead (host_call_faults.cpp), so that any
@@ -19,6 +21,18 @@ struct host_call_table {
   int (*close)(int handle);
   int (*spawn)(pid_t* child, const char* file, const posix_spawnattr_t* attributes,
                char* const argv[], char* const environment[]);
+  int (*fsync)(int handle);
+  int (*ftruncate)(int handle, off_t length);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  int (*dup2)(int from, int to);
+  int (*fchmod)(int handle, mode_t mode);
+  // `out` made to share the blocks of `in` (0), or -1 where the file system
+  // cannot.
+  int (*clone)(int in, int out);
+  // Up to `count` bytes from `in` to `out` at their positions; the bytes
+  // moved, 0 at the end, or -1.
+  ssize_t (*copy_range)(int in, int out, size_t count);
 };
 
 extern const host_call_table host_calls;
@@ -31,5 +45,13 @@ off_t real_lseek(int handle, off_t offset, int whence);
 int real_close(int handle);
 int real_spawn(pid_t* child, const char* file, const posix_spawnattr_t* attributes,
                char* const argv[], char* const environment[]);
+int real_fsync(int handle);
+int real_ftruncate(int handle, off_t length);
+int real_rename(const char* from, const char* to);
+int real_unlink(const char* path);
+int real_dup2(int from, int to);
+int real_fchmod(int handle, mode_t mode);
+int real_clone(int in, int out);
+ssize_t real_copy_range(int in, int out, size_t count);
 
 }  // namespace kesta

@@ -1,5 +1,10 @@
 // The real host calls behind the table.
+#include <cstdio>
+
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host_calls.h"
@@ -18,6 +23,16 @@ int real_close(int handle) { return ::close(handle); }
 int real_spawn(pid_t* child, const char* file, const posix_spawnattr_t* attributes,
                char* const argv[], char* const environment[]) {
   return posix_spawn(child, file, nullptr, attributes, argv, environment);
+}
+int real_fsync(int handle) { return ::fsync(handle); }
+int real_ftruncate(int handle, off_t length) { return ::ftruncate(handle, length); }
+int real_rename(const char* from, const char* to) { return std::rename(from, to); }
+int real_unlink(const char* path) { return ::unlink(path); }
+int real_dup2(int from, int to) { return ::dup2(from, to); }
+int real_fchmod(int handle, mode_t mode) { return ::fchmod(handle, mode); }
+int real_clone(int in, int out) { return ::ioctl(out, FICLONE, in); }
+ssize_t real_copy_range(int in, int out, size_t count) {
+  return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
 }
 
 }  // namespace kesta

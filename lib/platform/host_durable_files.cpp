@@ -7,11 +7,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_calls.h"
 #include "platform/host_paths.h"
 
 namespace kesta {
@@ -28,16 +27,18 @@ std::string directory_of(const std::string& path) {
 // The directory entry of a new, renamed or removed file is only safe once
 // the directory itself is on the disk.
 int sync_directory_of(const std::string& path) {
-  int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = host_calls.open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dir < 0) return -1;
-  int result = ::fsync(dir);
-  ::close(dir);
+  int result = host_calls.fsync(dir);
+  int saved = errno;
+  host_calls.close(dir);
+  errno = saved;
   return result;
 }
 
 bool write_all(int handle, const char* bytes, std::size_t count) {
   while (count > 0) {
-    ssize_t put = ::write(handle, bytes, count);
+    ssize_t put = host_calls.write(handle, bytes, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (put == 0) errno = ENOSPC;
@@ -58,10 +59,10 @@ void start_writeback(int out, off_t from, off_t count) {
 // The bytes of `in` into `out`: shared blocks where the file system can
 // (nothing to write), else copied in the kernel, else through a buffer.
 bool copy_bytes(int in, int out) {
-  if (::ioctl(out, FICLONE, in) == 0) return true;
+  if (host_calls.clone(in, out) == 0) return true;
   off_t done = 0;
   for (;;) {
-    ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK, 0);
+    ssize_t moved = host_calls.copy_range(in, out, COPY_CHUNK);
     if (moved == 0) return true;
     if (moved > 0) {
       start_writeback(out, done, moved);
@@ -74,7 +75,7 @@ bool copy_bytes(int in, int out) {
   }
   std::vector<char> buffer(COPY_CHUNK);
   for (;;) {
-    ssize_t got = ::read(in, buffer.data(), buffer.size());
+    ssize_t got = host_calls.read(in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
@@ -90,27 +91,31 @@ int host_create_new(const char* host_path, bool owner_only) {
   mode_t mode = owner_only ? (S_IRUSR | S_IWUSR)
                            : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
   for (;;) {
-    int handle = ::open(host_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int handle = host_calls.open(host_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (handle >= 0 || errno != EINTR) return handle;
   }
 }
 
 int host_open_existing(const char* host_path) {
   for (;;) {
-    int handle = ::open(host_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int handle = host_calls.open(host_path, O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
     if (handle >= 0 || errno != EINTR) return handle;
   }
 }
 
+int host_remove_new(const char* host_path) {
+  return host_calls.unlink(host_path) == 0 ? 0 : -1;
+}
+
 int host_sync(int handle) {
   for (;;) {
-    if (::fsync(handle) == 0) return 0;
+    if (host_calls.fsync(handle) == 0) return 0;
     if (errno != EINTR) return -1;
   }
 }
 
 int host_rename_durably(const char* from, const char* to) {
-  if (::rename(from, to) != 0) return -1;
+  if (host_calls.rename(from, to) != 0) return -1;
   // A directory that cannot be synced (some file systems refuse) still holds
   // the new name, so that is not a failure.
   (void)sync_directory_of(to);
@@ -120,29 +125,30 @@ int host_rename_durably(const char* from, const char* to) {
 int host_copy_durably(const char* from, const char* to) {
   std::string source = host_path_from(from);
   std::string target = host_path_from(to);
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = host_calls.open(source.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return -1;
   struct stat info{};
   if (::fstat(in, &info) != 0) {
     int saved = errno;
-    ::close(in);
+    host_calls.close(in);
     errno = saved;
     return -1;
   }
-  int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  int out = host_calls.open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (out < 0) {
     int saved = errno;
-    ::close(in);
+    host_calls.close(in);
     errno = saved;
     return -1;
   }
-  bool done = copy_bytes(in, out) && ::fchmod(out, info.st_mode & 0777) == 0 && ::fsync(out) == 0;
+  bool done = copy_bytes(in, out) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
+              host_calls.fsync(out) == 0;
   int saved = errno;
-  done = ::close(out) == 0 && done;
-  ::close(in);
+  done = host_calls.close(out) == 0 && done;
+  host_calls.close(in);
   if (done && sync_directory_of(target) == 0) return 0;
   if (done) saved = errno;
-  ::unlink(target.c_str());
+  host_calls.unlink(target.c_str());
   errno = saved;
   return -1;
 }
@@ -153,7 +159,7 @@ int host_start_writeback(int handle, long offset, long count) {
 
 int host_remove_durably(const char* path) {
   std::string target = host_path_from(path);
-  if (::unlink(target.c_str()) != 0) return -1;
+  if (host_calls.unlink(target.c_str()) != 0) return -1;
   return sync_directory_of(target);
 }
 

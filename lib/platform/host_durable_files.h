@@ -1,7 +1,7 @@
 // Files replaced whole, so that no reader and no crash sees half of one: a
 // new file beside the old one, written, put on the disk, renamed over it.
 //
-// The first four take host paths as they stand (tools receive them from the
+// The first five take host paths as they stand (tools receive them from the
 // command line), not the system's drive paths; the copy and the removal take
 // system paths (see host_paths.h), as a program of the system names its files.
 #pragma once
@@ -16,6 +16,10 @@ int host_create_new(const char* host_path, bool owner_only);
 // Opens the existing file `host_path` (a device, say) for writing, emptied
 // when it is a plain file; binary, not inherited. Returns the handle or -1.
 int host_open_existing(const char* host_path);
+
+// Removes the file `host_path`, a new file that is not wanted after all.
+// 0 or -1 (errno set).
+int host_remove_new(const char* host_path);
 
 // Puts what was written on the handle onto the disk. 0 or -1 (errno set).
 int host_sync(int handle);

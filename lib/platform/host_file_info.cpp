@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 #include "platform/host_paths.h"
 
@@ -84,7 +85,7 @@ int host_set_read_only(const char* path, bool read_only) {
 int host_remove(const char* path) {
   std::string host;
   if (!host_of(path, &host)) return -1;
-  return ::unlink(host.c_str()) == 0 ? 0 : -1;
+  return host_calls.unlink(host.c_str()) == 0 ? 0 : -1;
 }
 
 }  // namespace kesta

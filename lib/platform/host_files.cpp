@@ -242,7 +242,7 @@ long host_seek(int handle, long offset, int origin) {
 int host_truncate(int handle) { return host_truncate_at(handle, 0); }
 
 int host_truncate_at(int handle, long length) {
-  if (length < 0 || ::ftruncate(handle, static_cast<off_t>(length)) != 0) return -1;
+  if (length < 0 || host_calls.ftruncate(handle, static_cast<off_t>(length)) != 0) return -1;
   auto found = handles.find(handle);
   if (found != handles.end()) found->second.has_pending = false;
   return 0;
@@ -257,7 +257,7 @@ bool host_handle_in_use(int handle) { return handle >= 0 && fcntl(handle, F_GETF
 
 int host_move_handle(int from, int to) {
   if (from == to) return to;
-  if (::dup2(from, to) < 0) return -1;
+  if (host_calls.dup2(from, to) < 0) return -1;
   handle_state moved = handles.count(from) != 0 ? handles[from] : handle_state{};
   handles[to] = moved;
   host_close(from);

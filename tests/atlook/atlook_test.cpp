@@ -182,6 +182,31 @@ TEST_F(atlook, dbname_chooses_the_database) {
   EXPECT_EQ(read_text(dir / "ans"), answer(1, 77));
 }
 
+// Values of 64 KiB in the variables the open reads: a DBPATH too long to
+// name a file is passed over for the current folder; a DBNAME longer than a
+// database name is reported.
+TEST_F(atlook, values_of_64_kib_in_dbpath_and_dbname) {
+  write_text(dir / "req", request("CUST", "CUSTNO"));
+  const struct {
+    const char* variable;
+    int status;
+    const char* notes;   // of the report, for 99
+  } rows[] = {{"DBPATH", 0, nullptr}, {"DBNAME", 99, "Notes: Invalid data base name : file.db"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.variable);
+    write_text(dir / "errlog", "");
+    std::filesystem::remove(dir / "ans");
+    EXPECT_EQ(run("req ans", std::string(row.variable) + "=" + std::string(64 * 1024, 'v')), row.status);
+    if (row.notes == nullptr) {
+      EXPECT_EQ(read_text(dir / "ans"), answer(5, 6));
+      EXPECT_EQ(read_text(dir / "errlog"), "");
+    } else {
+      EXPECT_NE(read_text(dir / "errlog").find(row.notes), std::string::npos) << read_text(dir / "errlog");
+      EXPECT_FALSE(std::filesystem::exists(dir / "ans"));
+    }
+  }
+}
+
 TEST_F(atlook, missing_database_ends_with_99_before_the_files_are_touched) {
   std::filesystem::remove(dir / "file.db");
   write_text(dir / "errlog", "");

@@ -105,6 +105,12 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
        "a DBNAME the open refuses"},
       {"file.db", {{"DBPATH", std::string(300, 'd')}}, n, environment_lines("file.db"), 1,
        "a path too long is never cut"},
+      {"file.db", {{"DBPATH", std::string(64 * 1024, 'd')}}, n, environment_lines("file.db"), 1,
+       "a DBPATH of 64 KiB"},
+      {"file.db", {{"DBNAME", std::string(64 * 1024, 'n')}}, n, environment_lines("file.db"), 1,
+       "a DBNAME of 64 KiB"},
+      {"file.db", {{"KESTA", std::string(64 * 1024, 'k')}}, n, warning("file.db") + copy_note("file.db") + prompt,
+       2, "a KESTA of 64 KiB is read only for a report"},
       {"a_very_long_name.db", {}, n,
        warning("a_very_long_name.db") + "a_very_long_name.db is too long a name for the data base open (at most 15 characters):\n"
        "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",

@@ -2,6 +2,15 @@
 // are beside the file, and the next run says how to get them back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <sys/wait.h>
+
 #include "byteflip_fixture.h"
 #include "conversion_source.h"
 #include "records/layout.h"
@@ -93,6 +102,77 @@ TEST(SafetyCopy, InterruptTermHangupAndPipeWaitUntilTheConversionIsDone) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_bytes(dir / "file.db"), clean);
     EXPECT_FALSE(fs::exists(dir / copy_name));
+  }
+}
+
+// Sent from outside while byteflip waits at its question: nothing has been
+// touched yet, so each signal ends it as it ends any program, and the file
+// is as it was, with no copy made.
+TEST(SafetyCopy, ASignalAtTheQuestionEndsItBeforeAnythingIsChanged) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    temp_dir dir("byteflip_asked");
+    build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+    auto original = read_bytes(dir / "file.db");
+    // Standard input is a pipe this test holds open and never writes.
+    std::string command = "cd " + shell_quoted(dir.path().string()) +
+                          " && exec env -u DBPATH -u DBNAME -u KESTA sh -c 'echo $$ > ../" +
+                          dir.path().filename().string() + ".pid; exec " + byteflip_program +
+                          " file.db 2>../" + dir.path().filename().string() + ".err'";
+    std::FILE* input = popen(command.c_str(), "w");
+    ASSERT_NE(input, nullptr);
+    fs::path err = dir.path().parent_path() / (dir.path().filename().string() + ".err");
+    fs::path pid = dir.path().parent_path() / (dir.path().filename().string() + ".pid");
+    for (int wait = 0; wait < 200 && read_text(err).find("Proceed? (y or n) ") == std::string::npos; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(read_text(err).find("Proceed? (y or n) "), std::string::npos) << read_text(err);
+    ASSERT_EQ(kill(std::atoi(read_text(pid).c_str()), signal_number), 0);
+    int status = pclose(input);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(read_bytes(dir / "file.db"), original);
+    EXPECT_FALSE(fs::exists(dir / copy_name));
+    fs::remove(err);
+    fs::remove(pid);
+  }
+}
+
+// A foreign file cut short anywhere: refused by the header test with the
+// file untouched, or stopped by a report with the original in the copy, or
+// converted as far as it goes; never a crash.
+TEST(SafetyCopy, AFileCutShortIsRefusedOrItsOriginalKept) {
+  temp_dir source_dir("byteflip_source");
+  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
+  const auto whole = read_bytes(source_dir / "file.db");
+  const long size = static_cast<long>(whole.size());
+  const long x = text_area_x(3, 15, 2), y = text_area_y(3, 15, 2);
+  const long cuts[] = {0, 1, HDR_NREC + 1, HDR_SDAREA, HDR_SDAREA + 3, HEADER_SIZE - 1, descriptor_position(2) + 5,
+                       schema_start(3) + 10, x + 2, y + 6, size / 2, size - 1};
+  for (long cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    temp_dir dir("byteflip_cut");
+    std::vector<std::uint8_t> original(whole.begin(), whole.begin() + cut);
+    write_bytes(dir / "file.db", original);
+    write_text(dir / "errlog", "");
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+    switch (result.status) {
+      case 1:
+        EXPECT_TRUE(result.err.ends_with("Corrupted data base header\n") ||
+                    result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
+            << result.err;
+        EXPECT_EQ(read_bytes(dir / "file.db"), original);
+        EXPECT_FALSE(fs::exists(dir / copy_name));
+        break;
+      case 99:
+        EXPECT_NE(read_text(dir / "errlog").find("Notes: "), std::string::npos);
+        ASSERT_TRUE(fs::exists(dir / copy_name));
+        EXPECT_EQ(read_bytes(dir / copy_name), original);
+        break;
+      case 0:
+        EXPECT_FALSE(fs::exists(dir / copy_name));
+        break;
+      default:
+        ADD_FAILURE() << "status " << result.status << "\n" << result.err;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
-// Every host call of a scenario failed in turn: the Nth open, read, write,
-// lseek or close fails with EIO; every write also comes up short once, and
-// short with the disk then full.
+// Every host call of a scenario failed in turn: the Nth call of any kind
+// (open, read, write, lseek, close, spawn, fsync, rename, unlink, ...) fails
+// with EIO; every write and kernel copy also comes up short once, and short
+// with the disk then full.
 // Whatever fails, the program ends with its result or with a report or
 // clear message and a non-zero status; never a crash or a hang, never a
 // half-written output, and the error log holds whole entries only.
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "../byteflip/conversion_source.h"
 #include "../tools/db_fixture.h"
+#include "db_create.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ int walk(const std::string& command, const temp_dir& dir, const std::function<vo
   int runs = 0;
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     std::vector<std::string> specs = {std::to_string(n) + ":5"};
-    if (calls[n - 1] == "write") {
+    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range") {
       specs.push_back(std::to_string(n) + ":short");
       specs.push_back(std::to_string(n) + ":full");
     }
@@ -167,6 +170,168 @@ TEST(HostFaultWalk, ErrorLogAppend) {
       EXPECT_NE(result.err.find("Notes: put failed\nErrno: "), std::string::npos)
           << why << ": neither an entry nor the reason";
     }
+  });
+}
+
+// The files of a folder but those the walk itself writes there.
+std::vector<std::string> files_of(const temp_dir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr" && name != "status" && name != "calls.log") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A foreign file converted while any one call fails: either the whole
+// conversion, or a clear end with the original safe, in the file itself or
+// in the safety copy beside it.
+TEST(HostFaultWalk, ByteflipOnAForeignFile) {
+  temp_dir dir{"kesta_faults"};
+  kesta::dbtool::create_database(conversion_source(), (dir / "foreign.db").string(),
+                                 kesta::dbtool::byte_order::both, kesta::dbtool::byte_order::native);
+  const auto original = read_bytes(dir / "foreign.db");
+  fs::remove(dir / "foreign.db");
+  write_text(dir / "answer", "y\n");
+  const std::string copy = "file.db.before-byteflip";
+  auto reset = [&] {
+    write_bytes(dir / "file.db", original);
+    fs::remove(dir / copy);
+    write_text(dir / "errlog", "");
+  };
+  const std::string command = "env -u DBPATH -u DBNAME KESTA=" + shell_quoted(KESTA_BINARY_DIR "/data") + " " +
+                              std::string(BYTEFLIP_FAULTS) + " file.db <answer";
+  reset();
+  child_result clean_run = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+  ASSERT_EQ(clean_run.status, 0) << clean_run.err;
+  const auto converted = read_bytes(dir / "file.db");
+  ASSERT_NE(converted, original);
+  int runs = walk(command, dir, reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    std::string log = read_text(dir / "errlog");
+    EXPECT_TRUE(std::regex_match(log, whole_entries)) << why << "\nerrlog: " << log;
+    const auto now = read_bytes(dir / "file.db");
+    bool has_copy = fs::exists(dir / copy);
+    if (has_copy) {
+      EXPECT_TRUE(read_bytes(dir / copy) == original) << why << ": the copy is not the original";
+    }
+    if (now != original && now != converted) {
+      EXPECT_TRUE(has_copy) << why << ": half converted, no copy";
+    }
+    std::vector<std::string> expected = {"answer", "errlog", "file.db"};
+    if (has_copy) expected.push_back(copy);
+    EXPECT_EQ(files_of(dir), expected) << why;
+    switch (result.status) {
+      case 0:
+        EXPECT_TRUE(now == converted) << why << ": a wrong conversion";
+        EXPECT_FALSE(has_copy) << why;
+        break;
+      case 1:  // a message of byteflip's own, the last thing it wrote
+        EXPECT_TRUE(result.err.size() > 1 && result.err.back() == '\n') << why;
+        EXPECT_FALSE(result.err.ends_with("Corrupted data base header\n") ||
+                     result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
+            << why << ": a failed call is taken for a damaged file";
+        EXPECT_EQ(result.err.find("Process complete."), result.err.rfind("Process complete.")) << why;
+        if (has_copy && now == converted) {  // done, but the copy is still there: said so
+          EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
+                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos)
+              << why;
+        }
+        if (result.err.find("was not modified") != std::string::npos) {
+          EXPECT_TRUE(now == original) << why;
+          EXPECT_FALSE(has_copy) << why;
+        }
+        break;
+      case 99:  // reported: in the log, or on standard error without an entry
+        // The notice of a record-layer report, or the catalogue's of a failed open, or its
+        // numbers when the catalogue itself is what could not be read.
+        EXPECT_TRUE(result.err.find("Please check the error log.") != std::string::npos ||
+                    result.err.find("The error log errlog in the database directory") != std::string::npos ||
+                    result.err.find("Message number 5.") != std::string::npos)
+            << why;
+        EXPECT_TRUE(!log.empty() || result.err.find("Notes: ") != std::string::npos) << why << ": no entry";
+        break;
+      default:
+        ADD_FAILURE() << why << ": no such end of byteflip";
+    }
+  });
+  EXPECT_GT(runs, 30);
+}
+
+// zetc replacing a database while any one call fails: at the database's
+// name there is the old file or the whole new one, never a part, and no
+// temporary file is left beside it.
+TEST(HostFaultWalk, ZetcWritingADatabase) {
+  temp_dir dir{"kesta_faults"};
+  const std::string old_source = "record OLD \"Old\"\n  field A integer \"A\"\nend\n";
+  const std::string new_source = "hash 31\nrecord CUST \"Customers\"\n  key CUSTNO\n"
+                                 "  field CUSTNO text 4 \"Customer number\"\n"
+                                 "  field BALANCE money \"Balance\"\nend\n"
+                                 "record ORDER \"Orders\"\n  field QTY integer \"Quantity\"\nend\n"
+                                 "link CUST ORDER\n";
+  const std::string command = "env -u DBNAME " + std::string(ZETC_FAULTS) + " fields.zet zet.err";
+  auto compile = [&](const std::string& source) {
+    write_text(dir / "fields.zet", source);
+    fs::remove(dir / "file.db");
+    child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err << read_text(dir / "zet.err");
+    return read_bytes(dir / "file.db");
+  };
+  const auto old_db = compile(old_source);
+  const auto new_db = compile(new_source);
+  ASSERT_NE(old_db, new_db);
+  auto reset = [&] {
+    write_bytes(dir / "file.db", old_db);
+    write_text(dir / "zet.err", "old errors\n");
+  };
+  walk(command, dir, reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    const auto now = read_bytes(dir / "file.db");
+    EXPECT_TRUE(now == old_db || now == new_db) << why << ": a part of a database";
+    EXPECT_EQ(read_text(dir / "fields.zet"), new_source) << why;
+    EXPECT_EQ(files_of(dir), (std::vector<std::string>{"fields.zet", "file.db", "zet.err"})) << why;
+    std::string errors = read_text(dir / "zet.err");
+    switch (result.status) {
+      case 0:
+        EXPECT_TRUE(now == new_db) << why;
+        EXPECT_EQ(errors, "") << why;
+        break;
+      case 1:  // said in the error file, or on standard error when that failed
+        EXPECT_TRUE(errors.rfind("fields.zet:", 0) == 0 ||
+                    result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
+            << why << "\nzet.err: " << errors;
+        break;
+      default:
+        ADD_FAILURE() << why << ": no such end of zetc";
+    }
+  });
+}
+
+// zetc finding an error while any one call fails: the error file holds the
+// error, or the source that could not be read, or standard error says the
+// error file could not be written; the database stays as it was.
+TEST(HostFaultWalk, ZetcWritingItsErrorFile) {
+  temp_dir dir{"kesta_faults"};
+  write_text(dir / "fields.zet", "record A \"A\"\n  field X nosuch \"X\"\nend\n");
+  const std::string command = "env -u DBNAME " + std::string(ZETC_FAULTS) + " fields.zet zet.err";
+  child_result clean = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+  ASSERT_EQ(clean.status, 1);
+  const std::string reported = read_text(dir / "zet.err");
+  ASSERT_EQ(reported.rfind("fields.zet:2:11: error: unknown type \"nosuch\"", 0), 0u) << reported;
+  auto reset = [&] {
+    write_text(dir / "file.db", "old bytes");
+    write_text(dir / "zet.err", "old errors\n");
+  };
+  walk(command, dir, reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    EXPECT_EQ(result.status, 1) << why;
+    EXPECT_EQ(read_text(dir / "file.db"), "old bytes") << why;
+    std::string errors = read_text(dir / "zet.err");
+    EXPECT_TRUE(errors == reported ||
+                errors.rfind("fields.zet:1:1: error: cannot read the source: ", 0) == 0 ||
+                result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
+        << why << "\nzet.err: " << errors;
   });
 }
 

@@ -145,6 +145,7 @@ TEST(zetc, the_demo_source_compiles_and_its_deliberate_mistake_is_reported_when_
 }
 
 TEST(zetc, dbname_names_the_database_when_it_is_a_valid_plain_name) {
+  static const std::string huge_name(64 * 1024, 'n');
   struct row {
     const char* dbname;
     const char* written;
@@ -155,6 +156,7 @@ TEST(zetc, dbname_names_the_database_when_it_is_a_valid_plain_name) {
       {"a\\b.db", "file.db"},
       {"sub/x.db", "file.db"},         // never out of the source's directory
       {"..", "file.db"},
+      {huge_name.c_str(), "file.db"},  // 64 KiB
   };
   for (const auto& row : rows) {
     temp_dir dir;

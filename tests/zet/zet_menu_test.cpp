@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "records/layout.h"
 #include "zet_fixture.h"
 
 namespace kesta_test {
@@ -246,6 +247,27 @@ TEST_F(zet_test, header_mode_paints_the_header_of_the_named_program) {
   EXPECT_EQ(result.screen, "") << "no title record: the screen is not touched";
 }
 
+// A dictionary whose hash table has no empty slot: every search ends after
+// one round, the records in it are found, and a name not in it is not.
+TEST_F(zet_test, a_dictionary_hash_table_without_an_empty_slot) {
+  std::string source = dictionary_source(true);
+  source.insert(1, R"("header": {"hash_slots": 3}, )");   // the system record and two programs
+  kesta::dbtool::create_database(source, (db() / "kesta.db").string());
+  const auto file = read_bytes(db() / "kesta.db");
+  const std::int32_t start = kesta::get_int32(file.data() + kesta::HDR_HTLSTRT);
+  ASSERT_EQ(kesta::get_int32(file.data() + kesta::HDR_HTLTH), 3);
+  for (long slot = 0; slot < 3; ++slot)
+    ASSERT_NE(kesta::get_int32(file.data() + 2 * kesta::slot_address(start, slot) + kesta::SLOT_RECORD),
+              kesta::SLOT_EMPTY) << "slot " << slot;
+  zet_result result = run({"XYZ"}, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.screen.find("[XYZ]"), std::string::npos) << result.screen;
+  EXPECT_NE(result.screen.find("Thirty characters of a title!!"), std::string::npos) << result.screen;
+  result = run({"nobody"}, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.screen, "") << "no title record: the screen is not touched";
+}
+
 TEST_F(zet_test, values_too_long_for_the_buffers_stop_before_anything_is_drawn) {
   struct row {
     const char* name;
@@ -279,6 +301,50 @@ TEST_F(zet_test, values_too_long_for_the_buffers_stop_before_anything_is_drawn) 
     env["DBPATH"] = db().string();
     env["EDIT"] = (bin() / "editor").string();
   }
+}
+
+// Values of 64 KiB in every variable zet reads, each with the end its owner
+// gave it: a refusal before anything is drawn, a terminal type cut to its
+// nine characters, or a menu that works on (a name that cannot be a
+// database's is not the dictionary's concern, a catalogue that cannot be
+// found shows the numbers, a print line too long runs nothing).
+TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
+  const std::string huge(64 * 1024, 'v');
+  fs::copy_file(KESTA_BINARY_DIR "/data/TERMCAP", kesta() / "TERMCAP");
+  write_text(db() / "fields.zet", "x\n");
+  struct row {
+    const char* name;
+    std::string keys;
+    int status;
+    std::string errors;
+    std::string screen;   // "*": not compared
+  };
+  const std::string compile_clean = menu() + typed('c') + at(1, 23) + "Compiling" + at(1, 23) + clear_line;
+  const row rows[] = {
+      {"DBPATH", BACK, 1, "zet: DBPATH is too long: at most 214 characters\n", ""},
+      {"DBNAME", BACK, 0, "", LEAVE},
+      {"KESTA", "c\rk" + BACK, 0, "",
+       compile_clean + esc("[7m") + "Message number 1601. ->->" + esc("[0m") + at(1, 23) + clear_line + LEAVE},
+      {"TERM", BACK, 1, "The terminal type, vvvvvvvvv, is not in the termcap file.\n", ""},
+      {"TERMCAP", BACK, 1, "Unable to open the termcap file.\n", ""},
+      {"EDIT", BACK, 1, "zet: EDIT is too long: at most 225 characters\n", ""},
+      {"SPOOLER", "p\r" + BACK, 0, "", "*"},
+      {"DATETP", BACK, 0, "", menu(ROUND_MENU) + clear_all},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto saved = env;
+    env[r.name] = huge;
+    zet_result result = run({}, r.keys);
+    env = saved;
+    EXPECT_EQ(result.status, r.status);
+    EXPECT_EQ(result.errors, r.errors);
+    if (r.screen != "*") {
+      EXPECT_EQ(result.screen, r.screen);
+    }
+  }
+  EXPECT_TRUE(calls("spooler").empty()) << "a print line too long runs nothing";
+  EXPECT_TRUE(calls("editor").empty());
 }
 
 TEST_F(zet_test, the_dictionary_is_copied_into_a_database_directory_without_one) {

@@ -3,9 +3,13 @@
 // leaves the terminal as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/tmux_session.h"
 #include "zet_fixture.h"
@@ -143,6 +147,56 @@ TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
     expect_terminal_as_it_was();
     if (failure) {
       EXPECT_NE(read_text(db() / "errlog").find("Program: zet"), std::string::npos);
+    }
+  }
+}
+
+// A signal at each prompt: SIGTERM and SIGHUP end zet as they would any
+// program, with the terminal put back; the interrupt is ignored at every
+// prompt, and zet goes on waiting there.
+TEST_F(zet_tmux_test, a_signal_at_any_prompt_leaves_the_terminal_as_it_was) {
+  install_dictionary(true);
+  write_text(db() / "fields.zet", "record A\nend\n");
+  env["zetc_status"] = "1";   // the compiler finds errors: the two questions follow
+  struct prompt {
+    const char* why;
+    std::vector<std::pair<const char*, const char*>> steps;   // keys, then what is shown
+  };
+  const prompt prompts[] = {
+      {"the menu", {{nullptr, "[E]dit"}}},
+      {"the message after a failed Compile", {{nullptr, "[E]dit"}, {"c Enter", "M1600 ->->"}}},
+      {"the question of the error file",
+       {{nullptr, "[E]dit"}, {"c Enter", "M1600 ->->"}, {"Enter", "the ZET error file: zet.err? <y/n>"}}},
+      {"the question of the source file",
+       {{nullptr, "[E]dit"}, {"c Enter", "M1600 ->->"}, {"Enter", "the ZET error file: zet.err? <y/n>"},
+        {"n Enter", "the ZET source file: fields.zet? <y/n>"}}},
+  };
+  const struct {
+    const char* name;
+    const char* exit;   // nullptr: ignored
+  } signals[] = {{"TERM", "EXIT=143"}, {"HUP", "EXIT=129"}, {"INT", nullptr}};
+  for (const prompt& p : prompts) {
+    for (const auto& sig : signals) {
+      SCOPED_TRACE(std::string(p.why) + ", SIG" + sig.name);
+      tmux_session pane(pane_command());
+      ASSERT_TRUE(pane.started());
+      std::vector<std::string> shown;
+      for (const auto& [keys, text] : p.steps) {
+        if (keys != nullptr) pane.keys(keys);
+        shown = pane.wait_for(text);
+      }
+      signal_zet(sig.name);
+      if (sig.exit == nullptr) {
+        // Still at the prompt, waiting; then a signal that ends it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> now = pane.rows();
+        EXPECT_EQ(now, shown) << tmux_session::joined(now);
+        signal_zet("TERM");
+      }
+      std::vector<std::string> seen = pane.wait_for("EXIT=");
+      EXPECT_NE(tmux_session::joined(seen).find(sig.exit != nullptr ? sig.exit : "EXIT=143"), std::string::npos)
+          << tmux_session::joined(seen);
+      expect_terminal_as_it_was();
     }
   }
 }

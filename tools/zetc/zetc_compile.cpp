@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "db_create.h"
 #include "db_record_count.h"
 #include "dict/db_open.h"
+#include "platform/host_files.h"
 #include "zet_source.h"
 
 namespace kesta::zetc {
@@ -39,22 +38,23 @@ bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, s
     fault = "it is a folder";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  int handle = host_open_native(path.c_str(), HOST_O_RDONLY | HOST_O_BINARY, 0);
+  if (handle < 0) {
     fault = reason(errno);
     return false;
   }
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > limit) {
-    fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
-    return false;
+  bytes.clear();
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    int got = host_read(handle, chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (got < 0) fault = reason(errno);
+    else if (bytes.size() + static_cast<std::size_t>(got) > limit)
+      fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
+    if (got <= 0 || !fault.empty()) break;
+    bytes.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    fault = reason(errno);
-    return false;
-  }
-  return true;
+  host_close(handle);
+  return fault.empty();
 }
 
 // Why the database at `path` may not be replaced, or empty when it may.
@@ -82,19 +82,37 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
          "; zetc replaces only a database without records";
 }
 
+// The error file, emptied at the start; its lines go out at the close.
 class error_file {
  public:
-  explicit error_file(const std::string& path) : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
-    if (!out_) fault_ = errno;
+  explicit error_file(const std::string& path)
+      : path_(path),
+        handle_(host_open_native(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
+                                 HOST_S_IREAD | HOST_S_IWRITE)) {
+    if (handle_ < 0) fault_ = errno;
   }
-  bool opened() const { return fault_ == 0; }
-  void add(const std::string& line) { out_ << line << '\n'; }
-  // Closes the file; false (with the message on standard error) when what
-  // was written did not all get there.
+  ~error_file() {
+    if (handle_ >= 0) host_close(handle_);
+  }
+  error_file(const error_file&) = delete;
+  error_file& operator=(const error_file&) = delete;
+
+  bool opened() const { return handle_ >= 0; }
+  void add(const std::string& line) { text_ += line + '\n'; }
+  // Writes the lines and closes the file; false (with the message on
+  // standard error) when what was written did not all get there.
   bool close() {
-    out_.close();
-    if (out_) return true;
-    complain(errno);
+    int error = 0;
+    std::size_t done = 0;
+    while (error == 0 && done < text_.size()) {
+      int put = host_write(handle_, text_.data() + done, static_cast<unsigned>(text_.size() - done));
+      if (put <= 0) error = put < 0 ? errno : ENOSPC;
+      else done += static_cast<std::size_t>(put);
+    }
+    if (host_close(handle_) != 0 && error == 0) error = errno;
+    handle_ = -1;
+    if (error == 0) return true;
+    complain(error);
     return false;
   }
   void complain(int error) const {
@@ -105,7 +123,8 @@ class error_file {
 
  private:
   std::string path_;
-  std::ofstream out_;
+  int handle_;
+  std::string text_;
   int fault_ = 0;
 };
 
