@@ -307,6 +307,73 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   EXPECT_EQ(r.err, "zetc: the error file " + source + " is the source; nothing done\n");
   EXPECT_EQ(read_text(dir / "fields.zet"), shop_zet);
   EXPECT_FALSE(fs::exists(dir / "file.db"));
+
+  // Nor may DBNAME make the database the source or the error file, even
+  // one not there yet.
+  std::string errors = (dir / "zet.err").string();
+  fs::remove(errors);
+  r = run_zetc(dir, source + " " + errors, "DBNAME=zet.err");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: the error file " + errors + " is the database; nothing done\n");
+  EXPECT_FALSE(fs::exists(errors));
+  write_text(dir / "fields.zet", "");
+  r = run_zetc(dir, source + " " + errors, "DBNAME=fields.zet");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: the database " + source + " is the source; nothing done\n");
+  EXPECT_EQ(read_text(dir / "fields.zet"), "");
+}
+
+}  // namespace
+
+namespace {
+
+#define STATEMENT_WORDS \
+  "a statement begins with hash, record, end, key, length, per extent, extents, field, password or link"
+
+// zetc run the ways a Linux shell runs it. Each command runs in a fresh
+// folder holding fields.zet (the clean shop source, or `source`), with Z the
+// compiler; the database must come out as dbtool writes it, where `db` says.
+TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
+  struct row {
+    const char* how;
+    const char* command;
+    const char* db;          // where the database is written, from the folder
+    int status;
+    const char* out;         // standard output, when it matters
+    const char* err = "";    // what standard error holds
+  } rows[] = {
+      // A source from a stream has no folder of its own: the database goes
+      // to the current one, never into /dev.
+      {"source from a pipe", "mkdir run && cd run && cat ../fields.zet | $Z /dev/stdin zet.err", "run/file.db", 0, ""},
+      {"source from a redirection", "mkdir run && cd run && $Z /dev/stdin zet.err < ../fields.zet", "run/file.db", 0, ""},
+      {"source from a process", "mkdir run && cd run && $Z /dev/fd/3 zet.err 3< ../fields.zet", "run/file.db", 0, ""},
+      {"every standard handle closed", "$Z fields.zet zet.err <&- >&- 2>&-", "file.db", 0, ""},
+      {"CR LF line ends", "sed 's/$/\\r/' fields.zet > crlf && mv crlf fields.zet && $Z fields.zet zet.err", "file.db", 0, ""},
+      {"errors appended to a log on standard output, kept as it was",
+       "echo earlier; printf 'fild\\n' > bad.zet; $Z bad.zet /dev/stdout", "", 1,
+       "earlier\nbad.zet:1:1: error: unknown word \"fild\"; " STATEMENT_WORDS "\n"},
+      {"errors into a pipe that nobody reads: a failed write, not a signal",
+       "printf 'fild\\n' > bad.zet; { $Z bad.zet /dev/stdout 2>&3; echo $? > st; } 3>&2 | true; exit $(cat st)", "", 1, "",
+       "zetc: cannot write the error file /dev/stdout: Broken pipe\n"},
+      {"a clean compile with the error file on standard output writes nothing there",
+       "$Z fields.zet /dev/stdout", "file.db", 0, ""},
+  };
+  for (const auto& row : rows) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", shop_zet);
+    child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && Z=" + shell_quoted(zetc) + " && (" +
+                                   row.command + ")",
+                               dir.path());
+    EXPECT_EQ(r.status, row.status) << row.how << ": " << r.err;
+    EXPECT_EQ(r.out, row.out) << row.how;
+    EXPECT_EQ(r.err, row.err) << row.how;
+    if (std::string(row.db).empty()) continue;
+    build_db(dir / "json.db", shop_json);
+    EXPECT_TRUE(fs::exists(dir / row.db)) << row.how;
+    if (fs::exists(dir / row.db)) {
+      EXPECT_EQ(read_bytes(dir / row.db), read_bytes(dir / "json.db")) << row.how;
+    }
+  }
 }
 
 }  // namespace

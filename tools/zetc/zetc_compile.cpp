@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 #include <vector>
 
@@ -27,9 +28,26 @@ constexpr std::uintmax_t DATABASE_LIMIT = 1u << 30;   // the builder's own bound
 
 std::string reason(int error) { return std::strerror(error); }
 
+// One file under two names, or one name for a file yet to be made.
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ignored;
-  return fs::equivalent(a, b, ignored);
+  if (fs::equivalent(a, b, ignored)) return true;
+  fs::path full_a = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
+  fs::path full_b = fs::weakly_canonical(fs::absolute(b, ignored), ignored);
+  return !full_a.empty() && full_a == full_b;
+}
+
+// Where the database goes: beside the source as it is named. A source read
+// from a stream (/dev/stdin, /dev/fd/N, a process's /proc entry) has no
+// database directory: the database goes to the current one, as a compiler
+// writes its output.
+fs::path database_directory(const fs::path& source) {
+  std::error_code ec;
+  fs::path dir = source.parent_path();
+  fs::path real = fs::weakly_canonical(fs::absolute(dir.empty() ? fs::path(".") : dir, ec), ec);
+  auto top = real.begin();
+  if (!ec && top != real.end() && ++top != real.end() && (*top == "dev" || *top == "proc")) return {};
+  return dir;
 }
 
 // The whole file, or an error text.
@@ -82,19 +100,46 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
          "; zetc replaces only a database without records";
 }
 
+// The standard stream `path` names, if it names one: zetc then writes
+// there at the stream's place, and never empties what the caller sent
+// there before (a log that `>>` appends to, say).
+std::FILE* standard_stream(const std::string& path) {
+  std::error_code ignored;
+  if (fs::equivalent(path, "/dev/stdout", ignored)) return stdout;
+  if (fs::equivalent(path, "/dev/stderr", ignored)) return stderr;
+  return nullptr;
+}
+
 class error_file {
  public:
-  explicit error_file(const std::string& path) : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
-    if (!out_) fault_ = errno;
+  explicit error_file(const std::string& path) : path_(path), out_(standard_stream(path)) {
+    if (out_ != nullptr) return;
+    own_ = true;
+    out_ = std::fopen(path.c_str(), "wb");
+    if (out_ == nullptr) fault_ = errno;
   }
+  ~error_file() {
+    if (own_ && out_ != nullptr) std::fclose(out_);
+  }
+  error_file(const error_file&) = delete;
+  error_file& operator=(const error_file&) = delete;
+
   bool opened() const { return fault_ == 0; }
-  void add(const std::string& line) { out_ << line << '\n'; }
+  void add(const std::string& line) {
+    if (fault_ == 0 && (std::fputs(line.c_str(), out_) == EOF || std::fputc('\n', out_) == EOF))
+      fault_ = errno != 0 ? errno : EIO;
+  }
   // Closes the file; false (with the message on standard error) when what
   // was written did not all get there.
   bool close() {
-    out_.close();
-    if (out_) return true;
-    complain(errno);
+    if (fault_ == 0 && std::fflush(out_) != 0) fault_ = errno != 0 ? errno : EIO;
+    if (own_) {
+      if (std::fclose(out_) != 0 && fault_ == 0) fault_ = errno != 0 ? errno : EIO;
+      out_ = nullptr;
+      own_ = false;
+    }
+    if (fault_ == 0) return true;
+    complain(fault_);
     return false;
   }
   void complain(int error) const {
@@ -105,7 +150,8 @@ class error_file {
 
  private:
   std::string path_;
-  std::ofstream out_;
+  std::FILE* out_ = nullptr;
+  bool own_ = false;
   int fault_ = 0;
 };
 
@@ -122,10 +168,14 @@ std::string database_name() {
 
 int compile(const compile_request& request) {
   fs::path source(request.source);
-  fs::path database = source.parent_path() / request.db_name;
+  fs::path database = database_directory(source) / request.db_name;
   if (same_file(request.errors, source) || same_file(request.errors, database)) {
     std::fprintf(stderr, "zetc: the error file %s is the %s; nothing done\n", request.errors.c_str(),
                  same_file(request.errors, source) ? "source" : "database");
+    return 1;
+  }
+  if (same_file(source, database)) {
+    std::fprintf(stderr, "zetc: the database %s is the source; nothing done\n", database.c_str());
     return 1;
   }
   error_file errors(request.errors);
