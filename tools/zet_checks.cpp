@@ -192,6 +192,20 @@ class schema_checker {
         error(at, "the schema outgrows the file here: its texts would start at byte " +
                       std::to_string(x) + ", past 32767");
       }
+      // What comes after the file's end is not laid out: its words would
+      // only repeat that the schema does not fit.
+      if (schema_reported) outgrown(item);
+    }
+  }
+
+  void outgrown(const zet_item& item) {
+    if (item.kind == zet_item::record) {
+      s_.records[item.index].faulty = true;
+    } else if (item.kind == zet_item::field) {
+      s_.records[s_.fields[item.index].record].faulty = true;
+    } else {
+      for (long r : {link_types_[item.index].first, link_types_[item.index].second})
+        if (r >= 0) s_.records[static_cast<std::size_t>(r)].faulty = true;
     }
   }
 

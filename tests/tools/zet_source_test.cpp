@@ -71,10 +71,13 @@ const broken_source broken_sources[] = {
      "f.zet:3:22: error: the key field K starts at word 3, not 4\n"
      "f.zet:4:9: error: field L (words 3 to 5) overlaps field K (word 4)\n"
      "f.zet:5:9: error: field M (word 5) overlaps field L (words 3 to 5)\n"},
-    {"fields past word 32767, placed or given",
-     "record A\n  field F text 32767\n  field G text 32767\nend\nrecord B\n  field H text 6 at 32766\nend\n",
+    {"fields past word 32767, placed or given; none is placed on the last word",
+     "record A\n  field F text 32767\n  field G text 32767\n  field G2 integer\n  field G3 integer\nend\n"
+     "record B\n  field H text 6 at 32766\nend\n",
      "f.zet:3:9: error: field G ends past word 32767\n"
-     "f.zet:6:9: error: field H ends past word 32767\n"},
+     "f.zet:4:9: error: field G2 ends past word 32767\n"
+     "f.zet:5:9: error: field G3 ends past word 32767\n"
+     "f.zet:8:9: error: field H ends past word 32767\n"},
     {"statements in the wrong place", "field X integer\nend\nrecord A\nrecord B\n",
      "f.zet:1:1: error: field belongs inside a record: between record and end\n"
      "f.zet:2:1: error: end without a record\n"
@@ -128,6 +131,13 @@ TEST(zet_source, limits_of_the_layout_are_reported_where_the_source_passes_them)
   EXPECT_EQ(error_lines(types), "f.zet:511:1: error: more than 255 record types\n");
   // X = 480 + 12 * NFLD with one record type: field 2691 puts it at 32772.
   EXPECT_EQ(error_lines(fields + "end\n"),
+            "f.zet:2692:3: error: the schema outgrows the file here: its texts would start at byte "
+            "32772, past 32767\n");
+  // A record type the file cannot hold is not laid out word by word: its
+  // fields past word 32767 (from field 2185 on) would only echo that.
+  std::string wide = fields;
+  for (std::size_t at = 0; (at = wide.find(" integer\n", at)) != std::string::npos;) wide.replace(at, 9, " text 30\n");
+  EXPECT_EQ(error_lines(wide + "end\nrecord B\nend\n"),
             "f.zet:2692:3: error: the schema outgrows the file here: its texts would start at byte "
             "32772, past 32767\n");
   // 91 bytes a string: the 361st passes 32767.
