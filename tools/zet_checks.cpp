@@ -145,6 +145,21 @@ class schema_checker {
       else
         password_field_.push_back(it->second);
     }
+    std::map<std::size_t, zet_pos> indexed;
+    for (auto& x : s_.indexes) {
+      auto it = names[x.record].find(x.field.value);
+      if (it == names[x.record].end()) {
+        error(x.field.at, "index for " + x.field.value + ", which is not a field of " +
+                              s_.records[x.record].name.value, x.record);
+        continue;
+      }
+      auto [first, fresh] = indexed.emplace(it->second, x.at);
+      if (!fresh)
+        error(x.field.at, "field " + x.field.value + " is already indexed at " + at_line(first->second),
+              x.record);
+      else
+        index_field_.push_back(it->second);
+    }
   }
 
   void resolve_links() {
@@ -263,6 +278,18 @@ class schema_checker {
       }
       db.upasswd = records;
     }
+    // field.idx lists the indexed fields: btmapp entry i holds the position
+    // i - 1, and the descriptor word after it (word i) the field of the
+    // i-th index; the rest of an index is the index layer's, not ours.
+    if (!s_.indexes.empty() && index_field_.size() == s_.indexes.size()) {
+      field_idx_source idx;
+      idx.descriptors.push_back(0);
+      for (std::size_t i = 0; i < index_field_.size(); ++i) {
+        idx.descriptors.push_back(static_cast<std::int16_t>(model_number[index_field_[i]]));
+        idx.btmapp.push_back(static_cast<std::int16_t>(i));
+      }
+      db.field_idx = idx;
+    }
     return db;
   }
 
@@ -361,6 +388,7 @@ class schema_checker {
   std::vector<long> numbers_;                    // by source field
   std::vector<long> key_of_;                     // source field of each record's key, -1 = none
   std::vector<std::size_t> password_field_;      // source field of each password
+  std::vector<std::size_t> index_field_;         // source field of each index
   std::vector<std::pair<long, long>> link_types_;  // record indexes of each link, -1 = unknown
   std::vector<std::size_t> field_of_;            // source field of each model field
   std::vector<std::size_t> link_of_;             // source link of each model link

@@ -21,7 +21,7 @@ std::string error_lines(const std::string& source) {
 }
 
 #define STATEMENTS \
-  "a statement begins with hash, record, end, key, length, per extent, extents, field, password or link"
+  "a statement begins with hash, record, end, key, length, per extent, extents, field, password, index or link"
 
 struct broken_source {
   const char* why;
@@ -106,6 +106,12 @@ const broken_source broken_sources[] = {
      "f.zet:3:14: error: the password is longer than 23 characters\n"
      "f.zet:4:14: error: a password cannot begin with a blank: the file would read it as none\n"
      "f.zet:5:12: error: password for G, which is not a field of A\n"},
+    {"indexes: a field not in the record type, a field indexed twice",
+     "record A\n  field F integer\n  index F\n  index F\n  index G\n  index\nend\nindex F\n",
+     "f.zet:4:9: error: field F is already indexed at line 3\n"
+     "f.zet:5:9: error: index for G, which is not a field of A\n"
+     "f.zet:6:3: error: index needs a field name\n"
+     "f.zet:8:1: error: index belongs inside a record: between record and end\n"},
     {"settings given twice; words in any case", "Record A\n  KEY F\n  key F\n  Field F Integer\nEND\nhash 64\nhash 65\n",
      "f.zet:3:3: error: key is already given at line 2\n"
      "f.zet:7:1: error: hash is already given at line 6\n"},
@@ -157,6 +163,7 @@ record CUST "Customers"
   field CITY    text 20  "City"   number 3
   field BALANCE money    "Balance"
   password BALANCE "secret" "second"
+  index CITY
 end
 
 record ORDER "Orders"   # a comment after a statement
@@ -171,6 +178,7 @@ record ORDER "Orders"   # a comment after a statement
   field D       decimal
   field R       real
   field LOG     code 7 "\x41\\\"\xe9"
+  INDEX QTY
 end
 link CUST at 36 ORDER
 )";
@@ -196,7 +204,8 @@ const char* const full_json = R"({
     {"name": "LOG", "string": "A\\\"\u00e9", "record_type": "ORDER", "type": 7}
   ],
   "links": [{"type_a": "CUST", "type_b": "ORDER", "offset_a": 36}],
-  "upasswd": [{"field": 4, "password": "secret", "second": "second"}]
+  "upasswd": [{"field": 4, "password": "secret", "second": "second"}],
+  "field_idx": {"descriptors": [0, 3, 5], "btmapp": [0, 1]}
 })";
 
 TEST(zet_source, a_clean_source_builds_the_bytes_of_its_json_equivalent) {
@@ -205,9 +214,11 @@ TEST(zet_source, a_clean_source_builds_the_bytes_of_its_json_equivalent) {
   ASSERT_EQ(zet.errors.size(), 0u) << zet_error_line("f.zet", zet.errors[0]);
   replace_files(build_files(zet.db, records_source{}, (dir / "zet.db").string()));
   std::string zet_upasswd = read_text(dir / "upasswd");
+  auto zet_index = read_bytes(dir / "field.idx");
   build_db(dir / "json.db", full_json);
   EXPECT_EQ(read_bytes(dir / "zet.db"), read_bytes(dir / "json.db"));
   EXPECT_EQ(zet_upasswd, read_text(dir / "upasswd"));
+  EXPECT_EQ(zet_index, read_bytes(dir / "field.idx"));
   EXPECT_EQ(zet_upasswd.substr(0, 11), "    4secret");
 
   // What the builder computed: the key first, the link values after the
@@ -239,6 +250,7 @@ TEST(zet_source, the_documented_example_compiles) {
   EXPECT_EQ(zet.db.record_types.size(), 2u);
   EXPECT_EQ(zet.db.fields.size(), 12u);
   EXPECT_TRUE(zet.db.upasswd.has_value());
+  EXPECT_TRUE(zet.db.field_idx.has_value());
 }
 
 }  // namespace

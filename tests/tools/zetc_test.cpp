@@ -328,7 +328,7 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
 namespace {
 
 #define STATEMENT_WORDS \
-  "a statement begins with hash, record, end, key, length, per extent, extents, field, password or link"
+  "a statement begins with hash, record, end, key, length, per extent, extents, field, password, index or link"
 
 // zetc run the ways a Linux shell runs it. Each command runs in a fresh
 // folder holding fields.zet (the clean shop source, or `source`), with Z the
