@@ -14,7 +14,8 @@ echo "$depends" | grep -q libc6 || fail "no dependency on libc6 declared: $depen
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
-for f in usr/bin/ATLOOK usr/bin/dbtool usr/share/kesta/kesta.msg usr/share/kesta/TERMCAP \
+for f in usr/bin/ATLOOK usr/bin/dbtool usr/bin/zet usr/bin/zetc usr/share/doc/kesta/tools/ZET.md \
+         usr/share/kesta/kesta.msg usr/share/kesta/TERMCAP \
          usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/dbtool.1.gz usr/share/man/man5/kesta.5.gz \
          usr/share/doc/kesta/examples/file.json; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
@@ -32,6 +33,8 @@ kesta=$(KESTA=/opt/mine sh -c ". '$root/etc/profile.d/kesta.sh'; echo \"\$KESTA\
 version=$("$root/usr/bin/ATLOOK" -version)
 [ "$version" = "3.2-860623 KARNLCK   MULTI-USR 01" ] || fail "ATLOOK -version: $version"
 "$root/usr/bin/dbtool" --help >/dev/null || fail "dbtool --help failed"
+version=$("$root/usr/bin/zetc" -version)
+[ "$version" = "3.2-860623 KARNLCK   MULTI-USR 01" ] || fail "zetc -version: $version"
 
 # A lookup against the example database, made by the packaged builder.
 db=$work/db
