@@ -2,13 +2,13 @@
 // builder's writer.
 #include "zetc_compile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <iterator>
 #include <vector>
 
 #include "db_create.h"
@@ -50,8 +50,10 @@ fs::path database_directory(const fs::path& source) {
   return dir;
 }
 
-// The whole file, or an error text.
-bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, std::string& fault) {
+// The whole file, or an error text. No more than `limit` bytes are read,
+// whatever the file claims: a pipe or a device has no size to go by.
+template <typename Bytes>
+bool read_file(const fs::path& path, std::uintmax_t limit, Bytes& bytes, std::string& fault) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     fault = "it is a folder";
@@ -62,12 +64,26 @@ bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, s
     fault = reason(errno);
     return false;
   }
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > limit) {
+  auto too_large = [&] {
     fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
     return false;
+  };
+  std::uintmax_t size = fs::file_size(path, ec);
+  if (!ec && size > limit) return too_large();
+  bytes.clear();
+  if (!ec) bytes.reserve(static_cast<std::size_t>(size) + 1);
+  while (in) {
+    std::size_t have = bytes.size();
+    if (have > limit) return too_large();
+    // Within the room reserved for a file of known size (and one byte to
+    // see it grew), else a MiB at a time.
+    std::size_t piece = bytes.capacity() > have ? bytes.capacity() - have : std::size_t{1} << 20;
+    piece = std::min<std::size_t>(piece, std::size_t{1} << 20);
+    bytes.resize(have + piece);
+    in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(piece));
+    bytes.resize(have + static_cast<std::size_t>(in.gcount()));
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (bytes.size() > limit) return too_large();
   if (in.bad()) {
     fault = reason(errno);
     return false;
@@ -84,13 +100,14 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
     return name + " is not a plain file; zetc replaces only a database file";
   if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
     return name + " is read-only; zetc leaves it as it is";
-  std::string bytes, fault;
+  std::vector<std::uint8_t> bytes;
+  std::string fault;
   if (!read_file(path, DATABASE_LIMIT, bytes, fault))
     return name + " cannot be read (" + fault + "); zetc replaces only a database it can read";
   if (bytes.empty()) return {};
   long records = 0;
   try {
-    records = dbtool::records_in_use(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    records = dbtool::records_in_use(bytes);
   } catch (const dbtool::source_error& e) {
     return name + " is not a database zetc can read (" + e.what() +
            "); move it away to compile";
