@@ -14,6 +14,7 @@ namespace kesta::dbtool {
 namespace {
 
 constexpr long STRING_BLOCK_MAX = 32767;
+constexpr int KEY_BYTES_MAX = 256;   // keyed access compares keys in 256 bytes
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string at_line(zet_pos at) { return "line " + std::to_string(at.line); }
@@ -136,6 +137,12 @@ class schema_checker {
         error(rec.key->at, "key " + rec.key->value + " is not a field of " + rec.name.value, r);
       else
         key_of_[r] = static_cast<long>(it->second);
+      if (it == names[r].end() || !s_.fields[it->second].typed) continue;
+      const zet_field& key = s_.fields[it->second];
+      int bytes = field_storage_size(key.type_code, key.length);
+      if (bytes > KEY_BYTES_MAX)
+        error(rec.key->at, "key " + rec.key->value + " holds " + std::to_string(bytes) +
+                               " bytes; a key holds at most 256", r);
     }
     for (auto& p : s_.passwords) {
       auto it = names[p.record].find(p.field.value);

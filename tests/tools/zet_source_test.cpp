@@ -47,6 +47,9 @@ const broken_source broken_sources[] = {
      "record A\n  key Z\n  field K text 4\nend\nrecord B\n  field Z integer\nend\nlink A C\n",
      "f.zet:2:7: error: key Z is not a field of A\n"
      "f.zet:8:8: error: link to unknown record type \"C\"\n"},
+    {"a key longer than keyed access compares",
+     "record A\n  key K\n  field K text 257\nend\nrecord B\n  key K\n  field K hidden 256\nend\n",
+     "f.zet:2:7: error: key K holds 257 bytes; a key holds at most 256\n"},
     {"lengths and counts out of range",
      "record A\n  length 2\n  per extent 0\n  extents 11\n  field T text 0\n  field U code 9\n"
      "  field V text \"Vee\"\n  field W integer at 2\nend\nhash 0\nhash 1e3\nhash 123456789012345678901234567890\n",
