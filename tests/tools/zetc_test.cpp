@@ -300,6 +300,16 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   EXPECT_EQ(r.err, "zetc: cannot write the error file " + unwritable + ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir / "file.db"));
 
+  // A read-only error file is left as it is, even by root.
+  write_text(dir / "old.err", "kept\n");
+  fs::permissions(dir / "old.err", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  r = run_zetc(dir, (dir / "fields.zet").string() + " " + (dir / "old.err").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: cannot write the error file " + (dir / "old.err").string() + ": it is read-only\n");
+  EXPECT_EQ(read_text(dir / "old.err"), "kept\n");
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+
   // The error file may not be the source itself.
   std::string source = (dir / "fields.zet").string();
   r = run_zetc(dir, source + " " + source);

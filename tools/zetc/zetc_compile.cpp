@@ -131,6 +131,15 @@ class error_file {
  public:
   explicit error_file(const std::string& path) : path_(path), out_(standard_stream(path)) {
     if (out_ != nullptr) return;
+    // A file without its owner's write permission is read-only to every
+    // program of the system, root's too.
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+      read_only_ = true;
+      fault_ = EACCES;
+      return;
+    }
     own_ = true;
     out_ = std::fopen(path.c_str(), "wb");
     if (out_ == nullptr) fault_ = errno;
@@ -161,7 +170,7 @@ class error_file {
   }
   void complain(int error) const {
     std::fprintf(stderr, "zetc: cannot write the error file %s: %s\n", path_.c_str(),
-                 reason(error != 0 ? error : EIO).c_str());
+                 read_only_ ? "it is read-only" : reason(error != 0 ? error : EIO).c_str());
   }
   int fault() const { return fault_; }
 
@@ -169,6 +178,7 @@ class error_file {
   std::string path_;
   std::FILE* out_ = nullptr;
   bool own_ = false;
+  bool read_only_ = false;
   int fault_ = 0;
 };
 
