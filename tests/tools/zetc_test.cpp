@@ -390,3 +390,46 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
 }
 
 }  // namespace
+
+namespace {
+
+// As a user without root's rights: a folder the user may not write keeps
+// its old database, and the user's own folder gets the new one.
+TEST(zetc, as_a_normal_user) {
+  temp_dir dir;
+  if (run_child("[ \"$(id -u)\" = 0 ] && command -v setpriv", dir.path()).status != 0)
+    GTEST_SKIP() << "needs root to become another user";
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+  fs::create_directory(dir / "shut");
+  write_text(dir / "shut/fields.zet", shop_zet);
+  build_db(dir / "shut/file.db", R"({"record_types": [{"name": "OLD"}]})");
+  auto before = read_bytes(dir / "shut/file.db");
+  fs::permissions(dir / "shut", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  fs::create_directory(dir / "errors");
+  fs::permissions(dir / "errors", fs::perms::all, fs::perm_options::replace);
+  std::string source = (dir / "shut/fields.zet").string(), errors = (dir / "errors/zet.err").string();
+  child_result r = run_child(as_nobody + shell_quoted(zetc) + " " + shell_quoted(source) + " " + shell_quoted(errors),
+                             dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(read_text(errors),
+            source + ":1:1: error: cannot write " + (dir / "shut/file.db").string() + ": Permission denied\n");
+  EXPECT_EQ(read_bytes(dir / "shut/file.db"), before);
+  int leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "shut")) leftovers += entry.path().filename().string()[0] == '.';
+  EXPECT_EQ(leftovers, 0);
+
+  fs::create_directory(dir / "own");
+  write_text(dir / "own/fields.zet", shop_zet);
+  ASSERT_EQ(run_child("chown -R 65534:65534 " + shell_quoted((dir / "own").string()), dir.path()).status, 0);
+  r = run_child("cd " + shell_quoted((dir / "own").string()) + " && " + as_nobody + shell_quoted(zetc) +
+                    " fields.zet zet.err",
+                dir.path());
+  EXPECT_EQ(r.status, 0) << r.err << read_text(dir / "own/zet.err");
+  build_db(dir / "json.db", shop_json);
+  EXPECT_EQ(read_bytes(dir / "own/file.db"), read_bytes(dir / "json.db"));
+}
+
+}  // namespace
