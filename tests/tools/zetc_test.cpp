@@ -318,6 +318,12 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   EXPECT_EQ(read_text(dir / "fields.zet"), shop_zet);
   EXPECT_FALSE(fs::exists(dir / "file.db"));
 
+  // A device may be both: /dev/null is an empty source, and takes the errors.
+  fs::create_directory(dir / "run");
+  r = run_child("cd " + shell_quoted((dir / "run").string()) + " && " + zetc + " /dev/null /dev/null", dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "run/file.db"));
+
   // Nor may DBNAME make the database the source or the error file, even
   // one not there yet.
   std::string errors = (dir / "zet.err").string();

@@ -28,10 +28,12 @@ constexpr std::uintmax_t DATABASE_LIMIT = 1u << 30;   // the builder's own bound
 
 std::string reason(int error) { return std::strerror(error); }
 
-// One file under two names, or one name for a file yet to be made.
+// One plain file under two names, or one name for a file yet to be made.
+// A terminal may be both the source and the error file.
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ignored;
-  if (fs::equivalent(a, b, ignored)) return true;
+  fs::file_status status = fs::status(a, ignored);
+  if (fs::exists(status)) return fs::is_regular_file(status) && fs::equivalent(a, b, ignored);
   fs::path full_a = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
   fs::path full_b = fs::weakly_canonical(fs::absolute(b, ignored), ignored);
   return !full_a.empty() && full_a == full_b;
