@@ -346,6 +346,9 @@ namespace {
 #define STATEMENT_WORDS \
   "a statement begins with hash, record, end, key, length, per extent, extents, field, password, index or link"
 
+#define DEEP_PART "a_folder_name_of_fifty_characters_to_make_it_deep_"
+#define DEEP DEEP_PART "/" DEEP_PART "/" DEEP_PART "/" DEEP_PART "/" DEEP_PART
+
 // zetc run the ways a Linux shell runs it. Each command runs in a fresh
 // folder holding fields.zet (the clean shop source, or `source`), with Z the
 // compiler; the database must come out as dbtool writes it, where `db` says.
@@ -366,6 +369,8 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
       {"an endless source from a pipe is cut off, not read into memory",
        "yes | $Z /dev/stdin zet.err; s=$?; cat zet.err; exit $s", "", 1,
        "/dev/stdin:1:1: error: cannot read the source: it is larger than 4 MiB\n"},
+      {"a folder deeper than 200 characters, named whole",
+       "d=$(pwd)/" DEEP " && mkdir -p $d && cp fields.zet $d && $Z $d/fields.zet $d/zet.err", DEEP "/file.db", 0, ""},
       {"every standard handle closed", "$Z fields.zet zet.err <&- >&- 2>&-", "file.db", 0, ""},
       {"CR LF line ends", "sed 's/$/\\r/' fields.zet > crlf && mv crlf fields.zet && $Z fields.zet zet.err", "file.db", 0, ""},
       {"errors appended to a log on standard output, kept as it was",
@@ -436,6 +441,25 @@ TEST(zetc, as_a_normal_user) {
   EXPECT_EQ(r.status, 0) << r.err << read_text(dir / "own/zet.err");
   build_db(dir / "json.db", shop_json);
   EXPECT_EQ(read_bytes(dir / "own/file.db"), read_bytes(dir / "json.db"));
+}
+
+}  // namespace
+
+namespace {
+
+// A database larger than the memory zetc may take is an error, not a crash.
+TEST(zetc, too_little_memory_for_the_database) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  temp_dir dir;
+  write_text(dir / "big.zet", "record BIG\n  per extent 100000\n  extents 5\n  field F text 990\nend\n");
+  child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && ulimit -v 300000 && " +
+                                 shell_quoted(zetc) + " big.zet zet.err",
+                             dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(read_text(dir / "zet.err"), "big.zet:1:1: error: not enough memory to write file.db; the old one is as it was\n");
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
 }
 
 }  // namespace

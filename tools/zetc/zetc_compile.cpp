@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -227,9 +228,9 @@ int compile(const compile_request& request) {
     return 1;
   }
 
-  std::string refusal = replace_refusal(database, request.db_name);
-  if (!refusal.empty()) return fail(1, 1, refusal);
   try {
+    std::string refusal = replace_refusal(database, request.db_name);
+    if (!refusal.empty()) return fail(1, 1, refusal);
     std::vector<dbtool::built_file> files;
     try {
       files = dbtool::build_files(result.db, dbtool::records_source{}, database.string());
@@ -239,6 +240,10 @@ int compile(const compile_request& request) {
     dbtool::replace_files(files, request.before_rename);
   } catch (const dbtool::source_error& e) {
     return fail(1, 1, e.what());
+  } catch (const std::bad_alloc&) {
+    // The old database and the new one are held whole, up to 1 GiB each.
+    return fail(result.writer_line, result.writer_column,
+                "not enough memory to write " + request.db_name + "; the old one is as it was");
   }
   return errors.close() ? 0 : 1;
 }
