@@ -16,7 +16,7 @@ root=$work/root
 
 for f in usr/bin/ATLOOK usr/bin/dbtool usr/bin/zet usr/bin/zetc usr/share/doc/kesta/tools/ZET.md \
          usr/share/kesta/kesta.msg usr/share/kesta/TERMCAP \
-         usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/dbtool.1.gz usr/share/man/man5/kesta.5.gz \
+         usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/dbtool.1.gz usr/share/man/man1/zetc.1.gz usr/share/man/man5/kesta.5.gz \
          usr/share/doc/kesta/examples/file.json; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
