@@ -371,6 +371,9 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
        "/dev/stdin:1:1: error: cannot read the source: it is larger than 4 MiB\n"},
       {"a folder deeper than 200 characters, named whole",
        "d=$(pwd)/" DEEP " && mkdir -p $d && cp fields.zet $d && $Z $d/fields.zet $d/zet.err", DEEP "/file.db", 0, ""},
+      {"a folder below /dev is a folder like any other",
+       "d=$(mktemp -d /dev/shm/zetc.XXXXXX) && cp fields.zet $d && (cd / && $Z $d/fields.zet $d/zet.err) && "
+       "mv $d/file.db . && rm -r $d", "file.db", 0, ""},
       {"every standard handle closed", "$Z fields.zet zet.err <&- >&- 2>&-", "file.db", 0, ""},
       {"CR LF line ends", "sed 's/$/\\r/' fields.zet > crlf && mv crlf fields.zet && $Z fields.zet zet.err", "file.db", 0, ""},
       {"errors appended to a log on standard output, kept as it was",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -41,16 +42,18 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 // Where the database goes: beside the source as it is named. A source read
-// from a stream (/dev/stdin, /dev/fd/N, a process's /proc entry) has no
-// database directory: the database goes to the current one, as a compiler
-// writes its output.
+// from a stream (/dev/stdin, /dev/fd/N, a process's entry under /proc) has
+// no database directory: the database goes to the current one, as a
+// compiler writes its output. A folder below /dev (/dev/shm) is a folder.
 fs::path database_directory(const fs::path& source) {
   std::error_code ec;
   fs::path dir = source.parent_path();
   fs::path real = fs::weakly_canonical(fs::absolute(dir.empty() ? fs::path(".") : dir, ec), ec);
+  if (ec) return dir;
   auto top = real.begin();
-  if (!ec && top != real.end() && ++top != real.end() && (*top == "dev" || *top == "proc")) return {};
-  return dir;
+  bool stream = top != real.end() && ++top != real.end() &&
+                ((*top == "dev" && std::next(top) == real.end()) || *top == "proc");
+  return stream ? fs::path() : dir;
 }
 
 // The whole file, or an error text. No more than `limit` bytes are read,
