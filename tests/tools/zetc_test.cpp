@@ -374,6 +374,8 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
       {"a folder below /dev is a folder like any other",
        "d=$(mktemp -d /dev/shm/zetc.XXXXXX) && cp fields.zet $d && (cd / && $Z $d/fields.zet $d/zet.err) && "
        "mv $d/file.db . && rm -r $d", "file.db", 0, ""},
+      {"stopped by SIGTERM while it waits for its source (signals wait only once it is read)",
+       "mkfifo in; $Z in zet.err & z=$!; exec 3>in; kill -TERM $z; exec 3>&-; wait $z 2>/dev/null", "", 143, ""},
       {"every standard handle closed", "$Z fields.zet zet.err <&- >&- 2>&-", "file.db", 0, ""},
       {"CR LF line ends", "sed 's/$/\\r/' fields.zet > crlf && mv crlf fields.zet && $Z fields.zet zet.err", "file.db", 0, ""},
       {"errors appended to a log on standard output, kept as it was",

@@ -16,6 +16,7 @@
 #include "db_create.h"
 #include "db_record_count.h"
 #include "dict/db_open.h"
+#include "platform/host_signals.h"
 #include "zet_source.h"
 
 namespace kesta::zetc {
@@ -224,6 +225,11 @@ int compile(const compile_request& request) {
 
   std::string text, fault;
   if (!read_file(source, SOURCE_LIMIT, text, fault)) return fail(1, 1, "cannot read the source: " + fault);
+  // Until now zetc may wait (for a terminal, a pipe) and be stopped. From
+  // here it finishes what it begins: the interrupt key and SIGTERM never
+  // leave a temporary database behind, and errors written to a pipe nobody
+  // reads fail as a write instead of ending the program.
+  host_hold_signals();
   dbtool::zet_result result = dbtool::read_zet(text);
   if (!result.errors.empty()) {
     for (const auto& e : result.errors) errors.add(dbtool::zet_error_line(request.source, e));

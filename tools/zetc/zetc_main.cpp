@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/reporting.h"
-#include "platform/host_signals.h"
 #include "zetc_compile.h"
 
 int main(int argc, char** argv) {
@@ -13,9 +12,5 @@ int main(int argc, char** argv) {
     std::fputs("usage: zetc SOURCE ERRORS\n", stderr);
     kesta::terminate(2);
   }
-  // A compile is short and finishes what it began: the interrupt key and
-  // SIGTERM never leave a temporary database behind, and errors written to
-  // a pipe nobody reads fail as a write instead of ending the program.
-  kesta::host_hold_signals();
   kesta::terminate(kesta::zetc::compile({argv[1], argv[2], kesta::zetc::database_name(), {}}));
 }
