@@ -1,8 +1,9 @@
 # Builds the seed corpora: each JSON source in SOURCES through DBTOOL, its
 # database file into OUT/database and its upasswd and field.idx, when it has
 # them, into OUT/upasswd and OUT/field_idx; the sources themselves into
-# OUT/dbtool_json; CATALOGUE into OUT/catalogue.
-foreach(folder database upasswd field_idx dbtool_json catalogue)
+# OUT/dbtool_json; CATALOGUE into OUT/catalogue; the ZET sources in
+# ZET_SOURCES into OUT/zet.
+foreach(folder database upasswd field_idx dbtool_json catalogue zet)
   file(REMOVE_RECURSE "${OUT}/${folder}")
   file(MAKE_DIRECTORY "${OUT}/${folder}")
 endforeach()
@@ -26,4 +27,8 @@ foreach(source IN LISTS SOURCES)
 endforeach()
 file(REMOVE_RECURSE "${work}")
 file(COPY_FILE "${CATALOGUE}" "${OUT}/catalogue/kesta.msg")
+foreach(source IN LISTS ZET_SOURCES)
+  get_filename_component(name "${source}" NAME)
+  file(COPY_FILE "${source}" "${OUT}/zet/${name}")
+endforeach()
 file(TOUCH "${OUT}/made")

@@ -18,16 +18,20 @@ void place_words(db_source& db, const placement_report& report) {
   };
   auto place = [&](int type, std::int16_t& offset, long words, placement_fault fault) {
     if (!valid_type(type)) return;
+    long first = offset;
     if (offset == 0) {
-      offset = static_cast<std::int16_t>(std::min<long>(next[type], WORD_LIMIT));
+      first = next[type];
       next[type] += words;
     }
-    long last = offset + words - 1;
-    if (last > WORD_LIMIT) {
+    long last = first + words - 1;
+    // Past the last word there is no place to give it, and nothing after
+    // it is given one: each is reported, none lands on word 32767.
+    if (first > WORD_LIMIT || last > WORD_LIMIT) {
       fault.kind = placement_fault::past_word_32767;
       report(fault);
       return;
     }
+    offset = static_cast<std::int16_t>(first);
     end[type] = std::max(end[type], last);
   };
   for (std::size_t t = 0; t < db.record_types.size(); ++t) {

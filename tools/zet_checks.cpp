@@ -14,6 +14,7 @@ namespace kesta::dbtool {
 namespace {
 
 constexpr long STRING_BLOCK_MAX = 32767;
+constexpr int KEY_BYTES_MAX = 256;   // keyed access compares keys in 256 bytes
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string at_line(zet_pos at) { return "line " + std::to_string(at.line); }
@@ -136,6 +137,12 @@ class schema_checker {
         error(rec.key->at, "key " + rec.key->value + " is not a field of " + rec.name.value, r);
       else
         key_of_[r] = static_cast<long>(it->second);
+      if (it == names[r].end() || !s_.fields[it->second].typed) continue;
+      const zet_field& key = s_.fields[it->second];
+      int bytes = field_storage_size(key.type_code, key.length);
+      if (bytes > KEY_BYTES_MAX)
+        error(rec.key->at, "key " + rec.key->value + " holds " + std::to_string(bytes) +
+                               " bytes; a key holds at most 256", r);
     }
     for (auto& p : s_.passwords) {
       auto it = names[p.record].find(p.field.value);
@@ -144,6 +151,21 @@ class schema_checker {
                               s_.records[p.record].name.value, p.record);
       else
         password_field_.push_back(it->second);
+    }
+    std::map<std::size_t, zet_pos> indexed;
+    for (auto& x : s_.indexes) {
+      auto it = names[x.record].find(x.field.value);
+      if (it == names[x.record].end()) {
+        error(x.field.at, "index for " + x.field.value + ", which is not a field of " +
+                              s_.records[x.record].name.value, x.record);
+        continue;
+      }
+      auto [first, fresh] = indexed.emplace(it->second, x.at);
+      if (!fresh)
+        error(x.field.at, "field " + x.field.value + " is already indexed at " + at_line(first->second),
+              x.record);
+      else
+        index_field_.push_back(it->second);
     }
   }
 
@@ -192,6 +214,20 @@ class schema_checker {
         error(at, "the schema outgrows the file here: its texts would start at byte " +
                       std::to_string(x) + ", past 32767");
       }
+      // What comes after the file's end is not laid out: its words would
+      // only repeat that the schema does not fit.
+      if (schema_reported) outgrown(item);
+    }
+  }
+
+  void outgrown(const zet_item& item) {
+    if (item.kind == zet_item::record) {
+      s_.records[item.index].faulty = true;
+    } else if (item.kind == zet_item::field) {
+      s_.records[s_.fields[item.index].record].faulty = true;
+    } else {
+      for (long r : {link_types_[item.index].first, link_types_[item.index].second})
+        if (r >= 0) s_.records[static_cast<std::size_t>(r)].faulty = true;
     }
   }
 
@@ -248,6 +284,18 @@ class schema_checker {
         records.push_back({column, s_.passwords[i].password, s_.passwords[i].second});
       }
       db.upasswd = records;
+    }
+    // field.idx lists the indexed fields: btmapp entry i holds the position
+    // i - 1, and the descriptor word after it (word i) the field of the
+    // i-th index; the rest of an index is the index layer's, not ours.
+    if (!s_.indexes.empty() && index_field_.size() == s_.indexes.size()) {
+      field_idx_source idx;
+      idx.descriptors.push_back(0);
+      for (std::size_t i = 0; i < index_field_.size(); ++i) {
+        idx.descriptors.push_back(static_cast<std::int16_t>(model_number[index_field_[i]]));
+        idx.btmapp.push_back(static_cast<std::int16_t>(i));
+      }
+      db.field_idx = idx;
     }
     return db;
   }
@@ -347,6 +395,7 @@ class schema_checker {
   std::vector<long> numbers_;                    // by source field
   std::vector<long> key_of_;                     // source field of each record's key, -1 = none
   std::vector<std::size_t> password_field_;      // source field of each password
+  std::vector<std::size_t> index_field_;         // source field of each index
   std::vector<std::pair<long, long>> link_types_;  // record indexes of each link, -1 = unknown
   std::vector<std::size_t> field_of_;            // source field of each model field
   std::vector<std::size_t> link_of_;             // source link of each model link

@@ -42,6 +42,12 @@ struct zet_password {
   std::string password, second;
 };
 
+struct zet_index {                      // a field listed in field.idx
+  zet_pos at;
+  std::size_t record = 0;               // index in zet_schema::records
+  zet_given<std::string> field;         // a field of the record type
+};
+
 struct zet_record {
   zet_pos at;                           // the word "record"
   zet_given<std::string> name;
@@ -69,6 +75,7 @@ struct zet_schema {
   std::vector<zet_field> fields;        // in source order
   std::vector<zet_link> links;
   std::vector<zet_password> passwords;  // in source order: the order of upasswd
+  std::vector<zet_index> indexes;       // in source order: the order of field.idx
   std::vector<zet_item> order;
 };
 

@@ -41,7 +41,7 @@ constexpr const char TYPE_LIST[] =
 
 constexpr const char STATEMENT_LIST[] =
     "a statement begins with hash, record, end, key, length, per extent, extents, field, "
-    "password or link";
+    "password, index or link";
 
 class statement_reader {
  public:
@@ -180,7 +180,7 @@ class zet_parser {
     else if (word == "end") end(s, at);
     else if (word == "link") link(s, at);
     else if (word == "key" || word == "length" || word == "per" || word == "extents" ||
-             word == "field" || word == "password") {
+             word == "field" || word == "password" || word == "index") {
       if (!open_) {
         fault(at, word + " belongs inside a record: between record and end");
         return;
@@ -188,6 +188,7 @@ class zet_parser {
       zet_record& r = schema_.records[*open_];
       if (word == "field") field(s, at);
       else if (word == "password") password(s, at);
+      else if (word == "index") index(s, at);
       else setting(s, at, word, r);
     } else {
       fault(at, first.quoted ? "a statement begins with a word, not a text"
@@ -357,6 +358,13 @@ class zet_parser {
     }
     if (s.more() && !s.text(p.second, "the second password", PASSWORD_WIDTH, false)) return;
     schema_.passwords.push_back(std::move(p));
+  }
+
+  void index(statement_reader& s, zet_pos at) {
+    zet_index x;
+    x.at = at;
+    x.record = *open_;
+    if (s.name(x.field, "field name", FIELD_NAME_WIDTH)) schema_.indexes.push_back(std::move(x));
   }
 
   void link(statement_reader& s, zet_pos at) {

@@ -21,7 +21,7 @@ std::string error_lines(const std::string& source) {
 }
 
 #define STATEMENTS \
-  "a statement begins with hash, record, end, key, length, per extent, extents, field, password or link"
+  "a statement begins with hash, record, end, key, length, per extent, extents, field, password, index or link"
 
 struct broken_source {
   const char* why;
@@ -47,6 +47,9 @@ const broken_source broken_sources[] = {
      "record A\n  key Z\n  field K text 4\nend\nrecord B\n  field Z integer\nend\nlink A C\n",
      "f.zet:2:7: error: key Z is not a field of A\n"
      "f.zet:8:8: error: link to unknown record type \"C\"\n"},
+    {"a key longer than keyed access compares",
+     "record A\n  key K\n  field K text 257\nend\nrecord B\n  key K\n  field K hidden 256\nend\n",
+     "f.zet:2:7: error: key K holds 257 bytes; a key holds at most 256\n"},
     {"lengths and counts out of range",
      "record A\n  length 2\n  per extent 0\n  extents 11\n  field T text 0\n  field U code 9\n"
      "  field V text \"Vee\"\n  field W integer at 2\nend\nhash 0\nhash 1e3\nhash 123456789012345678901234567890\n",
@@ -71,10 +74,13 @@ const broken_source broken_sources[] = {
      "f.zet:3:22: error: the key field K starts at word 3, not 4\n"
      "f.zet:4:9: error: field L (words 3 to 5) overlaps field K (word 4)\n"
      "f.zet:5:9: error: field M (word 5) overlaps field L (words 3 to 5)\n"},
-    {"fields past word 32767, placed or given",
-     "record A\n  field F text 32767\n  field G text 32767\nend\nrecord B\n  field H text 6 at 32766\nend\n",
+    {"fields past word 32767, placed or given; none is placed on the last word",
+     "record A\n  field F text 32767\n  field G text 32767\n  field G2 integer\n  field G3 integer\nend\n"
+     "record B\n  field H text 6 at 32766\nend\n",
      "f.zet:3:9: error: field G ends past word 32767\n"
-     "f.zet:6:9: error: field H ends past word 32767\n"},
+     "f.zet:4:9: error: field G2 ends past word 32767\n"
+     "f.zet:5:9: error: field G3 ends past word 32767\n"
+     "f.zet:8:9: error: field H ends past word 32767\n"},
     {"statements in the wrong place", "field X integer\nend\nrecord A\nrecord B\n",
      "f.zet:1:1: error: field belongs inside a record: between record and end\n"
      "f.zet:2:1: error: end without a record\n"
@@ -103,6 +109,12 @@ const broken_source broken_sources[] = {
      "f.zet:3:14: error: the password is longer than 23 characters\n"
      "f.zet:4:14: error: a password cannot begin with a blank: the file would read it as none\n"
      "f.zet:5:12: error: password for G, which is not a field of A\n"},
+    {"indexes: a field not in the record type, a field indexed twice",
+     "record A\n  field F integer\n  index F\n  index F\n  index G\n  index\nend\nindex F\n",
+     "f.zet:4:9: error: field F is already indexed at line 3\n"
+     "f.zet:5:9: error: index for G, which is not a field of A\n"
+     "f.zet:6:3: error: index needs a field name\n"
+     "f.zet:8:1: error: index belongs inside a record: between record and end\n"},
     {"settings given twice; words in any case", "Record A\n  KEY F\n  key F\n  Field F Integer\nEND\nhash 64\nhash 65\n",
      "f.zet:3:3: error: key is already given at line 2\n"
      "f.zet:7:1: error: hash is already given at line 6\n"},
@@ -130,6 +142,13 @@ TEST(zet_source, limits_of_the_layout_are_reported_where_the_source_passes_them)
   EXPECT_EQ(error_lines(fields + "end\n"),
             "f.zet:2692:3: error: the schema outgrows the file here: its texts would start at byte "
             "32772, past 32767\n");
+  // A record type the file cannot hold is not laid out word by word: its
+  // fields past word 32767 (from field 2185 on) would only echo that.
+  std::string wide = fields;
+  for (std::size_t at = 0; (at = wide.find(" integer\n", at)) != std::string::npos;) wide.replace(at, 9, " text 30\n");
+  EXPECT_EQ(error_lines(wide + "end\nrecord B\nend\n"),
+            "f.zet:2692:3: error: the schema outgrows the file here: its texts would start at byte "
+            "32772, past 32767\n");
   // 91 bytes a string: the 361st passes 32767.
   EXPECT_EQ(error_lines(strings + "end\n"),
             "f.zet:362:3: error: the field strings pass the 32767 bytes the file holds for them\n");
@@ -147,6 +166,7 @@ record CUST "Customers"
   field CITY    text 20  "City"   number 3
   field BALANCE money    "Balance"
   password BALANCE "secret" "second"
+  index CITY
 end
 
 record ORDER "Orders"   # a comment after a statement
@@ -161,6 +181,7 @@ record ORDER "Orders"   # a comment after a statement
   field D       decimal
   field R       real
   field LOG     code 7 "\x41\\\"\xe9"
+  INDEX QTY
 end
 link CUST at 36 ORDER
 )";
@@ -186,7 +207,8 @@ const char* const full_json = R"({
     {"name": "LOG", "string": "A\\\"\u00e9", "record_type": "ORDER", "type": 7}
   ],
   "links": [{"type_a": "CUST", "type_b": "ORDER", "offset_a": 36}],
-  "upasswd": [{"field": 4, "password": "secret", "second": "second"}]
+  "upasswd": [{"field": 4, "password": "secret", "second": "second"}],
+  "field_idx": {"descriptors": [0, 3, 5], "btmapp": [0, 1]}
 })";
 
 TEST(zet_source, a_clean_source_builds_the_bytes_of_its_json_equivalent) {
@@ -195,9 +217,11 @@ TEST(zet_source, a_clean_source_builds_the_bytes_of_its_json_equivalent) {
   ASSERT_EQ(zet.errors.size(), 0u) << zet_error_line("f.zet", zet.errors[0]);
   replace_files(build_files(zet.db, records_source{}, (dir / "zet.db").string()));
   std::string zet_upasswd = read_text(dir / "upasswd");
+  auto zet_index = read_bytes(dir / "field.idx");
   build_db(dir / "json.db", full_json);
   EXPECT_EQ(read_bytes(dir / "zet.db"), read_bytes(dir / "json.db"));
   EXPECT_EQ(zet_upasswd, read_text(dir / "upasswd"));
+  EXPECT_EQ(zet_index, read_bytes(dir / "field.idx"));
   EXPECT_EQ(zet_upasswd.substr(0, 11), "    4secret");
 
   // What the builder computed: the key first, the link values after the
@@ -229,6 +253,7 @@ TEST(zet_source, the_documented_example_compiles) {
   EXPECT_EQ(zet.db.record_types.size(), 2u);
   EXPECT_EQ(zet.db.fields.size(), 12u);
   EXPECT_TRUE(zet.db.upasswd.has_value());
+  EXPECT_TRUE(zet.db.field_idx.has_value());
 }
 
 }  // namespace

@@ -302,12 +302,170 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   EXPECT_EQ(r.err, "zetc: cannot write the error file " + unwritable + ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir / "file.db"));
 
+  // A read-only error file is left as it is, even by root.
+  write_text(dir / "old.err", "kept\n");
+  fs::permissions(dir / "old.err", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  r = run_zetc(dir, (dir / "fields.zet").string() + " " + (dir / "old.err").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: cannot write the error file " + (dir / "old.err").string() + ": it is read-only\n");
+  EXPECT_EQ(read_text(dir / "old.err"), "kept\n");
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+
   // The error file may not be the source itself.
   std::string source = (dir / "fields.zet").string();
   r = run_zetc(dir, source + " " + source);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zetc: the error file " + source + " is the source; nothing done\n");
   EXPECT_EQ(read_text(dir / "fields.zet"), shop_zet);
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
+
+  // A device may be both: /dev/null is an empty source, and takes the errors.
+  fs::create_directory(dir / "run");
+  r = run_child("cd " + shell_quoted((dir / "run").string()) + " && " + zetc + " /dev/null /dev/null", dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "run/file.db"));
+
+  // Nor may DBNAME make the database the source or the error file, even
+  // one not there yet.
+  std::string errors = (dir / "zet.err").string();
+  fs::remove(errors);
+  r = run_zetc(dir, source + " " + errors, "DBNAME=zet.err");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: the error file " + errors + " is the database; nothing done\n");
+  EXPECT_FALSE(fs::exists(errors));
+  write_text(dir / "fields.zet", "");
+  r = run_zetc(dir, source + " " + errors, "DBNAME=fields.zet");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zetc: the database " + source + " is the source; nothing done\n");
+  EXPECT_EQ(read_text(dir / "fields.zet"), "");
+}
+
+}  // namespace
+
+namespace {
+
+#define STATEMENT_WORDS \
+  "a statement begins with hash, record, end, key, length, per extent, extents, field, password, index or link"
+
+#define DEEP_PART "a_folder_name_of_fifty_characters_to_make_it_deep_"
+#define DEEP DEEP_PART "/" DEEP_PART "/" DEEP_PART "/" DEEP_PART "/" DEEP_PART
+
+// zetc run the ways a Linux shell runs it. Each command runs in a fresh
+// folder holding fields.zet (the clean shop source, or `source`), with Z the
+// compiler; the database must come out as dbtool writes it, where `db` says.
+TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
+  struct row {
+    const char* how;
+    const char* command;
+    const char* db;          // where the database is written, from the folder
+    int status;
+    const char* out;         // standard output, when it matters
+    const char* err = "";    // what standard error holds
+  } rows[] = {
+      // A source from a stream has no folder of its own: the database goes
+      // to the current one, never into /dev.
+      {"source from a pipe", "mkdir run && cd run && cat ../fields.zet | $Z /dev/stdin zet.err", "run/file.db", 0, ""},
+      {"source from a redirection", "mkdir run && cd run && $Z /dev/stdin zet.err < ../fields.zet", "run/file.db", 0, ""},
+      {"source from a process", "mkdir run && cd run && $Z /dev/fd/3 zet.err 3< ../fields.zet", "run/file.db", 0, ""},
+      {"an endless source from a pipe is cut off, not read into memory",
+       "yes | $Z /dev/stdin zet.err; s=$?; cat zet.err; exit $s", "", 1,
+       "/dev/stdin:1:1: error: cannot read the source: it is larger than 4 MiB\n"},
+      {"a folder deeper than 200 characters, named whole",
+       "d=$(pwd)/" DEEP " && mkdir -p $d && cp fields.zet $d && $Z $d/fields.zet $d/zet.err", DEEP "/file.db", 0, ""},
+      {"a folder below /dev is a folder like any other",
+       "d=$(mktemp -d /dev/shm/zetc.XXXXXX) && cp fields.zet $d && (cd / && $Z $d/fields.zet $d/zet.err) && "
+       "mv $d/file.db . && rm -r $d", "file.db", 0, ""},
+      {"stopped by SIGTERM while it waits for its source (signals wait only once it is read)",
+       "mkfifo in; $Z in zet.err & z=$!; exec 3>in; kill -TERM $z; exec 3>&-; wait $z 2>/dev/null", "", 143, ""},
+      {"every standard handle closed", "$Z fields.zet zet.err <&- >&- 2>&-", "file.db", 0, ""},
+      {"CR LF line ends", "sed 's/$/\\r/' fields.zet > crlf && mv crlf fields.zet && $Z fields.zet zet.err", "file.db", 0, ""},
+      {"errors appended to a log on standard output, kept as it was",
+       "echo earlier; printf 'fild\\n' > bad.zet; $Z bad.zet /dev/stdout", "", 1,
+       "earlier\nbad.zet:1:1: error: unknown word \"fild\"; " STATEMENT_WORDS "\n"},
+      {"errors into a pipe that nobody reads: a failed write, not a signal",
+       "printf 'fild\\n' > bad.zet; { $Z bad.zet /dev/stdout 2>&3; echo $? > st; } 3>&2 | true; exit $(cat st)", "", 1, "",
+       "zetc: cannot write the error file /dev/stdout: Broken pipe\n"},
+      {"a clean compile with the error file on standard output writes nothing there",
+       "$Z fields.zet /dev/stdout", "file.db", 0, ""},
+  };
+  for (const auto& row : rows) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", shop_zet);
+    child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && Z=" + shell_quoted(zetc) + " && (" +
+                                   row.command + ")",
+                               dir.path());
+    EXPECT_EQ(r.status, row.status) << row.how << ": " << r.err;
+    EXPECT_EQ(r.out, row.out) << row.how;
+    EXPECT_EQ(r.err, row.err) << row.how;
+    if (std::string(row.db).empty()) continue;
+    build_db(dir / "json.db", shop_json);
+    EXPECT_TRUE(fs::exists(dir / row.db)) << row.how;
+    if (fs::exists(dir / row.db)) {
+      EXPECT_EQ(read_bytes(dir / row.db), read_bytes(dir / "json.db")) << row.how;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// As a user without root's rights: a folder the user may not write keeps
+// its old database, and the user's own folder gets the new one.
+TEST(zetc, as_a_normal_user) {
+  temp_dir dir;
+  if (run_child("[ \"$(id -u)\" = 0 ] && command -v setpriv", dir.path()).status != 0)
+    GTEST_SKIP() << "needs root to become another user";
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+  fs::create_directory(dir / "shut");
+  write_text(dir / "shut/fields.zet", shop_zet);
+  build_db(dir / "shut/file.db", R"({"record_types": [{"name": "OLD"}]})");
+  auto before = read_bytes(dir / "shut/file.db");
+  fs::permissions(dir / "shut", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  fs::create_directory(dir / "errors");
+  fs::permissions(dir / "errors", fs::perms::all, fs::perm_options::replace);
+  std::string source = (dir / "shut/fields.zet").string(), errors = (dir / "errors/zet.err").string();
+  child_result r = run_child(as_nobody + shell_quoted(zetc) + " " + shell_quoted(source) + " " + shell_quoted(errors),
+                             dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(read_text(errors),
+            source + ":1:1: error: cannot write " + (dir / "shut/file.db").string() + ": Permission denied\n");
+  EXPECT_EQ(read_bytes(dir / "shut/file.db"), before);
+  int leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "shut")) leftovers += entry.path().filename().string()[0] == '.';
+  EXPECT_EQ(leftovers, 0);
+
+  fs::create_directory(dir / "own");
+  write_text(dir / "own/fields.zet", shop_zet);
+  ASSERT_EQ(run_child("chown -R 65534:65534 " + shell_quoted((dir / "own").string()), dir.path()).status, 0);
+  r = run_child("cd " + shell_quoted((dir / "own").string()) + " && " + as_nobody + shell_quoted(zetc) +
+                    " fields.zet zet.err",
+                dir.path());
+  EXPECT_EQ(r.status, 0) << r.err << read_text(dir / "own/zet.err");
+  build_db(dir / "json.db", shop_json);
+  EXPECT_EQ(read_bytes(dir / "own/file.db"), read_bytes(dir / "json.db"));
+}
+
+}  // namespace
+
+namespace {
+
+// A database larger than the memory zetc may take is an error, not a crash.
+TEST(zetc, too_little_memory_for_the_database) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  temp_dir dir;
+  write_text(dir / "big.zet", "record BIG\n  per extent 100000\n  extents 5\n  field F text 990\nend\n");
+  child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && ulimit -v 300000 && " +
+                                 shell_quoted(zetc) + " big.zet zet.err",
+                             dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(read_text(dir / "zet.err"), "big.zet:1:1: error: not enough memory to write file.db; the old one is as it was\n");
   EXPECT_FALSE(fs::exists(dir / "file.db"));
 }
 

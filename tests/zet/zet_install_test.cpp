@@ -55,6 +55,20 @@ TEST(zet_install, a_login_shell_needs_no_setting) {
     EXPECT_EQ(result.err, "");
   }
   EXPECT_TRUE(fs::exists(home.path() / "db" / "kesta.db"));
+
+  // Compile finds the compiler installed beside zet, with nothing of the
+  // installation on PATH, and the database is written.
+  ASSERT_TRUE(fs::exists(prefix.path() / "bin" / "zetc"));
+  fs::copy_file(fs::path(KESTA_SOURCE_DIR) / "examples/demo/fields.zet", home.path() / "db" / "fields.zet");
+  fs::permissions(home.path() / "db" / "fields.zet", fs::perms::owner_write, fs::perm_options::add);
+  write_text(home.path() / "keys", "c\rk\x15");
+  child_result result = run_child("env -i HOME=" + shell_quoted(home.path().string()) +
+                                      " TERM=vt100 PATH=/usr/bin:/bin bash --login -c " +
+                                      shell_quoted("cd ~ && DBPATH=~/db " + zet.string() + " < keys"),
+                                  home.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("fields.zet compiled without errors."), std::string::npos) << result.out;
+  EXPECT_TRUE(fs::exists(home.path() / "db" / "file.db"));
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 // builder's writer.
 #include "zetc_compile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "db_create.h"
 #include "db_record_count.h"
 #include "dict/db_open.h"
 #include "platform/host_files.h"
+#include "platform/host_signals.h"
 #include "zet_source.h"
 
 namespace kesta::zetc {
@@ -26,13 +31,36 @@ constexpr std::uintmax_t DATABASE_LIMIT = 1u << 30;   // the builder's own bound
 
 std::string reason(int error) { return std::strerror(error); }
 
+// One plain file under two names, or one name for a file yet to be made.
+// A terminal may be both the source and the error file.
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ignored;
-  return fs::equivalent(a, b, ignored);
+  fs::file_status status = fs::status(a, ignored);
+  if (fs::exists(status)) return fs::is_regular_file(status) && fs::equivalent(a, b, ignored);
+  fs::path full_a = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
+  fs::path full_b = fs::weakly_canonical(fs::absolute(b, ignored), ignored);
+  return !full_a.empty() && full_a == full_b;
 }
 
-// The whole file, or an error text.
-bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, std::string& fault) {
+// Where the database goes: beside the source as it is named. A source read
+// from a stream (/dev/stdin, /dev/fd/N, a process's entry under /proc) has
+// no database directory: the database goes to the current one, as a
+// compiler writes its output. A folder below /dev (/dev/shm) is a folder.
+fs::path database_directory(const fs::path& source) {
+  std::error_code ec;
+  fs::path dir = source.parent_path();
+  fs::path real = fs::weakly_canonical(fs::absolute(dir.empty() ? fs::path(".") : dir, ec), ec);
+  if (ec) return dir;
+  auto top = real.begin();
+  bool stream = top != real.end() && ++top != real.end() &&
+                ((*top == "dev" && std::next(top) == real.end()) || *top == "proc");
+  return stream ? fs::path() : dir;
+}
+
+// The whole file, or an error text. No more than `limit` bytes are read,
+// whatever the file claims: a pipe or a device has no size to go by.
+template <typename Bytes>
+bool read_file(const fs::path& path, std::uintmax_t limit, Bytes& bytes, std::string& fault) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     fault = "it is a folder";
@@ -43,15 +71,26 @@ bool read_file(const fs::path& path, std::uintmax_t limit, std::string& bytes, s
     fault = reason(errno);
     return false;
   }
+  std::uintmax_t size = fs::file_size(path, ec);
   bytes.clear();
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    int got = host_read(handle, chunk.data(), static_cast<unsigned>(chunk.size()));
-    if (got < 0) fault = reason(errno);
-    else if (bytes.size() + static_cast<std::size_t>(got) > limit)
-      fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
-    if (got <= 0 || !fault.empty()) break;
-    bytes.append(chunk.data(), static_cast<std::size_t>(got));
+  if (!ec && size > limit) {
+    fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
+  } else {
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    for (;;) {
+      // Within the room reserved for a file of known size (and one byte to
+      // see it grew), else a MiB at a time: one copy of the file is held.
+      std::size_t have = bytes.size();
+      std::size_t piece = bytes.capacity() > have ? bytes.capacity() - have : std::size_t{1} << 20;
+      piece = std::min<std::size_t>(piece, std::size_t{1} << 20);
+      bytes.resize(have + piece);
+      int got = host_read(handle, reinterpret_cast<char*>(bytes.data() + have), static_cast<unsigned>(piece));
+      bytes.resize(have + static_cast<std::size_t>(got > 0 ? got : 0));
+      if (got < 0) fault = reason(errno);
+      else if (bytes.size() > limit)
+        fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
+      if (got <= 0 || !fault.empty()) break;
+    }
   }
   host_close(handle);
   return fault.empty();
@@ -66,13 +105,14 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
     return name + " is not a plain file; zetc replaces only a database file";
   if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
     return name + " is read-only; zetc leaves it as it is";
-  std::string bytes, fault;
+  std::vector<std::uint8_t> bytes;
+  std::string fault;
   if (!read_file(path, DATABASE_LIMIT, bytes, fault))
     return name + " cannot be read (" + fault + "); zetc replaces only a database it can read";
   if (bytes.empty()) return {};
   long records = 0;
   try {
-    records = dbtool::records_in_use(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    records = dbtool::records_in_use(bytes);
   } catch (const dbtool::source_error& e) {
     return name + " is not a database zetc can read (" + e.what() +
            "); move it away to compile";
@@ -82,13 +122,33 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
          "; zetc replaces only a database without records";
 }
 
-// The error file, emptied at the start; its lines go out at the close.
+// The standard stream `path` names, if it names one: zetc then writes
+// there at the stream's place, and never empties what the caller sent
+// there before (a log that `>>` appends to, say).
+std::FILE* standard_stream(const std::string& path) {
+  std::error_code ignored;
+  if (fs::equivalent(path, "/dev/stdout", ignored)) return stdout;
+  if (fs::equivalent(path, "/dev/stderr", ignored)) return stderr;
+  return nullptr;
+}
+
+// The error file, emptied at the start (a standard stream is written at its
+// place); its lines go out at the close.
 class error_file {
  public:
-  explicit error_file(const std::string& path)
-      : path_(path),
-        handle_(host_open_native(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
-                                 HOST_S_IREAD | HOST_S_IWRITE)) {
+  explicit error_file(const std::string& path) : path_(path), stream_(standard_stream(path)) {
+    if (stream_ != nullptr) return;
+    // A file without its owner's write permission is read-only to every
+    // program of the system, root's too.
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+      read_only_ = true;
+      fault_ = EACCES;
+      return;
+    }
+    handle_ = host_open_native(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
+                               HOST_S_IREAD | HOST_S_IWRITE);
     if (handle_ < 0) fault_ = errno;
   }
   ~error_file() {
@@ -97,34 +157,41 @@ class error_file {
   error_file(const error_file&) = delete;
   error_file& operator=(const error_file&) = delete;
 
-  bool opened() const { return handle_ >= 0; }
+  bool opened() const { return fault_ == 0; }
   void add(const std::string& line) { text_ += line + '\n'; }
   // Writes the lines and closes the file; false (with the message on
   // standard error) when what was written did not all get there.
   bool close() {
-    int error = 0;
-    std::size_t done = 0;
-    while (error == 0 && done < text_.size()) {
-      int put = host_write(handle_, text_.data() + done, static_cast<unsigned>(text_.size() - done));
-      if (put <= 0) error = put < 0 ? errno : ENOSPC;
-      else done += static_cast<std::size_t>(put);
+    if (fault_ == 0 && stream_ != nullptr) {
+      if (std::fputs(text_.c_str(), stream_) == EOF || std::fflush(stream_) != 0)
+        fault_ = errno != 0 ? errno : EIO;
+    } else if (fault_ == 0 && handle_ >= 0) {
+      std::size_t done = 0;
+      while (fault_ == 0 && done < text_.size()) {
+        int put = host_write(handle_, text_.data() + done, static_cast<unsigned>(text_.size() - done));
+        if (put <= 0) fault_ = put < 0 ? errno : ENOSPC;
+        else done += static_cast<std::size_t>(put);
+      }
     }
-    if (host_close(handle_) != 0 && error == 0) error = errno;
+    text_.clear();
+    if (handle_ >= 0 && host_close(handle_) != 0 && fault_ == 0) fault_ = errno;
     handle_ = -1;
-    if (error == 0) return true;
-    complain(error);
+    if (fault_ == 0) return true;
+    complain(fault_);
     return false;
   }
   void complain(int error) const {
     std::fprintf(stderr, "zetc: cannot write the error file %s: %s\n", path_.c_str(),
-                 reason(error != 0 ? error : EIO).c_str());
+                 read_only_ ? "it is read-only" : reason(error != 0 ? error : EIO).c_str());
   }
   int fault() const { return fault_; }
 
  private:
   std::string path_;
-  int handle_;
+  std::FILE* stream_ = nullptr;   // standard output or error, not ours to close
+  int handle_ = -1;
   std::string text_;
+  bool read_only_ = false;
   int fault_ = 0;
 };
 
@@ -141,10 +208,14 @@ std::string database_name() {
 
 int compile(const compile_request& request) {
   fs::path source(request.source);
-  fs::path database = source.parent_path() / request.db_name;
+  fs::path database = database_directory(source) / request.db_name;
   if (same_file(request.errors, source) || same_file(request.errors, database)) {
     std::fprintf(stderr, "zetc: the error file %s is the %s; nothing done\n", request.errors.c_str(),
                  same_file(request.errors, source) ? "source" : "database");
+    return 1;
+  }
+  if (same_file(source, database)) {
+    std::fprintf(stderr, "zetc: the database %s is the source; nothing done\n", database.c_str());
     return 1;
   }
   error_file errors(request.errors);
@@ -160,6 +231,11 @@ int compile(const compile_request& request) {
 
   std::string text, fault;
   if (!read_file(source, SOURCE_LIMIT, text, fault)) return fail(1, 1, "cannot read the source: " + fault);
+  // Until now zetc may wait (for a terminal, a pipe) and be stopped. From
+  // here it finishes what it begins: the interrupt key and SIGTERM never
+  // leave a temporary database behind, and errors written to a pipe nobody
+  // reads fail as a write instead of ending the program.
+  host_hold_signals();
   dbtool::zet_result result = dbtool::read_zet(text);
   if (!result.errors.empty()) {
     for (const auto& e : result.errors) errors.add(dbtool::zet_error_line(request.source, e));
@@ -167,9 +243,9 @@ int compile(const compile_request& request) {
     return 1;
   }
 
-  std::string refusal = replace_refusal(database, request.db_name);
-  if (!refusal.empty()) return fail(1, 1, refusal);
   try {
+    std::string refusal = replace_refusal(database, request.db_name);
+    if (!refusal.empty()) return fail(1, 1, refusal);
     std::vector<dbtool::built_file> files;
     try {
       files = dbtool::build_files(result.db, dbtool::records_source{}, database.string());
@@ -179,6 +255,10 @@ int compile(const compile_request& request) {
     dbtool::replace_files(files, request.before_rename);
   } catch (const dbtool::source_error& e) {
     return fail(1, 1, e.what());
+  } catch (const std::bad_alloc&) {
+    // The old database and the new one are held whole, up to 1 GiB each.
+    return fail(result.writer_line, result.writer_column,
+                "not enough memory to write " + request.db_name + "; the old one is as it was");
   }
   return errors.close() ? 0 : 1;
 }

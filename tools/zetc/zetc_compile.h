@@ -16,7 +16,8 @@ struct compile_request {
 // Every error goes to the error file as "FILE:LINE:COLUMN: error: MESSAGE";
 // the file is left empty after a clean compile. Returns the exit status:
 // 0 compiled, 1 errors (on standard error when the error file cannot be
-// written). A database that holds records is never replaced.
+// written). A database that holds records is never replaced. Once the
+// source is read, the signals that would stop a program wait until it ends.
 int compile(const compile_request& request);
 
 // DBNAME when it is set and a valid plain file name, else "file.db".
