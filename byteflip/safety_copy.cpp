@@ -28,7 +28,13 @@ std::string shell_word(const std::string& name) {
 
 }  // namespace
 
-std::string safety_copy_name(const char* name) { return std::string(name) + COPY_SUFFIX; }
+std::string safety_copy_name(const char* name) {
+  // Beside the file itself, whichever name leads to it: a run through a
+  // symbolic link and one through the file's own name find the same copy.
+  std::string file;
+  if (!host_resolve_final_link(name, &file)) file = name;
+  return file + COPY_SUFFIX;
+}
 
 void refuse_leftover_copy(const char* name) {
   std::string copy = safety_copy_name(name);

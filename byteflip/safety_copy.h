@@ -6,7 +6,8 @@
 
 namespace kesta {
 
-// The copy's name: the file's own name with ".before-byteflip" after it.
+// The copy's name: the file's name with ".before-byteflip" after it; for a
+// symbolic link, the name of the file the link leads to.
 std::string safety_copy_name(const char* name);
 
 // Ends the program with status 1, saying how to restore, when a copy left by
