@@ -15,8 +15,9 @@ namespace kesta {
 namespace {
 
 // Even chunks, so that the pairs stay where the words of the file are; small
-// enough to stay in the processor cache between the read and the write.
-constexpr long PHASE_ONE_CHUNK = 1L << 18;
+// enough to stay in the processor's nearest caches between the read, the
+// exchange and the write (a quarter of a megabyte took twice as long).
+constexpr long PHASE_ONE_CHUNK = 1L << 16;
 
 }  // namespace
 
