@@ -35,8 +35,10 @@ long record_byte(const std::vector<std::uint8_t>& image, int r, int n) {
 }
 
 // The native file with the regions the conversion leaves alone in the form
-// it leaves them in, for a file of the given flags.
-std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes, bool words) {
+// it leaves them in, for a file of the given flags; without `links`, the
+// words that hold link values are bytes no field covers.
+std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes, bool words,
+                                         bool links = true) {
   db_header h{};
   read_header(b.data(), h);
   // Places first: the changes below reach the volume table they come from.
@@ -63,9 +65,14 @@ std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes
       exchange_pairs(b, at + 2 * (CUST_RAW8 - 1), 8);
       exchange_pairs(b, at + 2 * (CUST_HIDDEN - 1), 4);
       exchange_pairs(b, at + 2 * (CUST_SPARE - 1), 4);
+      if (!links) exchange_pairs(b, at + 2 * (CUST_LINK - 1), 12);
     }
   }
   for (long order : orders) {
+    if (!links) {
+      if (bytes) exchange_pairs(b, order + 2 * (ORDER_FIRST_LINK - 1), 36);
+      continue;
+    }
     long at = order + 2 * (ORDER_LINK_SAME_B - 1);
     if (words)
       for (int i = 0; i < 3; ++i) exchange_halves(b, at + 4 * i);
@@ -131,6 +138,63 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
     auto got = read_bytes(db / "file.db");
     EXPECT_TRUE(got == want) << "first difference: " << first_difference(got, want);
     EXPECT_EQ(files_in(db), std::vector<std::string>{"file.db"}) << "the safety copy is gone";
+  }
+}
+
+// The source without a link table at all: NLINK -1, as files from elsewhere
+// may carry it.
+std::string source_without_links() {
+  std::string source = conversion_source();
+  std::size_t links = source.find(",\n  \"links\"");
+  source.erase(links, source.rfind(']') + 1 - links);
+  return source.insert(source.find("\"header\": {") + 11, "\"nlink\": -1, ");
+}
+
+TEST(RoundTrip, AFileWithoutALinkTableIsConvertedAndOneBelowIsDamage) {
+  struct row {
+    const char* order;
+    bool bytes, words;
+    std::int16_t nlink;   // as stored after the build
+    const char* why;
+  };
+  const row rows[] = {
+      {"bytes", true, false, -1, "NLINK -1, bytes"},
+      {"words", false, true, -1, "NLINK -1, words"},
+      {"both", true, true, -1, "NLINK -1, both"},
+      {"both", true, true, -2, "NLINK -2 is damage"},
+  };
+  temp_dir dir("byteflip_nolinks");
+  write_text(dir / "source.json", source_without_links());
+  std::string in_dir = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(DBTOOL_PROGRAM);
+  ASSERT_EQ(run_child(in_dir + " create source.json native.db", dir.path()).status, 0);
+  auto native = read_bytes(dir / "native.db");
+  ASSERT_EQ(get_int16(native.data() + HDR_NLINK), -1);
+  fs::create_directory(dir / "db");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    fs::remove_all(dir / "db");
+    fs::create_directory(dir / "db");
+    child_result built = run_child(in_dir + " create --order " + r.order + " source.json db/file.db", dir.path());
+    ASSERT_EQ(built.status, 0) << built.err;
+    auto foreign = read_bytes(dir / "db" / "file.db");
+    if (r.nlink != -1) {
+      foreign[HDR_NLINK] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(r.nlink) >> 8);
+      foreign[HDR_NLINK + 1] = static_cast<std::uint8_t>(r.nlink & 0xFF);
+      write_bytes(dir / "db" / "file.db", foreign);
+    }
+    write_text(dir / "db" / "errlog", "");
+    child_result result = run_byteflip(dir / "db", "file.db", "y\n", {}, byteflip_variant);
+    if (r.nlink == -1) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      auto got = read_bytes(dir / "db" / "file.db");
+      auto want = expected_after(native, r.bytes, r.words, false);
+      EXPECT_TRUE(got == want) << "first difference: " << first_difference(got, want);
+    } else {
+      EXPECT_EQ(result.status, 99);
+      EXPECT_NE(read_text(dir / "db" / "errlog").find("Notes: Data base file file.db: NLINK -2 is below -1"),
+                std::string::npos) << read_text(dir / "db" / "errlog");
+      EXPECT_EQ(read_bytes(dir / "db" / ("file.db" + std::string(copy_suffix))), foreign);
+    }
   }
 }
 
