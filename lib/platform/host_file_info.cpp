@@ -54,6 +54,12 @@ int host_access(const char* path, int mode) {
   return 0;
 }
 
+bool host_is_plain_file(const char* path) {
+  std::string host;
+  struct stat info;
+  return status_of(path, &host, &info) && S_ISREG(info.st_mode);
+}
+
 bool host_resolve_final_link(const char* path, std::string* resolved) {
   std::string host;
   struct stat info;

@@ -138,6 +138,25 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
   }
 }
 
+TEST_F(Driver, APipeOrADeviceIsNotADatabase) {
+  struct row {
+    std::string name, before;
+    const char* why;
+  };
+  const row rows[] = {
+      {"fifo.db", "mkfifo fifo.db &&", "a pipe nobody writes"},
+      {"/dev/zero", "", "a device without an end"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    child_result result =
+        run_byteflip(dir.path(), byteflip_run{r.name, "y\n", {}, byteflip_program, r.before + " timeout 20"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot open " + r.name + "\n");
+    EXPECT_FALSE(fs::exists(dir / (r.name + copy_suffix)));
+  }
+}
+
 std::string header_values_line(const std::vector<std::uint8_t>& native) {
   auto v = [&](int at) {
     auto bits = static_cast<std::uint32_t>(get_int32(native.data() + at));
