@@ -103,8 +103,11 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
        1, "DBNAME names no file"},
       {"file.db", {{"DBNAME", "fourteen_chars"}}, n, environment_lines("file.db"), 1,
        "a DBNAME the open refuses"},
-      {"file.db", {{"DBPATH", std::string(300, 'd')}}, n, environment_lines("file.db"), 1,
-       "a path too long is never cut"},
+      {"file.db", {{"DBPATH", std::string(300, 'd')}}, n,
+       environment_lines("file.db") + "(together they make a path of 308 characters; the data base open takes at most 255).\n",
+       1, "a path too long is never cut"},
+      {"file.db", {{"DBPATH", std::string(247, 'd')}}, n, environment_lines("file.db"), 1,
+       "a path of 255 characters is looked up"},
       {"a_very_long_name.db", {}, n,
        warning("a_very_long_name.db") + "a_very_long_name.db is too long a name for the data base open (at most 15 characters):\n"
        "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",
