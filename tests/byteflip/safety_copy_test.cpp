@@ -137,6 +137,7 @@ TEST(SafetyCopy, WhenTheCopyCannotBeMadeNothingIsChanged) {
   const row rows[] = {
       {"ln -s nowhere " + copy_name + " &&", "File exists", "the copy's name is taken by a dangling link"},
       {"trap '' XFSZ; ulimit -f 4;", "File too large", "no room for the copy"},
+      {"ulimit -f 4;", "File too large", "no room, and the signal that says so not ignored"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
