@@ -98,7 +98,11 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
     bool odd;                // one byte more at the end, which stays as it is
     bool record_by_record;   // phase III the record layer's way, one value at a time
     const char* why;
+    std::string source = conversion_source();
   };
+  std::string with_empty_text = conversion_source();
+  with_empty_text.insert(with_empty_text.rfind("],\n  \"links\""),
+                         R"(,  {"name": "NOTHING", "record_type": "CUST", "type": 5, "length": 0, "offset": 331})");
   const row rows[] = {
       {byte_order::bytes, true, false, false, false, "16-bit values high byte first"},
       {byte_order::words, false, true, false, false, "32-bit values high half first"},
@@ -108,14 +112,16 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
       {byte_order::bytes, true, false, false, true, "bytes, record by record"},
       {byte_order::words, false, true, false, true, "words, record by record"},
       {byte_order::both, true, true, true, true, "both, record by record"},
+      {byte_order::both, true, true, false, false, "a text field of no bytes", with_empty_text},
+      {byte_order::both, true, true, false, true, "a text field of no bytes, record by record", with_empty_text},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     temp_dir dir("byteflip_round");
     fs::path native = dir / "native.db", db = dir / "db";
     fs::create_directory(db);
-    build_in_order(native, conversion_source(), byte_order::native);
-    build_in_order(db / "file.db", conversion_source(), r.order);
+    build_in_order(native, r.source, byte_order::native);
+    build_in_order(db / "file.db", r.source, r.order);
     auto native_bytes = read_bytes(native);
     auto foreign = read_bytes(db / "file.db");
     if (r.odd) {
