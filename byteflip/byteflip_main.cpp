@@ -107,8 +107,11 @@ int main(int argc, char** argv) {
   std::fputs("** Phase III **\n", stderr);
   phase_three(flags);
 
+  // Complete only once it is on the disk: a failed flush is not followed
+  // by the closing message.
+  flush_converted(name, dict.volume_handles[0]);
   std::fputs("\nProcess complete.\n", stderr);
   std::fprintf(stderr, "Please run IDXFIX before using %s\n", name);
-  finish_safety_copy(name, dict.volume_handles[0]);
+  remove_safety_copy(name);
   terminate(0);
 }

@@ -63,16 +63,17 @@ void make_safety_copy(const char* name) {
   terminate(1);
 }
 
-void finish_safety_copy(const char* name, int database_handle) {
-  std::string copy = safety_copy_name(name);
-  if (host_sync(database_handle) != 0) {
-    int cause = errno;
-    std::fprintf(stderr, "Cannot flush %s to disk: %s\nThe safety copy %s is kept.\n", name,
-                 std::strerror(cause), copy.c_str());
-    terminate(1);
-  }
+void flush_converted(const char* name, int database_handle) {
+  if (host_sync(database_handle) == 0) return;
+  int cause = errno;
+  std::fprintf(stderr, "Cannot flush %s to disk: %s\nThe safety copy %s is kept.\n", name, std::strerror(cause),
+               safety_copy_name(name).c_str());
+  terminate(1);
+}
+
+void remove_safety_copy(const char* name) {
   // A copy that cannot be removed is found by the next run, which says so.
-  (void)host_remove_durably(copy.c_str());
+  (void)host_remove_durably(safety_copy_name(name).c_str());
 }
 
 }  // namespace kesta

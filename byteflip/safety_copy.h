@@ -21,8 +21,11 @@ void announce_safety_copy(const char* name);
 // program with status 1 before anything is changed.
 void make_safety_copy(const char* name);
 
-// Removes the copy once the converted file is on disk. When the file cannot
-// be flushed, the copy stays and the program ends with status 1.
-void finish_safety_copy(const char* name, int database_handle);
+// Puts the converted file on the disk; when that fails, the copy stays and
+// the program ends with status 1.
+void flush_converted(const char* name, int database_handle);
+
+// Removes the copy, once the converted file is on the disk.
+void remove_safety_copy(const char* name);
 
 }  // namespace kesta
