@@ -1,9 +1,11 @@
 #!/bin/sh
 # check_pages.sh SOURCE_DIR BIN_DIRS PAGE:OPTIONS...
 # Each manual page: groff finds nothing to warn about, the sections are
-# there, every option of its program appears, and the commands of EXAMPLES
-# run and print what the page shows. OPTIONS is "help:PROGRAM" to take the
-# options from PROGRAM's --help (and its subcommands'), or a comma list.
+# there, every option and argument form of its program appears in SYNOPSIS
+# and OPTIONS (every setting of a file format in ENVIRONMENT), and the
+# commands of EXAMPLES run and print what the page shows. OPTIONS is
+# "help:PROGRAM" to take the options from PROGRAM's --help (and its
+# subcommands'), or a comma list.
 set -eu
 source_dir=$1 bin_dirs=$2
 shift 2
@@ -16,7 +18,7 @@ problem() { echo "$page: $*"; fail=1; }
 help_options() {
   "$1" --help | awk '/^Subcommands:/ {s = 1; next} /^$/ {s = 0} s {print $1}' > "$work/subs"
   { "$1" --help; while read -r sub; do echo "$sub"; "$1" "$sub" --help; done < "$work/subs"; } |
-    grep -o -- '--*[a-z][a-z-]*' | sort -u
+    grep -oE -- '(^|[[:space:],[])--?[a-z][a-z-]*' | sed 's/^[[:space:],[]//' | sort -u
 }
 
 for item in "$@"; do
@@ -35,10 +37,16 @@ for item in "$@"; do
     help:*) help_options "$(command -v "${options#help:}" || echo "${options#help:}")" > "$work/options" ;;
     *) echo "$options" | tr ',' '\n' > "$work/options" ;;
   esac
-  while read -r option; do
-    [ -z "$option" ] && continue
-    grep -q -e "$option" "$work/text" || problem "option $option is not in the page"
-  done < "$work/options"
+  # A program's options and argument forms are in its SYNOPSIS and its
+  # OPTIONS; the settings of a file format in its ENVIRONMENT.
+  case $name in *.1) places="SYNOPSIS OPTIONS" ;; *) places="ENVIRONMENT" ;; esac
+  for place in $places; do
+    awk -v s="$place" '/^\.SH / {in_s = ($0 == ".SH " s); next} in_s' "$work/text" > "$work/section"
+    while read -r option; do
+      [ -z "$option" ] && continue
+      grep -q -w -e "$option" "$work/section" || problem "$option is not in $place"
+    done < "$work/options"
+  done
 
   # EXAMPLES: "$ command" lines run in a scratch folder, the lines after
   # them are what they print (blanks and CR not counted).

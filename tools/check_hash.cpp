@@ -100,7 +100,11 @@ void check_hash_table(check_state& s) {
     std::int32_t n = slot.record_number;
     if (n == SLOT_EMPTY) {
       last_empty = walk;
-      run.clear();
+      // Clearing a map zeroes all its buckets, as many as its longest run
+      // needed: at each of millions of empty slots that would be most of
+      // the check's time. A map left large by a long run is let go instead.
+      if (run.bucket_count() > 64) std::unordered_map<std::string, run_key>().swap(run);
+      else if (!run.empty()) run.clear();
       return true;
     }
     if (n == SLOT_DELETED) {

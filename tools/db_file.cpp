@@ -27,6 +27,9 @@ bool db_file::open(const std::string& path, std::string& reason) {
     reason = std::strerror(errno);
     return false;
   }
+  // Reads come at positions of their own, a record here and a slot there:
+  // a buffer would be filled whole for each and thrown away at the next seek.
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
   auto size = std::filesystem::file_size(path, error);
   if (error) {
     reason = error.message();

@@ -3,12 +3,15 @@
 // there when none can be found.
 #pragma once
 
+#include <string>
+
 namespace kesta {
 
 // When no kesta.db that can be read and written lies along "$DBPATH:",
 // copies $KESTA/kesta.db into the database directory (DBPATH, or the current
-// directory when it is unset). Says nothing: if no copy can be made, the
-// database open reports the missing dictionary as it always does.
-void provide_dictionary();
+// directory when it is unset); a kesta.db already there is never replaced.
+// True when a usable kesta.db lies along the path afterwards; otherwise
+// `problem` says in one line why none could be provided.
+bool provide_dictionary(std::string& problem);
 
 }  // namespace kesta

@@ -18,13 +18,6 @@ namespace {
 constexpr char MENU_SQUARE[] = "[E]dit, [C]ompile, [P]rint ";
 constexpr char MENU_ROUND[] = "(E)dit, (C)ompile, (P)rint ";
 
-// Before anything is drawn: one line on standard error, status 1.
-[[noreturn]] void refuse(const char* text) {
-  std::fprintf(stderr, "zet: %s\n", text);
-  std::fflush(stderr);
-  terminate(1);
-}
-
 // DBPATH, with an empty value counted as unset: both name the current
 // directory for the search path, so the menu's files are there too.
 const char* dbpath_value() {
@@ -52,6 +45,12 @@ void copy_checked(char (&buffer)[MENU_BUFFER_SIZE], const std::string& text) {
 
 }  // namespace
 
+void refuse_to_start(const std::string& text) {
+  std::fprintf(stderr, "zet: %s\n", text.c_str());
+  std::fflush(stderr);
+  terminate(1);
+}
+
 std::string command_path(const char* system_path) {
   bool from_root = system_path[0] == '\\' || system_path[0] == '/';
   bool from_drive = system_path[0] != '\0' && system_path[1] == ':';
@@ -75,10 +74,10 @@ void load_menu_settings() {
   const char* dbpath = dbpath_value();
   std::size_t longest_name = std::strlen(SOURCE_NAME);
   if (dbpath != nullptr && std::strlen(dbpath) + 1 + longest_name >= MENU_BUFFER_SIZE)
-    refuse("DBPATH is too long: at most 214 characters");
+    refuse_to_start("DBPATH is too long: at most 214 characters");
   const char* editor = std::getenv("EDIT");
   if (editor == nullptr) editor = DEFAULT_EDITOR;
-  if (std::strlen(editor) >= MENU_BUFFER_SIZE) refuse("EDIT is too long: at most 225 characters");
+  if (std::strlen(editor) >= MENU_BUFFER_SIZE) refuse_to_start("EDIT is too long: at most 225 characters");
 
   std::string db_dir = database_dir_from_env();
   copy_checked(settings.db_dir, db_dir);
@@ -90,7 +89,7 @@ void load_menu_settings() {
   settings.error_command_path = command_path(settings.error_path);
   if (!carries_as_one_word(settings.source_command_path) ||
       !carries_as_one_word(settings.error_command_path))
-    refuse("DBPATH must name an existing drive and directory whose path holds no blanks, "
+    refuse_to_start("DBPATH must name an existing drive and directory whose path holds no blanks, "
            "quotes or other characters a command line would split or change");
 
   settings.menu_text = dict.date_type[0] == 'A' ? MENU_SQUARE : MENU_ROUND;

@@ -35,6 +35,10 @@ void load_menu_settings();
 // where kesta.db is provided. Needs no settings.
 std::string database_dir_from_env();
 
+// Ends the program before anything is drawn: "zet: " and `text` as one line
+// on standard error, status 1.
+[[noreturn]] void refuse_to_start(const std::string& text);
+
 // Host form of a system path for a command line: a path from a drive or the
 // root becomes the host path it stands for, a relative one keeps its place
 // with "/" separators. Empty when it names a drive that does not exist.

@@ -1,5 +1,7 @@
 // zet: the menu that edits, compiles and prints fields.zet of a database
 // directory; with one argument, the screen header of that program.
+#include <string>
+
 #include "core/reporting.h"
 #include "dict/db_open.h"
 #include "dictionary_copy.h"
@@ -16,14 +18,19 @@ int main(int argc, char** argv) {
   set_program_name("zet");
   check_version_option(argc, argv);
   set_date_type();
+  std::string problem;
   if (argc == 2) {
-    provide_dictionary();
+    // A dictionary that cannot be provided is reported by the header's own
+    // open, in the error log under the program named.
+    provide_dictionary(problem);
     show_header(argv[1]);
     terminate(0);
   }
   if (argc >= 3 && argv[2][0] == '1') terminate(1);
   load_menu_settings();
-  provide_dictionary();
+  // Every header reads kesta.db: without one the menu would end at the
+  // first repaint, after the user's work, so it does not start.
+  if (!provide_dictionary(problem)) refuse_to_start(problem);
   ignore_interrupt();
   menu_loop();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db_check.h"
@@ -137,7 +138,7 @@ struct damage {
   // Damages the image (and the companions in its folder) and gives where the
   // problem must be named.
   std::function<problem(image&)> patch;
-  std::vector<const char*> also = {};   // what follows from it, named too
+  std::vector<const char*> also = {};   // what follows from it, named too (a kind as often as listed)
 };
 
 const damage damages[] = {
@@ -252,6 +253,10 @@ const damage damages[] = {
        p.extent = 0;
        return p;
      }},
+    {"hash-past-end", [](image& im) {
+       im.bytes.resize(static_cast<std::size_t>(im.slot_at(1)));   // one slot of the table is left
+       return at(im.slot_at(0));
+     }, {"extent-past-end", "extent-past-end", "extent-past-end", "extent-past-end"}},   // every extent is gone too
     {"hash-full", [](image& im) {
        for (std::int64_t i = 0; i < im.slots(); ++i)
          if (im.empty(i)) im.put32(im.slot_at(i) + 2, -1);
@@ -370,8 +375,9 @@ TEST(dbtool_check, each_damage_is_named_once_where_it_lies) {
     EXPECT_EQ(hits, 1) << row.kind << ": found " << kinds_of(found);
     EXPECT_EQ(found.size(), 1 + row.also.size()) << row.kind << ": found " << kinds_of(found);
     for (const char* also : row.also)
-      EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const problem& p) { return p.kind == also; }), 1)
-          << row.kind << ": " << also << " not named once: " << kinds_of(found);
+      EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const problem& p) { return p.kind == also; }),
+                std::count(row.also.begin(), row.also.end(), std::string_view(also)))
+          << row.kind << ": " << also << " not named as often as expected: " << kinds_of(found);
     for (const problem& p : found) {
       if (p.kind != row.kind) continue;
       EXPECT_EQ(p.file, where.file) << row.kind;

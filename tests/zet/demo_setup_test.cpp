@@ -82,5 +82,28 @@ TEST_F(demo_setup_test, a_second_run_keeps_the_users_edits) {
   EXPECT_EQ(read_lines(folder.path() / "zetc.calls").size(), 2u) << "file.db was there: no new compile";
 }
 
+// The first command's set-up step takes the folders it is given from where it
+// was started, not from the checkout it changes into.
+TEST(first_command, folders_are_taken_from_where_it_was_started) {
+  temp_dir folder("kesta_run");
+  child_result result =
+      run_child("cd " + shell_quoted(folder.path().string()) + " && " +
+                    shell_quoted(KESTA_SOURCE_DIR "/run") + " --no-build --build " +
+                    shell_quoted(KESTA_BINARY_DIR) + " --demo relative/demo --setup-only",
+                folder.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(folder.path() / "relative" / "demo" / "fields.zet")) << result.out;
+  EXPECT_FALSE(fs::exists(fs::path(KESTA_SOURCE_DIR) / "relative"));
+
+  write_text(folder.path() / "plain", "a file, no folder");
+  result = run_child(shell_quoted(KESTA_SOURCE_DIR "/run") + " --no-build --build " +
+                         shell_quoted(KESTA_BINARY_DIR) + " --demo " +
+                         shell_quoted((folder.path() / "plain" / "demo").string()) + " --setup-only",
+                     folder.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot be written: name another with --demo DIR"), std::string::npos)
+      << result.err;
+}
+
 }  // namespace
 }  // namespace kesta_test

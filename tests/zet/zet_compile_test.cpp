@@ -1,5 +1,6 @@
 // zet's Compile with the real compiler on the demo's fields.zet: the clean
-// sample gives 1601, a broken one 1600 with its errors in zet.err.
+// sample gives 1601, the sample with its mistake uncommented 1600 with the
+// errors in zet.err.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +23,13 @@ TEST_F(zet_test, compile_with_the_real_compiler) {
   EXPECT_NE(result.screen.find(message(1601)), std::string::npos) << result.screen;
   EXPECT_TRUE(fs::exists(db() / "file.db"));
 
-  write_text(db() / "fields.zet", read_text(db() / "fields.zet") + "this is no zet\n");
+  // The sample's deliberate mistake, taken out of its comment.
+  std::string source = read_text(db() / "fields.zet");
+  const std::string mistake = "  # field STOCK ";
+  std::size_t at = source.find(mistake);
+  ASSERT_NE(at, std::string::npos) << "the sample has no commented-out mistake";
+  source.erase(at + 2, 2);
+  write_text(db() / "fields.zet", source);
   result = run({}, "c\rkn\rn\r" + BACK);
   EXPECT_NE(result.screen.find(message(1600) + question(ASK_ERRORS, 'n')), std::string::npos)
       << result.screen;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "zet_fixture.h"
@@ -251,9 +252,13 @@ TEST_F(zet_test, values_too_long_for_the_buffers_stop_before_anything_is_drawn) 
     std::string value;
     bool refused;
   };
+  // Database directories whose paths are 214 and 215 characters long.
+  std::string longest = (db() / std::string(213 - db().string().size(), 'd')).string();
+  fs::create_directories(longest);
+  fs::create_directories(longest + "d");
   const row rows[] = {
-      {"DBPATH", "/" + std::string(213, 'd'), false},
-      {"DBPATH", "/" + std::string(214, 'd'), true},
+      {"DBPATH", longest, false},
+      {"DBPATH", longest + "d", true},
       {"EDIT", std::string(225, 'e'), false},
       {"EDIT", std::string(226, 'e'), true},
       {"DBPATH", db().string() + "/with blank", true},
@@ -289,6 +294,43 @@ TEST_F(zet_test, the_dictionary_is_copied_into_a_database_directory_without_one)
   run({}, BACK);
   EXPECT_FALSE(fs::exists(db() / "other" / "kesta.db"));
   EXPECT_EQ(read_text(db() / "kesta.db"), "mine");
+}
+
+// Each header reads kesta.db: a menu without one would end at its first
+// repaint, so it does not start. Header mode leaves the report to the open.
+TEST_F(zet_test, the_menu_does_not_start_without_a_dictionary) {
+  struct row {
+    const char* why;
+    std::function<void()> arrange;
+    const char* says;
+  };
+  const row rows[] = {
+      {"none to copy", [this] { fs::remove(kesta() / "kesta.db"); }, "cannot be read"},
+      {"no KESTA", [this] { env.erase("KESTA"); }, "KESTA is not set"},
+      {"no such database directory", [this] { env["DBPATH"] = (db() / "gone").string(); },
+       "cannot be copied there: No such file or directory"},
+      {"a read-only one in the directory",
+       [this] {
+         write_text(db() / "kesta.db", "mine");
+         fs::permissions(db() / "kesta.db", fs::perms::owner_read);
+       },
+       "may not be read and written"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    install_dictionary(false);
+    r.arrange();
+    zet_result result = run({}, "e\r" + BACK);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.screen, "");
+    EXPECT_EQ(result.errors.rfind("zet: ", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(r.says), std::string::npos) << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_TRUE(calls("editor").empty());
+    env["KESTA"] = kesta().string();
+    env["DBPATH"] = db().string();
+  }
+  EXPECT_EQ(read_text(db() / "kesta.db"), "mine") << "a dictionary there is never replaced";
 }
 
 TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {

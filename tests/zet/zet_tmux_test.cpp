@@ -126,9 +126,9 @@ TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
     SCOPED_TRACE(r.why);
     bool failure = std::string(r.exit) == "EXIT=99";
     if (failure) {
-      // No dictionary anywhere: the header after the editor cannot be read.
-      fs::remove(kesta() / "kesta.db");
-      fs::remove(db() / "kesta.db");
+      // The editor takes the dictionary away: the header after it cannot be
+      // read.
+      write_script(bin() / "editor", "rm -f " + shell_quoted((db() / "kesta.db").string()) + "\n");
       write_text(db() / "errlog", "");
     }
     tmux_session pane(pane_command(r.arguments));
@@ -148,9 +148,12 @@ TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
 }
 
 // The README's first command, without its package check and build, on a
-// fresh folder: the demo is set up and the first screen says how to leave.
+// fresh folder deeper than 200 characters: the demo is set up, the first
+// screen says how to leave, and Print reaches the demo's print command.
 TEST_F(zet_tmux_test, the_first_command_opens_zet_on_a_fresh_demo) {
-  fs::path demo = folder.path() / "fresh" / "demo";
+  fs::path demo = folder.path() / "fresh";
+  while (demo.string().size() <= 200) demo /= "deeper_directory";
+  demo /= "demo";
   std::string command = shell_quoted(KESTA_SOURCE_DIR "/run") + " --no-build --build " +
                         shell_quoted(KESTA_BINARY_DIR) + " --demo " + shell_quoted(demo.string()) +
                         "; echo EXIT=$?; sleep 60";
@@ -162,6 +165,29 @@ TEST_F(zet_tmux_test, the_first_command_opens_zet_on_a_fresh_demo) {
   EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint") << screen;
   EXPECT_EQ(read_bytes(demo / "kesta.db"), read_bytes(KESTA_BINARY_DIR "/data/kesta.db"));
   EXPECT_TRUE(fs::exists(demo / "errlog"));
+  pane.keys("p Enter");
+  pane.wait_for("ZET Field Source Menu");
+  EXPECT_NE(read_text(demo / "printed.txt").find("==== fields.zet"), std::string::npos);
+  pane.keys("C-u");
+  rows = pane.wait_for("EXIT=");
+  EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
+}
+
+// A terminal type the build did not describe, but the host does, is
+// described for the demo on the way: zet opens instead of refusing it.
+TEST_F(zet_tmux_test, the_first_command_describes_a_terminal_type_the_build_has_not) {
+  const std::string type = "xterm-color";
+  if (std::system(("infocmp " + type + " >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "the host does not describe " << type;
+  ASSERT_EQ(read_text(KESTA_BINARY_DIR "/data/TERMCAP").find("\n" + type + "|"), std::string::npos);
+  fs::path demo = folder.path() / "demo";
+  tmux_session pane("TERM=" + type + " " + shell_quoted(KESTA_SOURCE_DIR "/run") +
+                    " --no-build --build " + shell_quoted(KESTA_BINARY_DIR) + " --demo " +
+                    shell_quoted(demo.string()) + "; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> rows = pane.wait_for("[E]dit");
+  EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint") << tmux_session::joined(rows);
+  EXPECT_NE(read_text(demo / "TERMCAP").find("\n" + type + "|"), std::string::npos);
   pane.keys("C-u");
   rows = pane.wait_for("EXIT=");
   EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
