@@ -52,6 +52,7 @@ class Driver : public ::testing::Test {
     build_in_order(dir / "kesta.db", source, byte_order::both);
     fs::create_directory(dir / "sub");
     build_in_order(dir / "sub" / "kesta.db", source, byte_order::both);
+    fs::create_symlink("sub/kesta.db", dir / "dictionary.db");
     build_in_order(dir / "left.db", source, byte_order::both);
     fs::copy_file(dir / "left.db", dir / ("left.db" + std::string(copy_suffix)));
     build_in_order(dir / "a_very_long_name.db", source, byte_order::both);
@@ -93,6 +94,8 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
       {"kesta.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "the dictionary"},
       {"'kesta.db '", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "trailing blanks"},
       {"sub/kesta.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "the dictionary in a folder"},
+      {"dictionary.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1,
+       "a symbolic link to the dictionary"},
       {"missing.db", {}, n, "Cannot open missing.db\n", 1, "no such file"},
       {"bad_nrec.db", {}, n, "Data base is corrupted, or has too many record types.\n", 1, "NREC 257 both ways"},
       {"bad_header.db", {}, n, "Corrupted data base header\n", 1, "SDAREA equal to HTLEND"},
