@@ -1,8 +1,9 @@
-// make_byteflip_input DIR MIB: writes DIR/foreign.db, a database of about MIB
-// mebibytes written by the builder in the order "both" (16-bit values high
-// byte first, 32-bit values high half first), and DIR/native.db, the same
-// file natively. Two record types with 16-bit, 32-bit and text fields and a
-// link between them fill ten extents each; every 500th record is free. It
+// make_byteflip_input DIR MIB [FREE_EVERY]: writes DIR/foreign.db, a database
+// of about MIB mebibytes written by the builder in the order "both" (16-bit
+// values high byte first, 32-bit values high half first), and DIR/native.db,
+// the same file natively. Two record types with 16-bit, 32-bit and text
+// fields and a link between them fill ten extents each; every FREE_EVERY-th
+// record (500th by default) is free, all of them on the free chain. It
 // prints the byte where the data area starts, from which the converted file
 // must equal the native one.
 #include <cstdio>
@@ -28,7 +29,7 @@ using namespace kesta::dbtool;
 // size the extents.
 constexpr long ITEM_WORDS = 3 + 6 + 15 + 1 + 2 + 2 + 1 + 1 + 6;
 constexpr long ORDER_WORDS = 3 + 4 + 1 + 2 + 2 + 6;
-constexpr int FREE_EVERY = 500;
+constexpr long DEFAULT_FREE_EVERY = 500;
 
 std::string source(long item_per_extent, long order_per_extent) {
   return R"({
@@ -63,8 +64,9 @@ long record_length(const std::vector<std::uint8_t>& image, int record_type) {
 }
 
 // Record 1 of the type copied to every record of its extents, each with its
-// own number in its 32-bit fields; every FREE_EVERY-th record is left free.
-void fill_records(std::vector<std::uint8_t>& image, int record_type, long length_words) {
+// own number in its 32-bit fields; every `free_every`-th record is free, on
+// the chain in record order.
+void fill_records(std::vector<std::uint8_t>& image, int record_type, long length_words, long free_every) {
   db_header h{};
   read_header(image.data(), h);
   record_descriptor d{};
@@ -78,12 +80,17 @@ void fill_records(std::vector<std::uint8_t>& image, int record_type, long length
   long records = 10L * d.per_extent;
   for (long n = 2; n <= records; ++n) {
     std::uint8_t* at = image.data() + byte_of(n);
-    if (n % FREE_EVERY == 0) continue;   // zero: free, off the chain
+    if (n % free_every == 0) {
+      std::fill(at, at + record_bytes, 0);
+      put_int32(at + 2 * (REC_FREE_NEXT - 1), n + free_every <= records ? static_cast<std::int32_t>(n + free_every) : 0);
+      continue;
+    }
     std::copy(first.begin(), first.end(), at);
     put_int32(at + record_bytes - 12, static_cast<std::int32_t>(n));   // the link values
     put_int32(at + record_bytes - 8, static_cast<std::int32_t>(n * 3));
   }
   d.next_record = static_cast<std::int32_t>(records + 1);
+  d.free_head = free_every <= records ? static_cast<std::int32_t>(free_every) : 0;
   write_descriptor_bytes(image.data() + descriptor_position(record_type), d);
 }
 
@@ -96,8 +103,9 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_byteflip_input DIR MIB\n");
+  long free_every = argc == 4 ? std::atol(argv[3]) : DEFAULT_FREE_EVERY;
+  if ((argc != 3 && argc != 4) || free_every < 2) {
+    std::fprintf(stderr, "usage: make_byteflip_input DIR MIB [FREE_EVERY (2 or more)]\n");
     return 2;
   }
   std::string dir = argv[1];
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
     prepare_records(db, records);
     std::vector<std::uint8_t> image = build_image(db);
     write_records(image, db, records);
-    for (int r = 1; r <= 2; ++r) fill_records(image, r, record_length(image, r));
+    for (int r = 1; r <= 2; ++r) fill_records(image, r, record_length(image, r), free_every);
     long data_start = 2L * get_int32(image.data() + HDR_SDAREA);
     if (!write_file(dir + "/native.db", image)) return 1;
     database_to_order(image, byte_order::both);

@@ -3,6 +3,7 @@
 // until the conversion is complete.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ask_proceed.h"
 #include "cmd/wild_match.h"
@@ -31,10 +32,16 @@ using namespace kesta;
   terminate(1);
 }
 
-bool is_dictionary_name(const char* name) {
+bool names_dictionary(const char* name) {
   // A host path names the dictionary with a slash as well as a backslash.
   return wild_match(name, "kesta.db") == 1 || wild_match(name, "*\\kesta.db") == 1 ||
          wild_match(name, "*/kesta.db") == 1;
+}
+
+// The name itself, or the file a symbolic link of that name leads to.
+bool is_dictionary_name(const char* name) {
+  std::string target;
+  return names_dictionary(name) || (host_resolve_final_link(name, &target) && names_dictionary(target.c_str()));
 }
 
 void warn(const char* name) {
@@ -107,8 +114,11 @@ int main(int argc, char** argv) {
   std::fputs("** Phase III **\n", stderr);
   phase_three(flags);
 
+  // Complete only once it is on the disk: a failed flush is not followed
+  // by the closing message.
+  flush_converted(name, dict.volume_handles[0]);
   std::fputs("\nProcess complete.\n", stderr);
   std::fprintf(stderr, "Please run IDXFIX before using %s\n", name);
-  finish_safety_copy(name, dict.volume_handles[0]);
+  remove_safety_copy(name);
   terminate(0);
 }

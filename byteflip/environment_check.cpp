@@ -18,11 +18,12 @@ constexpr std::size_t PATH_LIMIT = 255;     // the composed path holds 255 chara
 constexpr std::size_t DBNAME_LIMIT = 13;
 constexpr std::size_t OPEN_NAME_LIMIT = DB_NAME_SIZE - 1;
 
-[[noreturn]] void mismatch(const char* name) {
+// The two lines, and after them `why` when there is more to say.
+[[noreturn]] void mismatch(const char* name, const std::string& why = "") {
   std::fprintf(stderr,
                "The DBPATH and/or DBNAME environment variable(s) are set and specify a file\n"
-               "that is not %s or is not linked to %s\n",
-               name, name);
+               "that is not %s or is not linked to %s\n%s",
+               name, name, why.c_str());
   terminate(1);
 }
 
@@ -55,7 +56,12 @@ void environment_check(const char* name) {
     // An empty DBPATH is the current directory, as the search path takes it.
     path = leaf;
   }
-  if (path.size() > PATH_LIMIT || same_file(path.c_str(), name) == 0) mismatch(name);
+  // The open would pass over such a path and look elsewhere: say why the
+  // file is not taken, which the two lines alone would not.
+  if (path.size() > PATH_LIMIT)
+    mismatch(name, "(together they make a path of " + std::to_string(path.size()) +
+                       " characters; the data base open takes at most " + std::to_string(PATH_LIMIT) + ").\n");
+  if (same_file(path.c_str(), name) == 0) mismatch(name);
 }
 
 const char* database_open_name(const char* name) {

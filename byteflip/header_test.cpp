@@ -51,7 +51,9 @@ int header_inconsistent(std::int32_t start, std::int32_t end, std::int32_t lengt
 }
 
 swab_flags header_test(const char* name, bool verbose) {
-  int handle = open_registered(name, HOST_O_RDONLY, OPEN_BINARY);
+  // A database is a plain file: the open of a pipe waits for a writer, and
+  // a device has no end for phase I to reach.
+  int handle = host_is_plain_file(name) ? open_registered(name, HOST_O_RDONLY, OPEN_BINARY) : -1;
   if (handle == -1) {
     std::fprintf(stderr, "Cannot open %s\n", name);
     terminate(1);

@@ -15,8 +15,9 @@ namespace kesta {
 namespace {
 
 // Even chunks, so that the pairs stay where the words of the file are; small
-// enough to stay in the processor cache between the read and the write.
-constexpr long PHASE_ONE_CHUNK = 1L << 18;
+// enough to stay in the processor's nearest caches between the read, the
+// exchange and the write (a quarter of a megabyte took twice as long).
+constexpr long PHASE_ONE_CHUNK = 1L << 16;
 
 }  // namespace
 
@@ -32,11 +33,14 @@ void phase_one(const char* name) {
     terminate(1);
   }
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(PHASE_ONE_CHUNK));
-  for (;;) {
-    long n = read_range(in, -1, chunk.data(), PHASE_ONE_CHUNK);
+  // Each chunk goes back where it was read; the position given, so that a
+  // failure's log entry names the byte.
+  for (long at = 0;; ) {
+    long n = read_range(in, at, chunk.data(), PHASE_ONE_CHUNK);
     if (n <= 0) break;
     exchange_bytes(chunk.data(), chunk.data(), static_cast<std::size_t>(n));
-    write_range(out, -1, chunk.data(), n);
+    write_range(out, at, chunk.data(), n);
+    at += n;
     stop_point("I");
   }
   close_handle(in);

@@ -38,7 +38,7 @@ std::vector<record_change> changes_of(std::int16_t r, const swab_flags& flags) {
     if (e.record_type != r) continue;
     if ((e.type_code == 2 || e.type_code == 4) && flags.words)
       changes.push_back({true, e.word_offset, 2});
-    else if (e.type_code == TYPE_TEXT && flags.bytes)
+    else if (e.type_code == TYPE_TEXT && flags.bytes && e.length != 0)   // no bytes: nothing to do
       changes.push_back({false, e.word_offset, (e.length + 1) / 2});
   }
   if (flags.words) {

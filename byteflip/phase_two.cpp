@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 #include <vector>
 
 #include "core/reporting.h"
@@ -22,25 +21,57 @@ constexpr long TEXT_CHUNK = 16384;
 
 int database_handle() { return dict.volume_handles[0]; }
 
-// The free chain of a type, link by link. A chain that comes back to a
-// record it has passed, or runs longer than the type has records, is damage:
-// it is reported instead of being walked for ever.
+// The next record of a free chain once its link is converted. Reads only.
+std::int32_t converted_link(std::int16_t record_type, std::int32_t record) {
+  rloc(record_type, record);
+  std::int32_t link = 0;
+  gett(record_type, REC_FREE_NEXT, &link, 2);
+  return exchange_halves(link);
+}
+
+// A chain that comes back to a record it has passed, or runs longer than the
+// type has records, is damage: it is reported instead of being walked for
+// ever. Found by walks that change nothing and keep nothing but a count, so
+// that the memory taken does not grow with the chain.
+void check_free_chain(std::int16_t record_type, std::int32_t head, std::int64_t records) {
+  std::int32_t v = head;
+  for (std::int64_t walked = 0; v != 0 && walked < records; ++walked) v = converted_link(record_type, v);
+  if (v == 0) return;
+  char notes[96];
+  // v is one record more than the type has. When the chain loops within
+  // that reach, v lies on the loop, and walking on comes back to it.
+  std::int64_t loop = 0;
+  std::int32_t w = v;
+  if (records > 0) {
+    do {
+      w = converted_link(record_type, w);
+      ++loop;
+    } while (w != v && w != 0 && loop < records);
+  }
+  if (records > 0 && w == v) {
+    // The first record met twice: where a walk from the head meets one a
+    // loop ahead of it.
+    std::int32_t first = head, ahead = head;
+    for (std::int64_t i = 0; i < loop; ++i) ahead = converted_link(record_type, ahead);
+    while (first != ahead) {
+      first = converted_link(record_type, first);
+      ahead = converted_link(record_type, ahead);
+    }
+    std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld", record_type,
+                  static_cast<long>(first));
+  } else {
+    std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records", record_type,
+                  static_cast<long long>(records));
+  }
+  error(notes, 0);
+}
+
+// The free chain of a type, link by link, once it is known to end.
 void convert_free_chain(std::int16_t record_type) {
   record_descriptor d = cached_descriptor(record_type);
   std::int64_t records = std::max<std::int64_t>(0, static_cast<std::int64_t>(d.next_record) - 1);
-  std::unordered_set<std::int32_t> visited;
-  char notes[96];
+  check_free_chain(record_type, d.free_head, records);
   for (std::int32_t v = d.free_head; v != 0;) {
-    if (static_cast<std::int64_t>(visited.size()) >= records) {
-      std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records",
-                    record_type, static_cast<long long>(records));
-      error(notes, 0);
-    }
-    if (!visited.insert(v).second) {
-      std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld",
-                    record_type, static_cast<long>(v));
-      error(notes, 0);
-    }
     rloc(record_type, v);
     std::int32_t link = 0;
     gett(record_type, REC_FREE_NEXT, &link, 2);

@@ -28,7 +28,13 @@ std::string shell_word(const std::string& name) {
 
 }  // namespace
 
-std::string safety_copy_name(const char* name) { return std::string(name) + COPY_SUFFIX; }
+std::string safety_copy_name(const char* name) {
+  // Beside the file itself, whichever name leads to it: a run through a
+  // symbolic link and one through the file's own name find the same copy.
+  std::string file;
+  if (!host_resolve_final_link(name, &file)) file = name;
+  return file + COPY_SUFFIX;
+}
 
 void refuse_leftover_copy(const char* name) {
   std::string copy = safety_copy_name(name);
@@ -57,14 +63,16 @@ void make_safety_copy(const char* name) {
   terminate(1);
 }
 
-void finish_safety_copy(const char* name, int database_handle) {
+void flush_converted(const char* name, int database_handle) {
+  if (host_sync(database_handle) == 0) return;
+  int cause = errno;
+  std::fprintf(stderr, "Cannot flush %s to disk: %s\nThe safety copy %s is kept.\n", name, std::strerror(cause),
+               safety_copy_name(name).c_str());
+  terminate(1);
+}
+
+void remove_safety_copy(const char* name) {
   std::string copy = safety_copy_name(name);
-  if (host_sync(database_handle) != 0) {
-    int cause = errno;
-    std::fprintf(stderr, "Cannot flush %s to disk: %s\nThe safety copy %s is kept.\n", name,
-                 std::strerror(cause), copy.c_str());
-    terminate(1);
-  }
   if (host_remove_durably(copy.c_str()) == 0) return;
   int cause = errno;
   if (host_access(copy.c_str(), HOST_F_OK) != 0) return;   // gone; only its folder was not synced

@@ -6,7 +6,8 @@
 
 namespace kesta {
 
-// The copy's name: the file's own name with ".before-byteflip" after it.
+// The copy's name: the file's name with ".before-byteflip" after it; for a
+// symbolic link, the name of the file the link leads to.
 std::string safety_copy_name(const char* name);
 
 // Ends the program with status 1, saying how to restore, when a copy left by
@@ -20,9 +21,12 @@ void announce_safety_copy(const char* name);
 // program with status 1 before anything is changed.
 void make_safety_copy(const char* name);
 
-// Removes the copy once the converted file is on disk. When the file cannot
-// be flushed, the copy stays and the program ends with status 1; a copy
-// that cannot be removed is named, and the program ends with status 1 too.
-void finish_safety_copy(const char* name, int database_handle);
+// Puts the converted file on the disk; when that fails, the copy stays and
+// the program ends with status 1.
+void flush_converted(const char* name, int database_handle);
+
+// Removes the copy, once the converted file is on the disk. A copy that
+// cannot be removed is named, and the program ends with status 1.
+void remove_safety_copy(const char* name);
 
 }  // namespace kesta

@@ -85,6 +85,29 @@ bool copy_bytes(int in, int out) {
   }
 }
 
+// A new file in the folder of `target` that has no name until it is
+// complete, so that a copy stopped half-way (kill -9, a file size limit)
+// leaves nothing a later run could take for the whole copy. Where the file
+// system has no nameless files, a name of its own (`partial`) stands in.
+int open_nameless_beside(const std::string& target, std::string* partial) {
+  partial->clear();
+  int out = host_calls.open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (out >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return out;
+  *partial = target + ".partial";
+  host_calls.unlink(partial->c_str());   // left by a copy that was stopped
+  return host_calls.open(partial->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+}
+
+// Gives the complete file its name; fails with EEXIST when the name is taken.
+int give_name(int out, const std::string& partial, const std::string& target) {
+  if (!partial.empty()) return ::link(partial.c_str(), target.c_str());
+  std::string self = "/proc/self/fd/" + std::to_string(out);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  // No /proc: the call that needs no path (allowed to root).
+  return ::linkat(out, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH);
+}
+
 }  // namespace
 
 int host_create_new(const char* host_path, bool owner_only) {
@@ -125,30 +148,39 @@ int host_rename_durably(const char* from, const char* to) {
 int host_copy_durably(const char* from, const char* to) {
   std::string source = host_path_from(from);
   std::string target = host_path_from(to);
+  struct stat info{};
+  if (::lstat(target.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
   int in = host_calls.open(source.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return -1;
-  struct stat info{};
   if (::fstat(in, &info) != 0) {
     int saved = errno;
     host_calls.close(in);
     errno = saved;
     return -1;
   }
-  int out = host_calls.open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  std::string partial;
+  int out = open_nameless_beside(target, &partial);
   if (out < 0) {
     int saved = errno;
     host_calls.close(in);
     errno = saved;
     return -1;
   }
-  bool done = copy_bytes(in, out) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
-              host_calls.fsync(out) == 0;
+  bool whole = copy_bytes(in, out) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
+               host_calls.fsync(out) == 0;
+  bool named = whole && give_name(out, partial, target) == 0;
   int saved = errno;
-  done = host_calls.close(out) == 0 && done;
+  host_calls.close(out);
   host_calls.close(in);
-  if (done && sync_directory_of(target) == 0) return 0;
-  if (done) saved = errno;
-  host_calls.unlink(target.c_str());
+  if (!partial.empty()) host_calls.unlink(partial.c_str());
+  if (named && sync_directory_of(target) == 0) return 0;
+  if (named) {
+    saved = errno;
+    host_calls.unlink(target.c_str());
+  }
   errno = saved;
   return -1;
 }

@@ -30,8 +30,10 @@ int host_rename_durably(const char* from, const char* to);
 
 // Copies the file `from` to the new file `to` (which must not exist), with
 // `from`'s permission bits, and flushes the copy and its directory entry to
-// disk: what a program keeps of a file it is about to change in place. On
-// failure nothing is left at `to`, errno tells why, and -1 is returned; else 0.
+// disk: what a program keeps of a file it is about to change in place. The
+// copy has its name only once it is whole and on the disk: a stop half-way
+// leaves nothing at `to`. On failure nothing is left at `to`, errno tells
+// why, and -1 is returned; else 0.
 int host_copy_durably(const char* from, const char* to);
 
 // Starts writing to disk, without waiting, the `count` bytes from byte

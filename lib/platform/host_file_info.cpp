@@ -1,6 +1,7 @@
 // File status: the access test, serial numbers, the read-only attribute.
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -52,6 +53,23 @@ int host_access(const char* path, int mode) {
   }
   if ((mode & HOST_R_OK) != 0 && ::access(host.c_str(), R_OK) != 0) return -1;
   return 0;
+}
+
+bool host_is_plain_file(const char* path) {
+  std::string host;
+  struct stat info;
+  return status_of(path, &host, &info) && S_ISREG(info.st_mode);
+}
+
+bool host_resolve_final_link(const char* path, std::string* resolved) {
+  std::string host;
+  struct stat info;
+  if (!host_of(path, &host) || ::lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  char* target = ::realpath(host.c_str(), nullptr);
+  if (target == nullptr) return false;
+  *resolved = target;
+  std::free(target);
+  return true;
 }
 
 int host_file_serial(const char* path, std::uint64_t* serial) {

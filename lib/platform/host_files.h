@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace kesta {
 
@@ -91,6 +92,14 @@ int host_access(const char* path, int mode);
 // Returns 0 and fills `serial`, or -1.
 int host_file_serial(const char* path, std::uint64_t* serial);
 int host_handle_serial(int handle, std::uint64_t* serial);
+
+// True when `path` leads to a plain file (not a folder, pipe or device).
+bool host_is_plain_file(const char* path);
+
+// When the last part of `path` is a symbolic link: true, and in `resolved`
+// the host path of the file it leads to, every link resolved. False for a
+// path that is no link (or leads nowhere).
+bool host_resolve_final_link(const char* path, std::string* resolved);
 
 // Removes the owner-write bit (or gives it back): the read-only attribute.
 int host_set_read_only(const char* path, bool read_only);

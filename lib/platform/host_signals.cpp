@@ -10,7 +10,7 @@ namespace {
 sigset_t held_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, signal_number);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&set, signal_number);
   return set;
 }
 

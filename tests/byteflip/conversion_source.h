@@ -15,6 +15,7 @@ constexpr int CUST_LENGTH = 331;            // words
 constexpr int CUST_RAW6 = 314, CUST_RAW8 = 318, CUST_HIDDEN = 322;   // 4, 4, 2 words
 constexpr int CUST_LINK = 324;              // link 1, type A
 constexpr int CUST_SPARE = 330;             // 2 words no field covers
+constexpr int ORDER_FIRST_LINK = 7;         // link 1, type B; then link 2 at 13 and 19
 constexpr int ORDER_LINK_SAME_B = 19;       // link 2 names ORDER twice: its B values
 constexpr int CUST_OFF_CHAIN = 6;           // a free record that is not on the chain
 

@@ -52,6 +52,7 @@ class Driver : public ::testing::Test {
     build_in_order(dir / "kesta.db", source, byte_order::both);
     fs::create_directory(dir / "sub");
     build_in_order(dir / "sub" / "kesta.db", source, byte_order::both);
+    fs::create_symlink("sub/kesta.db", dir / "dictionary.db");
     build_in_order(dir / "left.db", source, byte_order::both);
     fs::copy_file(dir / "left.db", dir / ("left.db" + std::string(copy_suffix)));
     build_in_order(dir / "a_very_long_name.db", source, byte_order::both);
@@ -93,6 +94,8 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
       {"kesta.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "the dictionary"},
       {"'kesta.db '", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "trailing blanks"},
       {"sub/kesta.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1, "the dictionary in a folder"},
+      {"dictionary.db", {}, n, "Cannot swab the data dictionary: kesta.db\n", 1,
+       "a symbolic link to the dictionary"},
       {"missing.db", {}, n, "Cannot open missing.db\n", 1, "no such file"},
       {"bad_nrec.db", {}, n, "Data base is corrupted, or has too many record types.\n", 1, "NREC 257 both ways"},
       {"bad_header.db", {}, n, "Corrupted data base header\n", 1, "SDAREA equal to HTLEND"},
@@ -103,10 +106,14 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
        1, "DBNAME names no file"},
       {"file.db", {{"DBNAME", "fourteen_chars"}}, n, environment_lines("file.db"), 1,
        "a DBNAME the open refuses"},
-      {"file.db", {{"DBPATH", std::string(300, 'd')}}, n, environment_lines("file.db"), 1,
-       "a path too long is never cut"},
-      {"file.db", {{"DBPATH", std::string(64 * 1024, 'd')}}, n, environment_lines("file.db"), 1,
-       "a DBPATH of 64 KiB"},
+      {"file.db", {{"DBPATH", std::string(300, 'd')}}, n,
+       environment_lines("file.db") + "(together they make a path of 308 characters; the data base open takes at most 255).\n",
+       1, "a path too long is never cut"},
+      {"file.db", {{"DBPATH", std::string(247, 'd')}}, n, environment_lines("file.db"), 1,
+       "a path of 255 characters is looked up"},
+      {"file.db", {{"DBPATH", std::string(64 * 1024, 'd')}}, n,
+       environment_lines("file.db") + "(together they make a path of 65544 characters; the data base open takes at most 255).\n",
+       1, "a DBPATH of 64 KiB"},
       {"file.db", {{"DBNAME", std::string(64 * 1024, 'n')}}, n, environment_lines("file.db"), 1,
        "a DBNAME of 64 KiB"},
       {"file.db", {{"KESTA", std::string(64 * 1024, 'k')}}, n, warning("file.db") + copy_note("file.db") + prompt,
@@ -141,6 +148,25 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
     EXPECT_EQ(result.err, r.err);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(snapshot(dir.path()) == before) << "files changed or added";
+  }
+}
+
+TEST_F(Driver, APipeOrADeviceIsNotADatabase) {
+  struct row {
+    std::string name, before;
+    const char* why;
+  };
+  const row rows[] = {
+      {"fifo.db", "mkfifo fifo.db &&", "a pipe nobody writes"},
+      {"/dev/zero", "", "a device without an end"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    child_result result =
+        run_byteflip(dir.path(), byteflip_run{r.name, "y\n", {}, byteflip_program, r.before + " timeout 20"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot open " + r.name + "\n");
+    EXPECT_FALSE(fs::exists(dir / (r.name + copy_suffix)));
   }
 }
 

@@ -35,8 +35,10 @@ long record_byte(const std::vector<std::uint8_t>& image, int r, int n) {
 }
 
 // The native file with the regions the conversion leaves alone in the form
-// it leaves them in, for a file of the given flags.
-std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes, bool words) {
+// it leaves them in, for a file of the given flags; without `links`, the
+// words that hold link values are bytes no field covers.
+std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes, bool words,
+                                         bool links = true) {
   db_header h{};
   read_header(b.data(), h);
   // Places first: the changes below reach the volume table they come from.
@@ -63,9 +65,14 @@ std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes
       exchange_pairs(b, at + 2 * (CUST_RAW8 - 1), 8);
       exchange_pairs(b, at + 2 * (CUST_HIDDEN - 1), 4);
       exchange_pairs(b, at + 2 * (CUST_SPARE - 1), 4);
+      if (!links) exchange_pairs(b, at + 2 * (CUST_LINK - 1), 12);
     }
   }
   for (long order : orders) {
+    if (!links) {
+      if (bytes) exchange_pairs(b, order + 2 * (ORDER_FIRST_LINK - 1), 36);
+      continue;
+    }
     long at = order + 2 * (ORDER_LINK_SAME_B - 1);
     if (words)
       for (int i = 0; i < 3; ++i) exchange_halves(b, at + 4 * i);
@@ -91,7 +98,11 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
     bool odd;                // one byte more at the end, which stays as it is
     bool record_by_record;   // phase III the record layer's way, one value at a time
     const char* why;
+    std::string source = conversion_source();
   };
+  std::string with_empty_text = conversion_source();
+  with_empty_text.insert(with_empty_text.rfind("],\n  \"links\""),
+                         R"(,  {"name": "NOTHING", "record_type": "CUST", "type": 5, "length": 0, "offset": 331})");
   const row rows[] = {
       {byte_order::bytes, true, false, false, false, "16-bit values high byte first"},
       {byte_order::words, false, true, false, false, "32-bit values high half first"},
@@ -101,14 +112,16 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
       {byte_order::bytes, true, false, false, true, "bytes, record by record"},
       {byte_order::words, false, true, false, true, "words, record by record"},
       {byte_order::both, true, true, true, true, "both, record by record"},
+      {byte_order::both, true, true, false, false, "a text field of no bytes", with_empty_text},
+      {byte_order::both, true, true, false, true, "a text field of no bytes, record by record", with_empty_text},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     temp_dir dir("byteflip_round");
     fs::path native = dir / "native.db", db = dir / "db";
     fs::create_directory(db);
-    build_in_order(native, conversion_source(), byte_order::native);
-    build_in_order(db / "file.db", conversion_source(), r.order);
+    build_in_order(native, r.source, byte_order::native);
+    build_in_order(db / "file.db", r.source, r.order);
     auto native_bytes = read_bytes(native);
     auto foreign = read_bytes(db / "file.db");
     if (r.odd) {
@@ -131,6 +144,63 @@ TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
     auto got = read_bytes(db / "file.db");
     EXPECT_TRUE(got == want) << "first difference: " << first_difference(got, want);
     EXPECT_EQ(files_in(db), std::vector<std::string>{"file.db"}) << "the safety copy is gone";
+  }
+}
+
+// The source without a link table at all: NLINK -1, as files from elsewhere
+// may carry it.
+std::string source_without_links() {
+  std::string source = conversion_source();
+  std::size_t links = source.find(",\n  \"links\"");
+  source.erase(links, source.rfind(']') + 1 - links);
+  return source.insert(source.find("\"header\": {") + 11, "\"nlink\": -1, ");
+}
+
+TEST(RoundTrip, AFileWithoutALinkTableIsConvertedAndOneBelowIsDamage) {
+  struct row {
+    const char* order;
+    bool bytes, words;
+    std::int16_t nlink;   // as stored after the build
+    const char* why;
+  };
+  const row rows[] = {
+      {"bytes", true, false, -1, "NLINK -1, bytes"},
+      {"words", false, true, -1, "NLINK -1, words"},
+      {"both", true, true, -1, "NLINK -1, both"},
+      {"both", true, true, -2, "NLINK -2 is damage"},
+  };
+  temp_dir dir("byteflip_nolinks");
+  write_text(dir / "source.json", source_without_links());
+  std::string in_dir = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(DBTOOL_PROGRAM);
+  ASSERT_EQ(run_child(in_dir + " create source.json native.db", dir.path()).status, 0);
+  auto native = read_bytes(dir / "native.db");
+  ASSERT_EQ(get_int16(native.data() + HDR_NLINK), -1);
+  fs::create_directory(dir / "db");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    fs::remove_all(dir / "db");
+    fs::create_directory(dir / "db");
+    child_result built = run_child(in_dir + " create --order " + r.order + " source.json db/file.db", dir.path());
+    ASSERT_EQ(built.status, 0) << built.err;
+    auto foreign = read_bytes(dir / "db" / "file.db");
+    if (r.nlink != -1) {
+      foreign[HDR_NLINK] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(r.nlink) >> 8);
+      foreign[HDR_NLINK + 1] = static_cast<std::uint8_t>(r.nlink & 0xFF);
+      write_bytes(dir / "db" / "file.db", foreign);
+    }
+    write_text(dir / "db" / "errlog", "");
+    child_result result = run_byteflip(dir / "db", "file.db", "y\n", {}, byteflip_variant);
+    if (r.nlink == -1) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      auto got = read_bytes(dir / "db" / "file.db");
+      auto want = expected_after(native, r.bytes, r.words, false);
+      EXPECT_TRUE(got == want) << "first difference: " << first_difference(got, want);
+    } else {
+      EXPECT_EQ(result.status, 99);
+      EXPECT_NE(read_text(dir / "db" / "errlog").find("Notes: Data base file file.db: NLINK -2 is below -1"),
+                std::string::npos) << read_text(dir / "db" / "errlog");
+      EXPECT_EQ(read_bytes(dir / "db" / ("file.db" + std::string(copy_suffix))), foreign);
+    }
   }
 }
 

@@ -90,6 +90,38 @@ TEST(SafetyCopy, AStopInAnyPhaseLeavesTheOriginalAndTheNextRunRefusesUntilItIsRe
   }
 }
 
+TEST(SafetyCopy, ASymbolicLinkAndTheFilesOwnNameFindTheSameCopy) {
+  struct row {
+    std::string stopped_through, next_through;
+    const char* why;
+  };
+  const row rows[] = {
+      {"lnk/l.db", "file.db", "stopped through the link, run again by the file's name"},
+      {"file.db", "lnk/l.db", "stopped by the file's name, run again through the link"},
+  };
+  temp_dir source_dir("byteflip_link_source");
+  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
+  auto original = read_bytes(source_dir / "file.db");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_link");
+    write_bytes(dir / "file.db", original);
+    fs::create_directory(dir / "lnk");
+    fs::create_symlink("../file.db", dir / "lnk" / "l.db");
+    child_result stopped = run_byteflip(dir.path(), r.stopped_through, "y\n", {{"BYTEFLIP_STOP_AT", "I"}},
+                                        byteflip_variant);
+    ASSERT_EQ(stopped.status, 128 + 9) << stopped.err;
+    EXPECT_EQ(files_in(dir / "lnk"), std::vector<std::string>{"l.db"}) << "the copy lies by the file";
+    ASSERT_EQ(read_bytes(dir / copy_name), original);
+
+    auto half_done = read_bytes(dir / "file.db");
+    child_result refused = run_byteflip(dir.path(), r.next_through, "y\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("from a conversion that did not finish exists"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_bytes(dir / "file.db"), half_done);
+  }
+}
+
 TEST(SafetyCopy, InterruptTermHangupAndPipeWaitUntilTheConversionIsDone) {
   temp_dir dir("byteflip_signals");
   build_in_order(dir / "file.db", conversion_source(), byte_order::both);
@@ -185,6 +217,7 @@ TEST(SafetyCopy, WhenTheCopyCannotBeMadeNothingIsChanged) {
   const row rows[] = {
       {"ln -s nowhere " + copy_name + " &&", "File exists", "the copy's name is taken by a dangling link"},
       {"trap '' XFSZ; ulimit -f 4;", "File too large", "no room for the copy"},
+      {"ulimit -f 4;", "File too large", "no room, and the signal that says so not ignored"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -222,6 +255,8 @@ TEST(SafetyCopy, DamageFoundHalfWayIsReportedAndTheOriginalKept) {
   const row rows[] = {
       {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"), -1, 0,
        "free chain (rnum=1) comes back to record 4", "a free chain that loops"},
+      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 8})"), -1, 0,
+       "free chain (rnum=1) comes back to record 8", "a loop that the chain enters past its head"},
       {changed_source(R"("records": [{"number": 2, "free": true}])",
                       R"("free_head": 2, "next_record": 3, "records": [{"number": 1, "free": true, "next_free": 3},)"
                       R"( {"number": 2, "free": true, "next_free": 1}])"),
