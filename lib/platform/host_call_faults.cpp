@@ -94,8 +94,11 @@ ssize_t faulty_read(int handle, void* buffer, size_t count) {
   return real_read(handle, buffer, count);
 }
 
-ssize_t faulty_write(int handle, const void* buffer, size_t count) {
-  outcome what = next_call("write");
+// A call that writes `count` bytes: it fails, comes up short (and leaves
+// the disk full after it when so planned), or goes through.
+template <typename Write>
+ssize_t planned_write(const char* kind, size_t count, Write write) {
+  outcome what = next_call(kind);
   fault_plan& p = plan();
   if (what == outcome::fail) return failed(p);
   if (p.full_now) {
@@ -104,9 +107,13 @@ ssize_t faulty_write(int handle, const void* buffer, size_t count) {
   }
   if (what == outcome::short_write && count >= 2) {
     p.full_now = p.disk_full;
-    return real_write(handle, buffer, count / 2);
+    return write(count / 2);
   }
-  return real_write(handle, buffer, count);
+  return write(count);
+}
+
+ssize_t faulty_write(int handle, const void* buffer, size_t count) {
+  return planned_write("write", count, [&](size_t n) { return real_write(handle, buffer, n); });
 }
 
 off_t faulty_lseek(int handle, off_t offset, int whence) {
@@ -145,18 +152,7 @@ int faulty_fchmod(int handle, mode_t mode) { return checked("fchmod", real_fchmo
 int faulty_clone(int in, int out) { return checked("clone", real_clone, in, out); }
 
 ssize_t faulty_copy_range(int in, int out, size_t count) {
-  outcome what = next_call("copy_range");
-  fault_plan& p = plan();
-  if (what == outcome::fail) return failed(p);
-  if (p.full_now) {
-    errno = ENOSPC;
-    return -1;
-  }
-  if (what == outcome::short_write && count >= 2) {
-    p.full_now = p.disk_full;
-    return real_copy_range(in, out, count / 2);
-  }
-  return real_copy_range(in, out, count);
+  return planned_write("copy_range", count, [&](size_t n) { return real_copy_range(in, out, n); });
 }
 
 }  // namespace
