@@ -1,11 +1,18 @@
 // dbtool check: the input is the database file and, after each separator
 // line "--kesta-companion--", upasswd and then field.idx, written beside it
 // (a part the input does not have is no file). Every problem must name
-// where it is; the summary must agree with the problems reported.
+// what it is; the summary must agree with the problems reported; the report
+// goes out in lines and in JSON, and the JSON must parse.
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "check_report.h"
 #include "db_check.h"
 #include "fuzz_input.h"
 
@@ -28,10 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string_view::npos) break;
     input.remove_prefix(end + SEPARATOR.size());
   }
+  const std::string path = (kesta_fuzz::scratch() / "file.db").string();
+  const std::string report_path = (kesta_fuzz::scratch() / "report.json").string();
+  std::FILE* report = std::fopen(report_path.c_str(), "w");
+  if (report == nullptr) kesta_fuzz::check_failed("cannot write the report");
+  json_check_writer json(report, path);
   std::int64_t reported = 0;
-  check_summary summary = check_database((kesta_fuzz::scratch() / "file.db").string(),
-                                         [&](const problem& p) {
+  check_summary summary = check_database(path, [&](const problem& p) {
     ++reported;
+    problem_line(path, p);
+    json.add(p);
     if (p.kind.empty() || p.message.empty()) kesta_fuzz::check_failed("a problem without a name or words");
     if (!p.file.empty() && p.file != "upasswd" && p.file != "field.idx")
       kesta_fuzz::check_failed("a problem in a file the check does not read");
@@ -40,5 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kesta_fuzz::check_failed("the summary counts other problems than were reported");
   if (!summary.readable && summary.reason.empty())
     kesta_fuzz::check_failed("an unreadable file without its reason");
+  summary_line(path, summary);
+  json.finish(summary, check_status(summary));
+  std::fclose(report);
+  std::ifstream written(report_path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  if (!nlohmann::json::accept(text)) kesta_fuzz::check_failed("the JSON report does not parse");
   return 0;
 }
