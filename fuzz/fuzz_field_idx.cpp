@@ -1,5 +1,5 @@
-// field.idx beside a valid database, opened through the field-index hooks
-// the harness links (today the default ones, which must leave it alone).
+// field.idx beside a valid database, read and checked by byteflip's
+// field-index hooks when the database opens.
 #include <cstdint>
 
 #include "dict/db_open.h"

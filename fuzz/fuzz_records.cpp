@@ -1,7 +1,7 @@
-// Record access: the input is file.db. Every record type in turn, each from
-// a fresh open (a report ends the open database): seqacc in every mode,
-// access by the key of each record found and by a key cut from the input,
-// gfield of every field of the type. Then gfield of every field at once.
+// Record access: the input is file.db. First gfield of the fields at once;
+// then every record type in turn, each from a fresh open (a report ends the
+// open database): seqacc in every mode, access by the key of each record
+// found and by a key cut from the input, gfield of the fields of the type.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,24 +11,28 @@
 #include "fuzz_input.h"
 #include "records/field_size.h"
 #include "records/keyed_access.h"
+#include "records/layout.h"
 #include "records/sequential_access.h"
 
 namespace {
 
 using namespace kesta;
 
-constexpr int TYPES_WALKED = 12;
 constexpr int FIELDS_READ = 128;
 constexpr int STEPS = 24;
 
 // Room for any field: field_size is an int16.
 std::uint8_t value[40000];
 
+// gfield of the first FIELDS_READ fields of the type (0: of any type),
+// wherever they stand in the field table.
 void read_fields_of(std::int16_t record_type) {
-  for (std::int16_t f = 1; f <= dict.NFLD && f <= FIELDS_READ; ++f) {
+  int read = 0;
+  for (int f = 1; f <= dict.NFLD && read < FIELDS_READ; ++f) {
     if (record_type != 0 && dict.fields[static_cast<std::size_t>(f)].record_type != record_type)
       continue;
-    std::int16_t result = gfield(f, value);
+    ++read;
+    std::int16_t result = gfield(static_cast<std::int16_t>(f), value);
     if (result > 0) kesta_fuzz::check_failed("gfield answered above 0");
   }
 }
@@ -76,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     types = dict.NREC;
     read_fields_of(0);
   });
-  for (std::int16_t r = 1; r <= types && r <= TYPES_WALKED; ++r) {
+  for (std::int16_t r = 1; r <= types && r <= NREC_MAX; ++r) {
     kesta_fuzz::reset_library();
     kesta_fuzz::run_input([&] { walk(r, data, size); });
   }

@@ -1,9 +1,10 @@
 # Builds the seed corpora: each JSON source in SOURCES through DBTOOL, its
 # database file into OUT/database and its upasswd and field.idx, when it has
-# them, into OUT/upasswd and OUT/field_idx; the sources themselves into
-# OUT/dbtool_json; CATALOGUE into OUT/catalogue; the ZET sources in
-# ZET_SOURCES into OUT/zet.
-foreach(folder database upasswd field_idx dbtool_json catalogue zet)
+# them, into OUT/upasswd and OUT/field_idx; the three together, parted by
+# the check harness's separator line, into OUT/check; the file in each
+# foreign order into OUT/foreign; the sources themselves into
+# OUT/dbtool_json; CATALOGUE into OUT/catalogue and ZET into OUT/zetc.
+foreach(folder database upasswd field_idx check foreign dbtool_json catalogue zetc)
   file(REMOVE_RECURSE "${OUT}/${folder}")
   file(MAKE_DIRECTORY "${OUT}/${folder}")
 endforeach()
@@ -24,11 +25,31 @@ foreach(source IN LISTS SOURCES)
     file(COPY_FILE "${work}/field.idx" "${OUT}/field_idx/${stem}")
   endif()
   file(COPY_FILE "${source}" "${OUT}/dbtool_json/${stem}")
+  file(WRITE "${work}/separator" "\n--kesta-companion--\n")
+  set(parts "${work}/file.db")
+  foreach(companion upasswd field.idx)
+    if(EXISTS "${work}/${companion}")
+      list(APPEND parts "${work}/separator" "${work}/${companion}")
+    else()
+      list(APPEND parts "${work}/separator")
+    endif()
+  endforeach()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E cat ${parts} OUTPUT_FILE "${OUT}/check/${stem}"
+                  ERROR_VARIABLE why
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot join the files of ${source}: ${why}")
+  endif()
+  foreach(order bytes words both)
+    execute_process(COMMAND "${DBTOOL}" create --order ${order} "${source}" "${work}/foreign.db"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "dbtool refused the seed source ${source} in order ${order}")
+    endif()
+    file(COPY_FILE "${work}/foreign.db" "${OUT}/foreign/${stem}_${order}")
+  endforeach()
 endforeach()
 file(REMOVE_RECURSE "${work}")
 file(COPY_FILE "${CATALOGUE}" "${OUT}/catalogue/kesta.msg")
-foreach(source IN LISTS ZET_SOURCES)
-  get_filename_component(name "${source}" NAME)
-  file(COPY_FILE "${source}" "${OUT}/zet/${name}")
-endforeach()
+file(COPY_FILE "${ZET}" "${OUT}/zetc/fields.zet")
 file(TOUCH "${OUT}/made")

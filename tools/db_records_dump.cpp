@@ -21,6 +21,20 @@ ordered_json value_of(const field_entry& f, const std::uint8_t* at, int size) {
   }
 }
 
+// Words of a record as far as its `bytes` hold them: a record shorter than
+// its type and status words, or its free-chain link, reads as zeros past
+// its end, never the next record's bytes or what lies past the file.
+std::int16_t record_int16(const std::uint8_t* at, std::size_t bytes, std::size_t offset) {
+  return offset + 2 <= bytes ? get_int16(at + offset) : 0;
+}
+
+std::int32_t record_int32(const std::uint8_t* at, std::size_t bytes, std::size_t offset) {
+  if (offset + 4 <= bytes) return get_int32(at + offset);
+  std::uint8_t held[4] = {};
+  for (std::size_t i = 0; offset + i < bytes && i < 4; ++i) held[i] = at[offset + i];
+  return get_int32(held);
+}
+
 struct schema {
   db_header h{};
   std::vector<std::int16_t> key_field, record_length;
@@ -55,7 +69,7 @@ std::set<std::int32_t> chain_of(const std::vector<std::uint8_t>& file, const sch
     long at = where(file, s, d, length, n);
     if (at < 0) break;
     chain.insert(n);
-    n = get_int32(file.data() + at + 2);
+    n = record_int32(file.data() + at, static_cast<std::size_t>(2 * length), 2);
   }
   return chain;
 }
@@ -81,15 +95,15 @@ ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_
   for (std::size_t i = 0; i < 4 && i < bytes; ++i) covered[i] = true;
   ordered_json rec;
   rec["number"] = n;
-  std::int16_t word1 = get_int16(at);
+  std::int16_t word1 = record_int16(at, bytes, 0);
   bool free = on_chain || word1 <= 0;
   if (free) {
     rec["free"] = true;
     if (word1 != 0) rec["word1"] = word1;
-    rec["next_free"] = get_int32(at + 2);
+    rec["next_free"] = record_int32(at, bytes, 2);
   } else {
     if (word1 != r) rec["word1"] = word1;
-    std::int16_t status = get_int16(at + 2);
+    std::int16_t status = record_int16(at, bytes, 2);
     if (status != 0) rec["status"] = static_cast<std::uint16_t>(status);
     if (s.key_field[static_cast<std::size_t>(r)] != 0) rec["hash"] = false;
   }

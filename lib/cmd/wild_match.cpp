@@ -1,17 +1,23 @@
-// The wildcard matcher, as loops: no recursion, and time at worst the text's
-// length times the pattern's.
+// The wildcard matcher, as loops: no recursion, and every star tried from
+// each text position at most once.
 //
-// Between two stars the pattern takes a fixed number of text characters
-// (each "?", class and literal takes one), so the later a star's attempt
-// starts, the later it reaches the next star, and a star that starts later
-// can only try fewer text positions. Once one attempt after a star reaches
-// the next star, that star decides the whole match: no earlier star needs to
-// be tried again.
+// Between stars the match is fixed: from a text position a run of the
+// pattern fails, matches, or reaches one next star. A star tried from a
+// text position tries every later one too, so once a star has failed from
+// a position it fails from every later one: each star keeps the lowest
+// position it failed from, and an attempt that reaches it there or later
+// is a failure at once. Which star a run reaches is not always the next one
+// in the pattern (a class's "-" takes the character after it as its bound
+// only for text characters at or above the class's lower bound, so "]" and
+// "*" may end a class for one character and stand inside it for another),
+// so the stars are searched in depth, with the stars being tried on a list
+// of their own rather than on the call stack.
 #include "cmd/wild_match.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kesta {
 namespace {
@@ -105,25 +111,56 @@ run_end match_run(const text_view& view, const char*& text, const char*& pattern
   }
 }
 
+// A star being tried: the pattern just after it, and the next and the last
+// text positions to try it from (the last one is past the end, or where it
+// failed before).
+struct star_attempt {
+  const char* pattern;
+  const char* from;
+  const char* until;
+  const char* first;   // where it started: from here on it fails, if it does
+};
+
 }  // namespace
 
 int wild_match(const char* text, const char* pattern) {
   if (text == nullptr || pattern == nullptr) return 0;
   const text_view view = view_of(text);
+  const char* const pattern_start = pattern;
+  const char* const text_end = text + std::strlen(text);
   run_end end = match_run(view, text, pattern);
-  while (end == run_end::star) {
-    // A star at the end takes the rest of the text, nothing included.
-    if (*pattern == '\0') return 1;
-    // Otherwise it takes each length of text in turn, never the whole rest.
-    const char* after_star = pattern;
-    end = run_end::no_match;
-    for (const char* from = text; *from != '\0' && end == run_end::no_match; ++from) {
-      text = from;
-      pattern = after_star;
-      end = match_run(view, text, pattern);
+  if (end != run_end::star) return end == run_end::match ? 1 : 0;
+
+  // Per pattern position just after a star: the lowest text position the
+  // star has failed from (text_end while it has not failed).
+  std::vector<const char*> failed_from(std::strlen(pattern_start) + 1, text_end);
+  std::vector<star_attempt> trying;
+  // A star not at the end takes each length of text in turn, never the
+  // whole rest.
+  auto reach_star = [&](const char* at_text, const char* after_star) {
+    const char* until = failed_from[static_cast<std::size_t>(after_star - pattern_start)];
+    if (at_text < until) trying.push_back({after_star, at_text, until, at_text});
+  };
+  // A star at the end takes the rest of the text, nothing included.
+  if (*pattern == '\0') return 1;
+  reach_star(text, pattern);
+  while (!trying.empty()) {
+    star_attempt& top = trying.back();
+    if (top.from == top.until) {
+      failed_from[static_cast<std::size_t>(top.pattern - pattern_start)] = top.first;
+      trying.pop_back();
+      continue;
+    }
+    const char* run_text = top.from++;
+    const char* run_pattern = top.pattern;
+    end = match_run(view, run_text, run_pattern);
+    if (end == run_end::match) return 1;
+    if (end == run_end::star) {
+      if (*run_pattern == '\0') return 1;
+      reach_star(run_text, run_pattern);   // may move `top`
     }
   }
-  return end == run_end::match ? 1 : 0;
+  return 0;
 }
 
 }  // namespace kesta

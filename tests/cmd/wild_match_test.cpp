@@ -127,6 +127,24 @@ TEST(WildMatch, AgreesWithTheRecursiveFormOnRandomCases) {
   EXPECT_LT(matches, 270000);
 }
 
+// A "-" takes the character after it as the class's bound only for text
+// characters at or above the lower bound, so where a class ends, and whether
+// a star after it is a star or a member, depends on the character: a star
+// tried later may reach the end of the pattern where an earlier attempt
+// reached a star.
+TEST(WildMatch, ClassEndsWhereTheCharacterSays) {
+  const Case cases[] = {
+      {"b[z", "*[[a-]*z]", 1, "z: one class to the end; [: the class ends early, the star fails"},
+      {"[zz", "*[[a-]*z]", 1, "the class taking [ reaches the star first"},
+      {"b[y", "*[[a-]*z]", 0, "no character the class takes at the end"},
+      {"[b[bz", "***[[a-]*-zx]", 1, "stars before such a class"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wild_match_reference::wild_match(c.text, c.pattern), c.expected) << c.why;
+    EXPECT_EQ(kesta::wild_match(c.text, c.pattern), c.expected) << c.why;
+  }
+}
+
 // Cases that took the recursive form seconds to minutes (stars) or
 // overflowed its stack (a long pattern): they must simply finish, with the
 // answer the rule gives.

@@ -4,8 +4,15 @@
 #include <algorithm>
 #include <string>
 
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "db_dump.h"
 #include "db_fixture.h"
+#include "db_records.h"
 #include "db_source.h"
+#include "records/layout.h"
 
 namespace {
 
@@ -237,6 +244,24 @@ TEST(dbtool, dump_refuses_a_file_whose_counts_do_not_fit) {
   } catch (const source_error& e) {
     EXPECT_NE(std::string(e.what()).find("the text area ends at byte"), std::string::npos) << e.what();
   }
+}
+
+// The records of a type shorter than its type and status words (a length
+// that create refuses, read before the dump is refused) are read only as
+// far as they go: no status from the next record, nothing past the file.
+TEST(dbtool, dump_reads_records_shorter_than_three_words_only_as_far_as_they_go) {
+  temp_dir dir;
+  build_db(dir / "a.db", R"({"record_types": [{"name": "TINY", "record_length": 3, "per_extent": 4,
+    "records": [{"status": 5, "fields": {}}, {"free": true}]}]})");
+  auto file = read_bytes(dir / "a.db");
+  std::int16_t one_word = 1;
+  std::memcpy(file.data() + kesta::schema_start(1) + 2 * 2 + 2 * 1, &one_word, 2);   // record length of type 1
+  nlohmann::ordered_json dumped = kesta::dbtool::dump_image(file);
+  kesta::dbtool::dump_records(file, dumped);
+  const auto& records = dumped["record_types"][0]["records"];
+  ASSERT_FALSE(records.empty()) << dumped.dump();
+  EXPECT_EQ(records[0]["number"], 1) << dumped.dump();
+  EXPECT_FALSE(records[0].contains("status")) << "a one-word record has no status: " << dumped.dump();
 }
 
 // The program itself: status, message and no output file.
