@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check_problem.h"
+#include "db_check.h"
 #include "db_file.h"
 #include "db_layout.h"
 
@@ -42,6 +43,7 @@ struct check_state {
   std::vector<type_state> types;   // index r, 0 unused
   check_counts counts;
   bool hash_checked = false;       // the hash table was walked: `hashed` is known
+  std::size_t read_ahead = CHECK_READ_AHEAD;   // records of hash slots read together
 
   // The span that holds record n of type r, or null when it is not checkable.
   extent_span* span_of(int r, std::int64_t n);

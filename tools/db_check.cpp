@@ -9,7 +9,7 @@
 
 namespace kesta::dbtool {
 
-check_summary check_database(const std::string& path, const problem_sink& report) {
+check_summary check_database(const std::string& path, const problem_sink& report, std::size_t read_ahead) {
   check_summary summary;
   db_file file;
   if (!file.open(path, summary.reason)) return summary;
@@ -31,6 +31,7 @@ check_summary check_database(const std::string& path, const problem_sink& report
     summary.fields = layout.h.NFLD;
     summary.links = layout.h.NLINK < 0 ? 0 : layout.h.NLINK;
     check_state state{file, layout, counted, {}, {}};
+    state.read_ahead = read_ahead;
     state.types.resize(static_cast<std::size_t>(layout.h.NREC) + 1);
     check_schema(state);
     check_extents(state);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check_report.h"
 #include "db_check.h"
 #include "db_fixture.h"
 #include "db_layout.h"
@@ -587,6 +589,77 @@ TEST(dbtool_check, any_damage_of_the_front_is_survived) {
     std::vector<problem> found = check(dir / "file.db", &summary);
     EXPECT_FALSE(found.empty()) << "cut at " << size;
   }
+}
+
+// The records of hash slots are read ahead in batches; with batches of one
+// or two records the table is walked in many stretches, and the findings
+// must be those of one stretch: same problems, same places, same order.
+TEST(dbtool_check, findings_do_not_depend_on_how_far_records_are_read_ahead) {
+  std::set<std::string> kinds;
+  auto lines = [&](const fs::path& file, std::size_t read_ahead) {
+    std::vector<std::string> out;
+    check_database(file.string(), [&](const problem& p) {
+      out.push_back(kesta::dbtool::problem_line(file.string(), p));
+      kinds.insert(p.kind);
+    }, read_ahead);
+    return out;
+  };
+  auto same_for_any_batch = [&](const fs::path& file, const std::string& what) {
+    std::vector<std::string> whole = lines(file, kesta::dbtool::CHECK_READ_AHEAD);
+    for (std::size_t read_ahead : {1, 2, 3})
+      EXPECT_EQ(lines(file, read_ahead), whole) << what << ", " << read_ahead << " at a time";
+  };
+  temp_dir dir;
+  for (const damage& row : damages) {
+    image im = built(dir.path(), base_source);
+    row.patch(im);
+    write_bytes(dir / "file.db", im.bytes);
+    same_for_any_batch(dir / "file.db", row.kind);
+  }
+  // Slots and records damaged together.
+  image im = built(dir.path(), base_source);
+  const auto table = static_cast<std::size_t>(im.slot_at(0));
+  std::mt19937 random(29);
+  const std::int32_t values[] = {0, 1, -1, 2, 3, 4, 5, 6, 257, 0x0101, 0x4301, 0x7FFFFFFF};
+  kinds.clear();
+  for (int round = 0; round < 400; ++round) {
+    auto bytes = im.bytes;
+    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
+      switch (random() % 4) {
+        case 0: {   // a number anywhere
+          std::size_t at = table + random() % (bytes.size() - table - 4);
+          std::int32_t v = values[random() % std::size(values)];
+          std::memcpy(bytes.data() + at, &v, random() % 2 ? 2 : 4);
+          break;
+        }
+        case 1:     // a slot moved or entered twice
+          std::memcpy(bytes.data() + im.slot_at(random() % im.slots()), bytes.data() + im.slot_at(random() % im.slots()),
+                      kesta::SLOT_SIZE);
+          break;
+        case 2:     // a customer taking another's key
+          std::memcpy(bytes.data() + im.record(1, 1 + random() % 6) + 4, bytes.data() + im.record(1, 1 + random() % 6) + 4, 4);
+          break;
+        default: {  // ... and entered after it, with its check byte
+          std::int64_t a = 1 + random() % 6, b = 1 + random() % 6;
+          std::memcpy(bytes.data() + im.record(1, b) + 4, bytes.data() + im.record(1, a) + 4, 4);
+          std::int64_t from = 0;
+          while (from < im.slots() && !(bytes[im.slot_at(from)] == 1 && kesta::get_int32(bytes.data() + im.slot_at(from) + 2) == a)) ++from;
+          if (from == im.slots()) break;
+          std::int64_t to = (from + 1 + random() % 3) % im.slots();
+          std::memcpy(bytes.data() + im.slot_at(to), bytes.data() + im.slot_at(from), kesta::SLOT_SIZE);
+          std::int32_t number = static_cast<std::int32_t>(b);
+          std::memcpy(bytes.data() + im.slot_at(to) + 2, &number, 4);
+        }
+      }
+    }
+    write_bytes(dir / "file.db", bytes);
+    same_for_any_batch(dir / "file.db", "round " + std::to_string(round));
+  }
+  std::string seen;
+  for (const std::string& kind : kinds) seen += kind + " ";
+  for (const char* kind : {"slot-record", "slot-free", "slot-check", "slot-unreachable", "slot-duplicate",
+                           "key-duplicate", "record-unhashed"})
+    EXPECT_EQ(kinds.count(kind), 1u) << kind << " never came: " << seen;
 }
 
 // The program: lines with the place, a summary line, JSON, statuses.
