@@ -1,10 +1,8 @@
 #include "link_window.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "core/reporting.h"
-#include "platform/host_files.h"
+#include "bulk_io.h"
 
 namespace kesta {
 
@@ -16,12 +14,6 @@ constexpr long LINK_BYTES = 4;
 // A chain whose links lie closer than this is read a window at a time; one
 // spread wider costs less a link at a time.
 constexpr long CLOSE_LINKS = 4096;
-
-[[noreturn]] void window_failed(const char* what, int handle, long position, long count) {
-  char notes[96];
-  std::snprintf(notes, sizeof notes, "(%s) fd: %d byte: %ld count: %ld", what, handle, position, count);
-  error(notes, -1);
-}
 
 }  // namespace
 
@@ -44,10 +36,7 @@ void link_window::refill(int handle, long at) {
   long want = close ? WINDOW_BYTES : LINK_BYTES;
   handle_ = handle;
   start_ = at;
-  valid_ = 0;
-  int got = host_read_at(handle, bytes_.data(), static_cast<unsigned>(want), at);
-  if (got < 0) window_failed("read", handle, at, want);
-  valid_ = got;
+  valid_ = read_range(handle, at, bytes_.data(), want);
 }
 
 std::uint8_t* link_window::bytes_at(int handle, long at) {
@@ -66,9 +55,7 @@ void link_window::flush() {
   if (dirty_from_ < 0) return;
   long from = dirty_from_, to = dirty_to_;
   dirty_from_ = dirty_to_ = -1;
-  long count = to - from;
-  if (host_write_at(handle_, bytes_.data() + from, static_cast<unsigned>(count), start_ + from) != count)
-    window_failed("write", handle_, start_ + from, count);
+  write_range(handle_, start_ + from, bytes_.data() + from, to - from);
 }
 
 }  // namespace kesta
