@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bulk_io.h"
+#include "platform/host_files.h"
 
 namespace kesta {
 
@@ -36,7 +37,10 @@ void link_window::refill(int handle, long at) {
   long want = close ? WINDOW_BYTES : LINK_BYTES;
   handle_ = handle;
   start_ = at;
-  valid_ = read_range(handle, at, bytes_.data(), want);
+  // A read that fails leaves the window empty: the caller then asks the
+  // record layer, which reports the failure in its own words.
+  int got = host_read_at(handle, bytes_.data(), static_cast<unsigned>(want), at);
+  valid_ = got > 0 ? got : 0;
 }
 
 std::uint8_t* link_window::bytes_at(int handle, long at) {

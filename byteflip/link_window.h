@@ -15,8 +15,9 @@ class link_window {
   link_window& operator=(const link_window&) = delete;
   ~link_window();   // writes back what is changed; use flush to hear of failures
 
-  // The 4 bytes at byte `at` of `handle`, or nullptr when the file does not
-  // hold all of them. The pointer lasts until the next call.
+  // The 4 bytes at byte `at` of `handle`, or nullptr when they cannot be
+  // read (the file ends before them, the read fails). The pointer lasts
+  // until the next call.
   std::uint8_t* bytes_at(int handle, long at);
 
   // Marks the 4 bytes at `at` (just returned by bytes_at) changed.
