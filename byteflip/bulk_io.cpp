@@ -18,18 +18,24 @@ constexpr long PIECE_LIMIT = 1L << 30;   // one host call moves at most this muc
   error(notes, -1);
 }
 
-bool seek_to(int handle, long position) {
-  return position < 0 || host_seek(handle, position, HOST_SEEK_SET) == position;
+// One host call each, at the position when there is one (no seek first).
+int read_piece(int handle, long position, std::uint8_t* buffer, long count) {
+  auto n = static_cast<unsigned>(count);
+  return position < 0 ? host_read(handle, buffer, n) : host_read_at(handle, buffer, n, position);
+}
+
+int write_piece(int handle, long position, const std::uint8_t* buffer, long count) {
+  auto n = static_cast<unsigned>(count);
+  return position < 0 ? host_write(handle, buffer, n) : host_write_at(handle, buffer, n, position);
 }
 
 }  // namespace
 
 long read_range(int handle, long position, std::uint8_t* buffer, long count) {
-  if (!seek_to(handle, position)) range_failed("read", handle, position, count);
   long have = 0;
   while (have < count) {
     long piece = count - have < PIECE_LIMIT ? count - have : PIECE_LIMIT;
-    int got = host_read(handle, buffer + have, static_cast<unsigned>(piece));
+    int got = read_piece(handle, position < 0 ? -1 : position + have, buffer + have, piece);
     if (got < 0) range_failed("read", handle, position, count);
     if (got == 0) break;
     have += got;
@@ -38,11 +44,10 @@ long read_range(int handle, long position, std::uint8_t* buffer, long count) {
 }
 
 void write_range(int handle, long position, const std::uint8_t* buffer, long count) {
-  if (!seek_to(handle, position)) range_failed("write", handle, position, count);
   long done = 0;
   while (done < count) {
     long piece = count - done < PIECE_LIMIT ? count - done : PIECE_LIMIT;
-    int put = host_write(handle, buffer + done, static_cast<unsigned>(piece));
+    int put = write_piece(handle, position < 0 ? -1 : position + done, buffer + done, piece);
     if (put <= 0) range_failed("write", handle, position, count);
     done += put;
   }

@@ -8,7 +8,8 @@ namespace kesta {
 
 // Reads up to `count` bytes at byte `position` (at the handle's current
 // position when `position` is negative); fewer only at the end of the file.
-// Returns the bytes read; a failed seek or read ends through `error`.
+// Returns the bytes read; a failed read ends through `error`. A position
+// given is read at without moving the handle, and so for writes.
 long read_range(int handle, long position, std::uint8_t* buffer, long count);
 
 // Writes the `count` bytes at byte `position` (current position when

@@ -7,6 +7,7 @@
 #include "core/reporting.h"
 #include "dict/dictionary.h"
 #include "exchange.h"
+#include "link_window.h"
 #include "platform/host_files.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
@@ -21,21 +22,50 @@ constexpr long TEXT_CHUNK = 16384;
 
 int database_handle() { return dict.volume_handles[0]; }
 
-// The next record of a free chain once its link is converted. Reads only.
-std::int32_t converted_link(std::int16_t record_type, std::int32_t record) {
+// Where the link of free record `record` lies: its handle and byte. False
+// for what the record layer must see itself (a record number it refuses, a
+// record too short for a link), so that it reports it as it would.
+bool link_place(std::int16_t record_type, std::int32_t record, int& handle, long& byte) {
   rloc(record_type, record);
+  if (record <= 0 || dict.record_length[static_cast<std::size_t>(record_type)] < REC_FREE_NEXT + 1)
+    return false;
+  std::int32_t address = 0;
+  std::int16_t volume = recphys(record_type, record, address);
+  handle = dict.volume_handles[volume];
+  byte = 2L * (static_cast<long>(address) + REC_FREE_NEXT - 1);
+  return true;
+}
+
+// The link of free record `record` as it stands in the file: in the window
+// where it can be, else by the record layer, which reports what is wrong.
+// `place` gets where it lies in the window (nullptr when it is not there).
+std::int32_t stored_link(link_window& window, std::int16_t record_type, std::int32_t record,
+                         std::uint8_t** place, long* byte) {
+  int handle = -1;
+  *place = nullptr;
+  if (link_place(record_type, record, handle, *byte)) *place = window.bytes_at(handle, *byte);
+  if (*place != nullptr) return get_int32(*place);
   std::int32_t link = 0;
   gett(record_type, REC_FREE_NEXT, &link, 2);
-  return exchange_halves(link);
+  return link;
+}
+
+// The next record of a free chain once its link is converted. Reads only.
+std::int32_t converted_link(link_window& window, std::int16_t record_type, std::int32_t record) {
+  std::uint8_t* place = nullptr;
+  long byte = 0;
+  return exchange_halves(stored_link(window, record_type, record, &place, &byte));
 }
 
 // A chain that comes back to a record it has passed, or runs longer than the
 // type has records, is damage: it is reported instead of being walked for
 // ever. Found by walks that change nothing and keep nothing but a count, so
 // that the memory taken does not grow with the chain.
-void check_free_chain(std::int16_t record_type, std::int32_t head, std::int64_t records) {
+void check_free_chain(link_window& window, std::int16_t record_type, std::int32_t head,
+                      std::int64_t records) {
+  auto next = [&](std::int32_t v) { return converted_link(window, record_type, v); };
   std::int32_t v = head;
-  for (std::int64_t walked = 0; v != 0 && walked < records; ++walked) v = converted_link(record_type, v);
+  for (std::int64_t walked = 0; v != 0 && walked < records; ++walked) v = next(v);
   if (v == 0) return;
   char notes[96];
   // v is one record more than the type has. When the chain loops within
@@ -44,7 +74,7 @@ void check_free_chain(std::int16_t record_type, std::int32_t head, std::int64_t 
   std::int32_t w = v;
   if (records > 0) {
     do {
-      w = converted_link(record_type, w);
+      w = next(w);
       ++loop;
     } while (w != v && w != 0 && loop < records);
   }
@@ -52,10 +82,10 @@ void check_free_chain(std::int16_t record_type, std::int32_t head, std::int64_t 
     // The first record met twice: where a walk from the head meets one a
     // loop ahead of it.
     std::int32_t first = head, ahead = head;
-    for (std::int64_t i = 0; i < loop; ++i) ahead = converted_link(record_type, ahead);
+    for (std::int64_t i = 0; i < loop; ++i) ahead = next(ahead);
     while (first != ahead) {
-      first = converted_link(record_type, first);
-      ahead = converted_link(record_type, ahead);
+      first = next(first);
+      ahead = next(ahead);
     }
     std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld", record_type,
                   static_cast<long>(first));
@@ -70,15 +100,21 @@ void check_free_chain(std::int16_t record_type, std::int32_t head, std::int64_t 
 void convert_free_chain(std::int16_t record_type) {
   record_descriptor d = cached_descriptor(record_type);
   std::int64_t records = std::max<std::int64_t>(0, static_cast<std::int64_t>(d.next_record) - 1);
-  check_free_chain(record_type, d.free_head, records);
+  link_window window;
+  check_free_chain(window, record_type, d.free_head, records);
   for (std::int32_t v = d.free_head; v != 0;) {
-    rloc(record_type, v);
-    std::int32_t link = 0;
-    gett(record_type, REC_FREE_NEXT, &link, 2);
-    link = exchange_halves(link);
-    put(record_type, REC_FREE_NEXT, &link, 2);
+    std::uint8_t* place = nullptr;
+    long byte = 0;
+    std::int32_t link = exchange_halves(stored_link(window, record_type, v, &place, &byte));
+    if (place != nullptr) {
+      put_int32(place, link);
+      window.changed(byte);
+    } else {
+      put(record_type, REC_FREE_NEXT, &link, 2);
+    }
     v = link;
   }
+  window.flush();
 }
 
 [[noreturn]] void text_damaged(long x, long y, int field_strings, int record_names) {

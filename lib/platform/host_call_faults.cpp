@@ -7,8 +7,9 @@
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
-// "fchmod", "clone", "copy_range"), one a line, so that a test knows what
-// to walk. A copy_range that comes up short, like a write, moves half.
+// "fchmod", "clone", "copy_range", "read_at", "write_at"), one a line, so
+// that a test knows what to walk. A copy_range or a write_at that comes up
+// short, like a write, moves half.
 //
 // Linked as an object into test programs ahead of kesta_platform, so that
 // its table is the one they use; the programs users get never contain it.
@@ -155,11 +156,32 @@ ssize_t faulty_copy_range(int in, int out, size_t count) {
   return planned_write("copy_range", count, [&](size_t n) { return real_copy_range(in, out, n); });
 }
 
+ssize_t faulty_read_at(int handle, void* buffer, size_t count, off_t offset) {
+  if (next_call("read_at") == outcome::fail) return failed(plan());
+  return real_read_at(handle, buffer, count, offset);
+}
+
+ssize_t faulty_write_at(int handle, const void* buffer, size_t count, off_t offset) {
+  outcome what = next_call("write_at");
+  fault_plan& p = plan();
+  if (what == outcome::fail) return failed(p);
+  if (p.full_now) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (what == outcome::short_write && count >= 2) {
+    p.full_now = p.disk_full;
+    return real_write_at(handle, buffer, count / 2, offset);
+  }
+  return real_write_at(handle, buffer, count, offset);
+}
+
 }  // namespace
 
 const host_call_table host_calls = {
     faulty_open,  faulty_read,     faulty_write,  faulty_lseek,  faulty_close,
     faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
-    faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range};
+    faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range, faulty_read_at,
+    faulty_write_at};
 
 }  // namespace kesta

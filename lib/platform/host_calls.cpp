@@ -7,6 +7,7 @@ namespace kesta {
 const host_call_table host_calls = {real_open,  real_read,      real_write,  real_lseek,
                                     real_close, real_spawn,     real_fsync,  real_ftruncate,
                                     real_rename, real_unlink,   real_dup2,   real_fchmod,
-                                    real_clone, real_copy_range};
+                                    real_clone, real_copy_range, real_read_at,
+                                    real_write_at};
 
 }  // namespace kesta

@@ -1,7 +1,8 @@
 // The one place through which the host layer calls the host for files and
 // programs: open, read, write, lseek, close, spawn, and what durable writes
-// need besides (fsync, ftruncate, rename, unlink, dup2, fchmod, and the
-// kernel's two ways of copying a file: clone and copy_file_range).
+// need besides (fsync, ftruncate, rename, unlink, dup2, fchmod, the kernel's
+// two ways of copying a file: clone and copy_file_range, and reads and
+// writes at a position: pread and pwrite).
 //
 // The entries are the real calls. A test build may link an object of its
 // own that defines the table instead (host_call_faults.cpp), so that any
@@ -33,6 +34,9 @@ struct host_call_table {
   // Up to `count` bytes from `in` to `out` at their positions; the bytes
   // moved, 0 at the end, or -1.
   ssize_t (*copy_range)(int in, int out, size_t count);
+  // Reads / writes at byte `offset` without moving the handle's position.
+  ssize_t (*read_at)(int handle, void* buffer, size_t count, off_t offset);
+  ssize_t (*write_at)(int handle, const void* buffer, size_t count, off_t offset);
 };
 
 extern const host_call_table host_calls;
@@ -53,5 +57,7 @@ int real_dup2(int from, int to);
 int real_fchmod(int handle, mode_t mode);
 int real_clone(int in, int out);
 ssize_t real_copy_range(int in, int out, size_t count);
+ssize_t real_read_at(int handle, void* buffer, size_t count, off_t offset);
+ssize_t real_write_at(int handle, const void* buffer, size_t count, off_t offset);
 
 }  // namespace kesta

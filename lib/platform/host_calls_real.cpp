@@ -34,5 +34,11 @@ int real_clone(int in, int out) { return ::ioctl(out, FICLONE, in); }
 ssize_t real_copy_range(int in, int out, size_t count) {
   return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
 }
+ssize_t real_read_at(int handle, void* buffer, size_t count, off_t offset) {
+  return ::pread(handle, buffer, count, offset);
+}
+ssize_t real_write_at(int handle, const void* buffer, size_t count, off_t offset) {
+  return ::pwrite(handle, buffer, count, offset);
+}
 
 }  // namespace kesta

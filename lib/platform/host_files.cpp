@@ -221,6 +221,33 @@ int host_write(int handle, const void* buffer, unsigned count) {
   return write_text(handle, bytes, count);
 }
 
+int host_read_at(int handle, void* buffer, unsigned count, long offset) {
+  if (handle < 0 || buffer == nullptr || offset < 0) {
+    errno = handle < 0 || buffer == nullptr ? EBADF : EINVAL;
+    return -1;
+  }
+  for (;;) {
+    ssize_t got = host_calls.read_at(handle, buffer, count, offset);
+    if (got >= 0 || errno != EINTR) return static_cast<int>(got);
+  }
+}
+
+int host_write_at(int handle, const void* buffer, unsigned count, long offset) {
+  if (handle < 0 || buffer == nullptr || offset < 0) {
+    errno = handle < 0 || buffer == nullptr ? EBADF : EINVAL;
+    return -1;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  unsigned done = 0;
+  while (done < count) {
+    ssize_t put = host_calls.write_at(handle, bytes + done, count - done, offset + done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return done > 0 ? static_cast<int>(done) : static_cast<int>(put);
+    done += static_cast<unsigned>(put);
+  }
+  return static_cast<int>(done);
+}
+
 long host_seek(int handle, long offset, int origin) {
   int whence = SEEK_SET;
   if (origin == HOST_SEEK_CUR) whence = SEEK_CUR;

@@ -52,6 +52,11 @@ int host_open_native(const char* host_path, int oflag, int pmode);
 int host_read(int handle, void* buffer, unsigned count);
 int host_write(int handle, const void* buffer, unsigned count);
 
+// Reads or writes up to `count` bytes at byte `offset` of a binary handle,
+// leaving its position where it is. Returns the bytes moved, or -1.
+int host_read_at(int handle, void* buffer, unsigned count, long offset);
+int host_write_at(int handle, const void* buffer, unsigned count, long offset);
+
 // Moves the position; returns the new position or -1.
 long host_seek(int handle, long offset, int origin);
 

@@ -257,6 +257,8 @@ TEST(SafetyCopy, DamageFoundHalfWayIsReportedAndTheOriginalKept) {
        "free chain (rnum=1) comes back to record 4", "a free chain that loops"},
       {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 8})"), -1, 0,
        "free chain (rnum=1) comes back to record 8", "a loop that the chain enters past its head"},
+      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 40})"), -1, 0,
+       "recphys", "a free chain that leads past the extents of its type"},
       {changed_source(R"("records": [{"number": 2, "free": true}])",
                       R"("free_head": 2, "next_record": 3, "records": [{"number": 1, "free": true, "next_free": 3},)"
                       R"( {"number": 2, "free": true, "next_free": 1}])"),

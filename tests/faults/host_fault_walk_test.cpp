@@ -53,7 +53,7 @@ int walk(const std::string& command, const temp_dir& dir, const std::function<vo
   int runs = 0;
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     std::vector<std::string> specs = {std::to_string(n) + ":5"};
-    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range") {
+    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range" || calls[n - 1] == "write_at") {
       specs.push_back(std::to_string(n) + ":short");
       specs.push_back(std::to_string(n) + ":full");
     }

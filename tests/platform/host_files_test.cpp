@@ -209,4 +209,21 @@ TEST_F(HandleTest, MovedHandleKeepsItsMode) {
   EXPECT_EQ(kesta::host_read(handle, &c, 1), -1) << "the old number is closed";
 }
 
+// Reads and writes at a position go there and leave the handle where it was.
+TEST_F(HandleTest, PositionedReadsAndWritesLeaveThePosition) {
+  write_text(root_ / "work" / "p", "0123456789");
+  int handle = kesta::host_open("p", kesta::HOST_O_RDWR | kesta::HOST_O_BINARY, 0);
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(kesta::host_seek(handle, 2, kesta::HOST_SEEK_SET), 2);
+  EXPECT_EQ(kesta::host_write_at(handle, "ab", 2, 6), 2);
+  char got[8] = {};
+  EXPECT_EQ(kesta::host_read_at(handle, got, 8, 5), 5) << "short at the end of the file";
+  EXPECT_EQ(std::string(got, 5), "5ab89");
+  EXPECT_EQ(kesta::host_read(handle, got, 1), 1);
+  EXPECT_EQ(got[0], '2') << "the position did not move";
+  EXPECT_EQ(kesta::host_read_at(handle, got, 1, -1), -1);
+  kesta::host_close(handle);
+  EXPECT_EQ(read_text(root_ / "work" / "p"), "012345ab89");
+}
+
 }  // namespace
