@@ -162,18 +162,7 @@ ssize_t faulty_read_at(int handle, void* buffer, size_t count, off_t offset) {
 }
 
 ssize_t faulty_write_at(int handle, const void* buffer, size_t count, off_t offset) {
-  outcome what = next_call("write_at");
-  fault_plan& p = plan();
-  if (what == outcome::fail) return failed(p);
-  if (p.full_now) {
-    errno = ENOSPC;
-    return -1;
-  }
-  if (what == outcome::short_write && count >= 2) {
-    p.full_now = p.disk_full;
-    return real_write_at(handle, buffer, count / 2, offset);
-  }
-  return real_write_at(handle, buffer, count, offset);
+  return planned_write("write_at", count, [&](size_t n) { return real_write_at(handle, buffer, n, offset); });
 }
 
 }  // namespace
