@@ -1,11 +1,11 @@
 // ATLOOK run as a program: answers byte for byte, exit statuses, failures.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../tools/db_fixture.h"
+#include "support/atlook_records.h"
 
 namespace {
 
@@ -33,19 +33,7 @@ const std::string lookup_db = R"({
 // A 54-byte request; the bytes after each name's NUL are filler that must
 // not matter. `terminate` false leaves a name without its NUL.
 std::string request(const std::string& record, const std::string& field, bool terminate = true) {
-  std::string r(54, 'q');
-  r.replace(0, record.size(), record);
-  if (terminate) r[record.size()] = '\0';
-  r.replace(9, field.size(), field);
-  if (terminate && 9 + field.size() < 54) r[9 + field.size()] = '\0';
-  return r;
-}
-
-std::string answer(std::int16_t type, std::int16_t length) {
-  char bytes[4];
-  std::memcpy(bytes, &type, 2);
-  std::memcpy(bytes + 2, &length, 2);
-  return std::string(bytes, 4);
+  return atlook_request(record, field, 'q', terminate);
 }
 
 class atlook : public ::testing::Test {
@@ -90,7 +78,7 @@ TEST_F(atlook, answers_each_request_byte_for_byte) {
   std::string requests, expected;
   for (const auto& r : rows) {
     requests += r.request;
-    expected += answer(r.type, r.length);
+    expected += atlook_answer(r.type, r.length);
   }
   write_text(dir / "req", requests);
   ASSERT_EQ(run("req ans"), 0);
@@ -127,7 +115,7 @@ TEST_F(atlook, many_requests_cross_the_read_batches) {
   for (int i = 0; i < 2500; ++i) {
     bool hit = i % 3 == 0;
     requests += request(hit ? "ORDER" : "CUST", "ORDNO");
-    expected += hit ? answer(2, 4) : answer(-1, 4);
+    expected += hit ? atlook_answer(2, 4) : atlook_answer(-1, 4);
   }
   write_text(dir / "req", requests + "abc");
   EXPECT_EQ(run("req ans"), 3);
@@ -159,7 +147,7 @@ TEST_F(atlook, answer_file_is_emptied_and_readable_and_writable) {
   write_text(dir / "req", request("CUST", "CUSTNO"));
   write_text(dir / "ans", std::string(100, 'z'));
   ASSERT_EQ(run("req ans"), 0);
-  EXPECT_EQ(read_text(dir / "ans"), answer(5, 6));
+  EXPECT_EQ(read_text(dir / "ans"), atlook_answer(5, 6));
   auto perms = std::filesystem::status(dir / "ans").permissions();
   EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
   EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
@@ -171,7 +159,7 @@ TEST_F(atlook, a_database_without_a_link_table_is_answered) {
                  {"name": "AGE", "record_type": 1, "type": 1}]})");
   write_text(dir / "req", request("CUST", "AGE") + request("CUST", "CUSTNO"));
   ASSERT_EQ(run("req ans"), 0);
-  EXPECT_EQ(read_text(dir / "ans"), answer(1, 2) + answer(5, 6));
+  EXPECT_EQ(read_text(dir / "ans"), atlook_answer(1, 2) + atlook_answer(5, 6));
 }
 
 TEST_F(atlook, dbname_chooses_the_database) {
@@ -179,7 +167,7 @@ TEST_F(atlook, dbname_chooses_the_database) {
       "fields": [{"name": "CUSTNO", "record_type": 1, "type": 1, "length": 77}]})");
   write_text(dir / "req", request("CUST", "CUSTNO"));
   ASSERT_EQ(run("req ans", "DBNAME=other.db"), 0);
-  EXPECT_EQ(read_text(dir / "ans"), answer(1, 77));
+  EXPECT_EQ(read_text(dir / "ans"), atlook_answer(1, 77));
 }
 
 // Values of 64 KiB in the variables the open reads: a DBPATH too long to
@@ -198,7 +186,7 @@ TEST_F(atlook, values_of_64_kib_in_dbpath_and_dbname) {
     std::filesystem::remove(dir / "ans");
     EXPECT_EQ(run("req ans", std::string(row.variable) + "=" + std::string(64 * 1024, 'v')), row.status);
     if (row.notes == nullptr) {
-      EXPECT_EQ(read_text(dir / "ans"), answer(5, 6));
+      EXPECT_EQ(read_text(dir / "ans"), atlook_answer(5, 6));
       EXPECT_EQ(read_text(dir / "errlog"), "");
     } else {
       EXPECT_NE(read_text(dir / "errlog").find(row.notes), std::string::npos) << read_text(dir / "errlog");
@@ -255,14 +243,14 @@ TEST_F(atlook, closed_standard_handles_leave_the_database_alone) {
         << c.why << ": the database changed";
     EXPECT_EQ(read_text(c.folder / "status"), c.damaged ? "99\n" : "0\n") << c.why;
     if (!c.damaged) {
-      EXPECT_EQ(read_text(c.folder / "ans"), answer(5, 6) + answer(5, 6)) << c.why;
+      EXPECT_EQ(read_text(c.folder / "ans"), atlook_answer(5, 6) + atlook_answer(5, 6)) << c.why;
     }
   }
 }
 
 TEST_F(atlook, requests_come_through_a_pipe_and_from_a_read_only_file) {
   const std::string requests = request("CUST", "CUSTNO") + request("ORDER", "ORDNO") + "xy";
-  const std::string answers = answer(5, 6) + answer(2, 4);
+  const std::string answers = atlook_answer(5, 6) + atlook_answer(2, 4);
   write_text(dir / "req", requests);
   // Opened read-write, the pipe's write end was held by ATLOOK itself and
   // the end of the requests never came.

@@ -15,6 +15,7 @@
 #include "../byteflip/conversion_source.h"
 #include "../tools/db_fixture.h"
 #include "db_create.h"
+#include "support/atlook_records.h"
 
 namespace {
 
@@ -79,28 +80,15 @@ const std::regex whole_entries(
     "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
     "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
 
-std::string request(const std::string& record, const std::string& field) {
-  std::string r(54, '\0');
-  r.replace(0, record.size(), record);
-  r.replace(9, field.size(), field);
-  return r;
-}
-
-std::string answer(std::int16_t type, std::int16_t length) {
-  char bytes[4];
-  std::memcpy(bytes, &type, 2);
-  std::memcpy(bytes + 2, &length, 2);
-  return std::string(bytes, 4);
-}
-
 std::string example_source() { return read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"); }
 
 TEST(HostFaultWalk, AtlookOnTheExample) {
   temp_dir dir{"kesta_faults"};
   build_db(dir / "file.db", example_source());
   const auto database = read_bytes(dir / "file.db");
-  write_text(dir / "requests", request("CUST", "CITY") + request("ORDER", "QTY") + request("CUST", "QTY"));
-  const std::string answers = answer(5, 20) + answer(1, 2) + answer(-1, 2);
+  write_text(dir / "requests", atlook_request("CUST", "CITY") + atlook_request("ORDER", "QTY") +
+                                   atlook_request("CUST", "QTY"));
+  const std::string answers = atlook_answer(5, 20) + atlook_answer(1, 2) + atlook_answer(-1, 2);
   auto reset = [&] {
     write_text(dir / "errlog", "");
     fs::remove(dir / "answers");
