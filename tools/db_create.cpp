@@ -1,14 +1,12 @@
 #include "db_create.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "db_dump.h"
 #include "db_image.h"
-#include "platform/host_files.h"
+#include "whole_file.h"
 
 namespace kesta::dbtool {
 
@@ -55,24 +53,8 @@ void create_database(const std::string& json_text, const std::string& out_path,
 }
 
 std::string read_file_text(const std::string& path) {
-  std::error_code failure;
-  if (std::filesystem::is_directory(path, failure))
-    throw source_error("cannot read " + path + ": it is a folder");
-  int handle = host_open_native(path.c_str(), HOST_O_RDONLY | HOST_O_BINARY, 0);
-  if (handle < 0) throw source_error("cannot read " + path + ": " + std::strerror(errno));
-  std::string text;
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    int got = host_read(handle, chunk.data(), static_cast<unsigned>(chunk.size()));
-    if (got < 0) {
-      int reason = errno;
-      host_close(handle);
-      throw source_error("cannot read " + path + ": " + std::strerror(reason));
-    }
-    if (got == 0) break;
-    text.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  host_close(handle);
+  std::string text, fault;
+  if (!read_whole_file(path, UINTMAX_MAX, text, fault)) throw source_error("cannot read " + path + ": " + fault);
   return text;
 }
 

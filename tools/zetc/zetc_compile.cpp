@@ -17,6 +17,7 @@
 #include "dict/db_open.h"
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
+#include "whole_file.h"
 #include "zet_source.h"
 
 namespace kesta::zetc {
@@ -57,45 +58,6 @@ fs::path database_directory(const fs::path& source) {
   return stream ? fs::path() : dir;
 }
 
-// The whole file, or an error text. No more than `limit` bytes are read,
-// whatever the file claims: a pipe or a device has no size to go by.
-template <typename Bytes>
-bool read_file(const fs::path& path, std::uintmax_t limit, Bytes& bytes, std::string& fault) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    fault = "it is a folder";
-    return false;
-  }
-  int handle = host_open_native(path.c_str(), HOST_O_RDONLY | HOST_O_BINARY, 0);
-  if (handle < 0) {
-    fault = reason(errno);
-    return false;
-  }
-  std::uintmax_t size = fs::file_size(path, ec);
-  bytes.clear();
-  if (!ec && size > limit) {
-    fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
-  } else {
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size) + 1);
-    for (;;) {
-      // Within the room reserved for a file of known size (and one byte to
-      // see it grew), else a MiB at a time: one copy of the file is held.
-      std::size_t have = bytes.size();
-      std::size_t piece = bytes.capacity() > have ? bytes.capacity() - have : std::size_t{1} << 20;
-      piece = std::min<std::size_t>(piece, std::size_t{1} << 20);
-      bytes.resize(have + piece);
-      int got = host_read(handle, reinterpret_cast<char*>(bytes.data() + have), static_cast<unsigned>(piece));
-      bytes.resize(have + static_cast<std::size_t>(got > 0 ? got : 0));
-      if (got < 0) fault = reason(errno);
-      else if (bytes.size() > limit)
-        fault = "it is larger than " + std::to_string(limit >> 20) + " MiB";
-      if (got <= 0 || !fault.empty()) break;
-    }
-  }
-  host_close(handle);
-  return fault.empty();
-}
-
 // Why the database at `path` may not be replaced, or empty when it may.
 std::string replace_refusal(const fs::path& path, const std::string& name) {
   std::error_code ec;
@@ -107,7 +69,7 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
     return name + " is read-only; zetc leaves it as it is";
   std::vector<std::uint8_t> bytes;
   std::string fault;
-  if (!read_file(path, DATABASE_LIMIT, bytes, fault))
+  if (!dbtool::read_whole_file(path, DATABASE_LIMIT, bytes, fault))
     return name + " cannot be read (" + fault + "); zetc replaces only a database it can read";
   if (bytes.empty()) return {};
   long records = 0;
@@ -230,7 +192,7 @@ int compile(const compile_request& request) {
   };
 
   std::string text, fault;
-  if (!read_file(source, SOURCE_LIMIT, text, fault)) return fail(1, 1, "cannot read the source: " + fault);
+  if (!dbtool::read_whole_file(source, SOURCE_LIMIT, text, fault)) return fail(1, 1, "cannot read the source: " + fault);
   // Until now zetc may wait (for a terminal, a pipe) and be stopped. From
   // here it finishes what it begins: the interrupt key and SIGTERM never
   // leave a temporary database behind, and errors written to a pipe nobody

@@ -1,0 +1,58 @@
+// Whole files read through the host layer, so that tests can fail any call.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/host_files.h"
+
+namespace kesta::dbtool {
+
+// The whole file at `path` into `bytes` (a string or a vector of bytes), or
+// false with the reason in `fault`. No more than `limit` bytes are read,
+// whatever the file claims: a pipe or a device has no size to go by. A file
+// of known size is read into room reserved for it, so one copy is held.
+template <typename Bytes>
+bool read_whole_file(const std::filesystem::path& path, std::uintmax_t limit, Bytes& bytes,
+                     std::string& fault) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    fault = "it is a folder";
+    return false;
+  }
+  int handle = host_open_native(path.c_str(), HOST_O_RDONLY | HOST_O_BINARY, 0);
+  if (handle < 0) {
+    fault = std::strerror(errno);
+    return false;
+  }
+  auto too_large = [&] { fault = "it is larger than " + std::to_string(limit >> 20) + " MiB"; };
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  bytes.clear();
+  if (!ec && size > limit) {
+    too_large();
+  } else {
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    for (;;) {
+      // Within the room reserved (and one byte to see the file grew), else
+      // a MiB at a time.
+      std::size_t have = bytes.size();
+      std::size_t piece = bytes.capacity() > have ? bytes.capacity() - have : std::size_t{1} << 20;
+      piece = std::min<std::size_t>(piece, std::size_t{1} << 20);
+      bytes.resize(have + piece);
+      int got = host_read(handle, reinterpret_cast<char*>(bytes.data() + have), static_cast<unsigned>(piece));
+      bytes.resize(have + static_cast<std::size_t>(got > 0 ? got : 0));
+      if (got < 0) fault = std::strerror(errno);
+      else if (bytes.size() > limit) too_large();
+      if (got <= 0 || !fault.empty()) break;
+    }
+  }
+  host_close(handle);
+  return fault.empty();
+}
+
+}  // namespace kesta::dbtool
