@@ -7,7 +7,7 @@
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
-// "fchmod", "clone", "copy_range", "read_at", "write_at"), one a line, so
+// "fchmod", "clone", "copy_range", "read_at", "write_at", "lock"), one a line, so
 // that a test knows what to walk. A copy_range or a write_at that comes up
 // short, like a write, moves half.
 //
@@ -165,12 +165,14 @@ ssize_t faulty_write_at(int handle, const void* buffer, size_t count, off_t offs
   return planned_write("write_at", count, [&](size_t n) { return real_write_at(handle, buffer, n, offset); });
 }
 
+int faulty_lock(int handle, short kind) { return checked("lock", real_lock, handle, kind); }
+
 }  // namespace
 
 const host_call_table host_calls = {
     faulty_open,  faulty_read,     faulty_write,  faulty_lseek,  faulty_close,
     faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
     faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range, faulty_read_at,
-    faulty_write_at};
+    faulty_write_at, faulty_lock};
 
 }  // namespace kesta

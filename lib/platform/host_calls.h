@@ -2,7 +2,7 @@
 // programs: open, read, write, lseek, close, spawn, and what durable writes
 // need besides (fsync, ftruncate, rename, unlink, dup2, fchmod, the kernel's
 // two ways of copying a file: clone and copy_file_range, and reads and
-// writes at a position: pread and pwrite).
+// writes at a position: pread and pwrite, and the advisory lock on a file).
 //
 // The entries are the real calls. A test build may link an object of its
 // own that defines the table instead (host_call_faults.cpp), so that any
@@ -37,6 +37,9 @@ struct host_call_table {
   // Reads / writes at byte `offset` without moving the handle's position.
   ssize_t (*read_at)(int handle, void* buffer, size_t count, off_t offset);
   ssize_t (*write_at)(int handle, const void* buffer, size_t count, off_t offset);
+  // An open file description lock on the whole file, taken at once or not at
+  // all (fcntl F_OFD_SETLK with F_RDLCK, F_WRLCK or F_UNLCK); 0 or -1.
+  int (*lock)(int handle, short kind);
 };
 
 extern const host_call_table host_calls;
@@ -59,5 +62,6 @@ int real_clone(int in, int out);
 ssize_t real_copy_range(int in, int out, size_t count);
 ssize_t real_read_at(int handle, void* buffer, size_t count, off_t offset);
 ssize_t real_write_at(int handle, const void* buffer, size_t count, off_t offset);
+int real_lock(int handle, short kind);
 
 }  // namespace kesta

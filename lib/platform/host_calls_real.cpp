@@ -40,5 +40,11 @@ ssize_t real_read_at(int handle, void* buffer, size_t count, off_t offset) {
 ssize_t real_write_at(int handle, const void* buffer, size_t count, off_t offset) {
   return ::pwrite(handle, buffer, count, offset);
 }
+int real_lock(int handle, short kind) {
+  struct flock whole = {};
+  whole.l_type = kind;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(handle, F_OFD_SETLK, &whole);
+}
 
 }  // namespace kesta
