@@ -14,11 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db_image.h"
-#include "db_records.h"
-#include "db_source.h"
-#include "foreign_order.h"
-#include "records/layout.h"
+#include "build/db_image.h"
+#include "build/db_records.h"
+#include "build/db_source.h"
+#include "build/foreign_order.h"
+#include "format/layout.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "db_create.h"
-#include "records/key_hash.h"
-#include "records/layout.h"
+#include "build/db_create.h"
+#include "format/key_hash.h"
+#include "format/layout.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db_image.h"
-#include "db_records.h"
-#include "db_source.h"
+#include "build/db_image.h"
+#include "build/db_records.h"
+#include "build/db_source.h"
 #include "core/search_path.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
-#include "records/key_hash.h"
+#include "format/key_hash.h"
 #include "records/keyed_access.h"
 #include "records/word_io.h"
 

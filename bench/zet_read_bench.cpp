@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "zet_source.h"
+#include "zet_lang/zet_source.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/search_path.h"
 #include "exchange.h"
 #include "platform/host_files.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta {
 

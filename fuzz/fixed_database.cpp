@@ -1,6 +1,6 @@
 #include "fixed_database.h"
 
-#include "db_create.h"
+#include "build/db_create.h"
 #include "fuzz_input.h"
 
 namespace kesta_fuzz {

@@ -11,7 +11,7 @@
 #include "dict/dictionary.h"
 #include "field_lookup.h"
 #include "fuzz_input.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "check_report.h"
-#include "db_check.h"
+#include "check/check_report.h"
+#include "check/db_check.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db_dump.h"
-#include "db_records.h"
-#include "db_source.h"
+#include "dump/db_dump.h"
+#include "build/db_records.h"
+#include "build/db_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kesta::dbtool;

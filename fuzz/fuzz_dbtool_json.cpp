@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db_dump.h"
-#include "db_image.h"
-#include "db_records.h"
-#include "db_source.h"
+#include "dump/db_dump.h"
+#include "build/db_image.h"
+#include "build/db_records.h"
+#include "build/db_source.h"
 #include "fuzz_input.h"
 
 namespace {

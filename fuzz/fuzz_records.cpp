@@ -11,7 +11,7 @@
 #include "fuzz_input.h"
 #include "records/field_size.h"
 #include "records/keyed_access.h"
-#include "records/layout.h"
+#include "format/layout.h"
 #include "records/sequential_access.h"
 
 namespace {

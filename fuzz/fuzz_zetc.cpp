@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "db_check.h"
-#include "db_create.h"
-#include "db_dump.h"
-#include "db_image.h"
+#include "check/db_check.h"
+#include "build/db_create.h"
+#include "dump/db_dump.h"
+#include "build/db_image.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "fuzz_input.h"
-#include "zet_source.h"
+#include "zet_lang/zet_source.h"
 
 namespace {
 

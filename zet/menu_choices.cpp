@@ -8,7 +8,7 @@
 #include "cmd/print_spooler.h"
 #include "menu_settings.h"
 #include "msg/catalogue.h"
-#include "msg/message_line.h"
+#include "term/message_line.h"
 #include "platform/host_files.h"
 #include "screen_header.h"
 #include "term/prompts.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta {
 

@@ -8,7 +8,7 @@
 #include "dict/dictionary.h"
 #include "records/field_size.h"
 #include "records/keyed_access.h"
-#include "records/layout.h"
+#include "format/layout.h"
 #include "records/record_position.h"
 
 namespace kesta {

@@ -1,7 +1,7 @@
 #include "records/field_size.h"
 
 #include "dict/dictionary.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta {
 

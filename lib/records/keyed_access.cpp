@@ -8,8 +8,8 @@
 #include "dict/dictionary.h"
 #include "records/field_size.h"
 #include "records/hash_probe.h"
-#include "records/key_hash.h"
-#include "records/layout.h"
+#include "format/key_hash.h"
+#include "format/layout.h"
 #include "records/record_position.h"
 
 namespace kesta {

@@ -4,7 +4,7 @@
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "records/descriptor_cache.h"
-#include "records/layout.h"
+#include "format/layout.h"
 #include "records/record_position.h"
 
 namespace kesta {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "msg/message_line.h"
+#include "term/message_line.h"
 #include "term/line_input.h"
 #include "term/term_io.h"
 

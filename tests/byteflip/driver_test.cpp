@@ -6,7 +6,7 @@
 
 #include "byteflip_fixture.h"
 #include "conversion_source.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta_test {
 namespace {
@@ -42,7 +42,7 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const fs::path& dir) {
   return files;
 }
 
-class Driver : public ::testing::Test {
+class driver : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string source = conversion_source();
@@ -75,7 +75,7 @@ class Driver : public ::testing::Test {
   temp_dir dir{"byteflip_driver"};
 };
 
-TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
+TEST_F(driver, every_refusal_has_its_message_stream_and_status_and_changes_nothing) {
   struct row {
     std::string args;
     environment env;
@@ -151,7 +151,7 @@ TEST_F(Driver, EveryRefusalHasItsMessageStreamAndStatusAndChangesNothing) {
   }
 }
 
-TEST_F(Driver, APipeOrADeviceIsNotADatabase) {
+TEST_F(driver, a_pipe_or_a_device_is_not_a_database) {
   struct row {
     std::string name, before;
     const char* why;
@@ -179,7 +179,7 @@ std::string header_values_line(const std::vector<std::uint8_t>& native) {
          " SDAREA " + v(HDR_SDAREA) + "\n";
 }
 
-TEST_F(Driver, VerboseWritesTheHeaderValuesToOutputAndTheSwabbingLineToError) {
+TEST_F(driver, verbose_writes_the_header_values_to_output_and_the_swabbing_line_to_error) {
   auto native = read_bytes(dir / "native.db");
   auto value = [&](int at) { return std::to_string(get_int32(native.data() + at)); };
   std::string native_values = "HTLSTRT " + value(HDR_HTLSTRT) + " HTLEND " + value(HDR_HTLEND) +
@@ -211,7 +211,7 @@ TEST_F(Driver, VerboseWritesTheHeaderValuesToOutputAndTheSwabbingLineToError) {
   EXPECT_EQ(native_run.out, "NREC without swabbing 3\n" + native_values);
 }
 
-TEST_F(Driver, ThePromptAsksAgainUntilYesOrNoOrTheEndOfInput) {
+TEST_F(driver, the_prompt_asks_again_until_yes_or_no_or_the_end_of_input) {
   struct row {
     std::string input;
     int prompts;
@@ -242,7 +242,7 @@ TEST_F(Driver, ThePromptAsksAgainUntilYesOrNoOrTheEndOfInput) {
   }
 }
 
-TEST_F(Driver, DbpathAndDbnameMayNameTheFileThroughAHardLink) {
+TEST_F(driver, dbpath_and_dbname_may_name_the_file_through_a_hard_link) {
   auto native = read_bytes(dir / "native.db");
   auto foreign = read_bytes(dir / "file.db");
   fs::create_directory(dir / "db");
@@ -267,14 +267,14 @@ TEST_F(Driver, DbpathAndDbnameMayNameTheFileThroughAHardLink) {
   }
 }
 
-TEST_F(Driver, VersionIsAnsweredBeforeAnythingElse) {
+TEST_F(driver, version_is_answered_before_anything_else) {
   child_result result = run_byteflip(dir.path(), "-version", "<eof>");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
   EXPECT_EQ(result.err, "");
 }
 
-TEST_F(Driver, ClosedStandardHandlesNeitherStopTheConversionNorLandInTheFile) {
+TEST_F(driver, closed_standard_handles_neither_stop_the_conversion_nor_land_in_the_file) {
   auto foreign = read_bytes(dir / "file.db");
   fs::create_directory(dir / "clean");
   write_bytes(dir / "clean" / "file.db", foreign);

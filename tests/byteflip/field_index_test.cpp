@@ -57,7 +57,7 @@ const std::string read_notes = "file: $DBPATH/field.idx.";
 const log_entry dbherr_unreadable{"dbherr", "data dictionary function - see Notes", "0", "", unreadable};
 const log_entry dbherr_invalid{"dbherr", "data dictionary function - see Notes", "0", "", invalid};
 
-TEST(FieldIndex, ReadAndCheckedWhenTheConvertedDatabaseIsOpened) {
+TEST(field_index, read_and_checked_when_the_converted_database_is_opened) {
   struct row {
     std::string item;                            // field_idx of the source, "" for none
     std::optional<std::vector<std::uint8_t>> raw;   // or these bytes as the file

@@ -4,7 +4,7 @@
 
 #include "byteflip_fixture.h"
 #include "conversion_source.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta_test {
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> stored(const std::vector<std::uint8_t>& native, long a
   return b;
 }
 
-TEST(ForeignOrder, NumbersAreStoredAsThatMachineDoesAndBytesAsTheyAre) {
+TEST(foreign_order, numbers_are_stored_as_that_machine_does_and_bytes_as_they_are) {
   temp_dir dir("byteflip_foreign");
   build_in_order(dir / "native.db", conversion_source(), byte_order::native);
   auto native = read_bytes(dir / "native.db");
@@ -74,7 +74,7 @@ TEST(ForeignOrder, NumbersAreStoredAsThatMachineDoesAndBytesAsTheyAre) {
   }
 }
 
-TEST(ForeignOrder, TheBuilderTakesTheOrderOnItsCommandLine) {
+TEST(foreign_order, the_builder_takes_the_order_on_its_command_line) {
   temp_dir dir("byteflip_dbtool");
   write_text(dir / "source.json", conversion_source());
   build_in_order(dir / "library.db", conversion_source(), byte_order::both);

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(HeaderInconsistent, HoldsOnlyForAHashTableOfThreeWordSlotsAndAGapOf1To512Words) {
+TEST(header_inconsistent, holds_only_for_a_hash_table_of_three_word_slots_and_a_gap_of1_to512_words) {
   struct row {
     std::int32_t start, end, length, data_area;
     int inconsistent;

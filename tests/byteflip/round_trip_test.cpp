@@ -8,7 +8,7 @@
 
 #include "byteflip_fixture.h"
 #include "conversion_source.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta_test {
 namespace {
@@ -91,7 +91,7 @@ std::string first_difference(const std::vector<std::uint8_t>& got, const std::ve
          std::to_string(want[at]);
 }
 
-TEST(RoundTrip, EveryOrderComesBackToTheNativeFileAndLeavesTheRestAsDescribed) {
+TEST(round_trip, every_order_comes_back_to_the_native_file_and_leaves_the_rest_as_described) {
   struct row {
     byte_order order;
     bool bytes, words;
@@ -156,7 +156,7 @@ std::string source_without_links() {
   return source.insert(source.find("\"header\": {") + 11, "\"nlink\": -1, ");
 }
 
-TEST(RoundTrip, AFileWithoutALinkTableIsConvertedAndOneBelowIsDamage) {
+TEST(round_trip, a_file_without_a_link_table_is_converted_and_one_below_is_damage) {
   struct row {
     const char* order;
     bool bytes, words;
@@ -204,7 +204,7 @@ TEST(RoundTrip, AFileWithoutALinkTableIsConvertedAndOneBelowIsDamage) {
   }
 }
 
-TEST(RoundTrip, TheFileKeepsItsInodeModeAndHardLinks) {
+TEST(round_trip, the_file_keeps_its_inode_mode_and_hard_links) {
   temp_dir dir("byteflip_inode");
   build_in_order(dir / "file.db", conversion_source(), byte_order::both);
   fs::create_hard_link(dir / "file.db", dir / "other.db");

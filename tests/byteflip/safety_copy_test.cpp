@@ -13,7 +13,7 @@
 
 #include "byteflip_fixture.h"
 #include "conversion_source.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace kesta_test {
 namespace {
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& foreign) {
   return read_bytes(clean / "file.db");
 }
 
-TEST(SafetyCopy, AStopInAnyPhaseLeavesTheOriginalAndTheNextRunRefusesUntilItIsRestored) {
+TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refuses_until_it_is_restored) {
   struct row {
     std::string stop;        // stop point of the test variant, or "" for none
     bool damaged;            // a field past the end of its record: a report in phase III
@@ -90,7 +90,7 @@ TEST(SafetyCopy, AStopInAnyPhaseLeavesTheOriginalAndTheNextRunRefusesUntilItIsRe
   }
 }
 
-TEST(SafetyCopy, ASymbolicLinkAndTheFilesOwnNameFindTheSameCopy) {
+TEST(safety_copy, a_symbolic_link_and_the_files_own_name_find_the_same_copy) {
   struct row {
     std::string stopped_through, next_through;
     const char* why;
@@ -122,7 +122,7 @@ TEST(SafetyCopy, ASymbolicLinkAndTheFilesOwnNameFindTheSameCopy) {
   }
 }
 
-TEST(SafetyCopy, InterruptTermHangupAndPipeWaitUntilTheConversionIsDone) {
+TEST(safety_copy, interrupt_term_hangup_and_pipe_wait_until_the_conversion_is_done) {
   temp_dir dir("byteflip_signals");
   build_in_order(dir / "file.db", conversion_source(), byte_order::both);
   auto clean = converted(read_bytes(dir / "file.db"));
@@ -140,7 +140,7 @@ TEST(SafetyCopy, InterruptTermHangupAndPipeWaitUntilTheConversionIsDone) {
 // Sent from outside while byteflip waits at its question: nothing has been
 // touched yet, so each signal ends it as it ends any program, and the file
 // is as it was, with no copy made.
-TEST(SafetyCopy, ASignalAtTheQuestionEndsItBeforeAnythingIsChanged) {
+TEST(safety_copy, a_signal_at_the_question_ends_it_before_anything_is_changed) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal_number));
     temp_dir dir("byteflip_asked");
@@ -171,7 +171,7 @@ TEST(SafetyCopy, ASignalAtTheQuestionEndsItBeforeAnythingIsChanged) {
 // A foreign file cut short anywhere: refused by the header test with the
 // file untouched, or stopped by a report with the original in the copy, or
 // converted as far as it goes; never a crash.
-TEST(SafetyCopy, AFileCutShortIsRefusedOrItsOriginalKept) {
+TEST(safety_copy, a_file_cut_short_is_refused_or_its_original_kept) {
   temp_dir source_dir("byteflip_source");
   build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
   const auto whole = read_bytes(source_dir / "file.db");
@@ -208,7 +208,7 @@ TEST(SafetyCopy, AFileCutShortIsRefusedOrItsOriginalKept) {
   }
 }
 
-TEST(SafetyCopy, WhenTheCopyCannotBeMadeNothingIsChanged) {
+TEST(safety_copy, when_the_copy_cannot_be_made_nothing_is_changed) {
   struct row {
     std::string before;   // shell commands before byteflip, in its folder
     std::string cause;
@@ -243,7 +243,7 @@ std::string changed_source(const std::string& from, const std::string& to) {
   return at == std::string::npos ? source : source.replace(at, from.size(), to);
 }
 
-TEST(SafetyCopy, DamageFoundHalfWayIsReportedAndTheOriginalKept) {
+TEST(safety_copy, damage_found_half_way_is_reported_and_the_original_kept) {
   struct row {
     std::string source;
     long patch_at;            // a 16-bit value stored high byte first, or -1

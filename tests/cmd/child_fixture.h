@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // more drives D and E. COMSPEC is a recorder that writes its directory and
 // arguments to shell.out and exits with 7; "prog" in bin is the argument
 // dumper, writing to prog.out.
-class ChildTest : public ::testing::Test {
+class child_test : public ::testing::Test {
  protected:
   void SetUp() override {
     original_ = fs::current_path();

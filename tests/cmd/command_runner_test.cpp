@@ -12,7 +12,7 @@
 
 namespace {
 
-using kesta_test::ChildTest;
+using kesta_test::child_test;
 using kesta_test::read_lines;
 using kesta_test::write_script;
 using Lines = std::vector<std::string>;
@@ -23,7 +23,7 @@ int run(const std::string& line) {
   return kesta::run_command(buffer.data());
 }
 
-TEST_F(ChildTest, DirectStartPassesTheWordsAsArgumentVector) {
+TEST_F(child_test, direct_start_passes_the_words_as_argument_vector) {
   char line[] = "prog FILE";
   EXPECT_EQ(kesta::run_command(line), 0);
   EXPECT_EQ(read_lines(prog_out()), (Lines{(root_ / "work").string(), "prog", "FILE"}));
@@ -33,13 +33,13 @@ TEST_F(ChildTest, DirectStartPassesTheWordsAsArgumentVector) {
   EXPECT_STREQ(line + 5, "FILE");
 }
 
-TEST_F(ChildTest, DirectStartReturnsTheExitStatus) {
+TEST_F(child_test, direct_start_returns_the_exit_status) {
   env_.set("ARGV_DUMP_STATUS", "3");
   EXPECT_EQ(run("prog"), 3);
   EXPECT_FALSE(std::filesystem::exists(shell_out()));
 }
 
-TEST_F(ChildTest, BlanksAndTabsSeparateWords) {
+TEST_F(child_test, blanks_and_tabs_separate_words) {
   struct Row {
     const char* line;
     Lines words;
@@ -60,7 +60,7 @@ TEST_F(ChildTest, BlanksAndTabsSeparateWords) {
 
 // A program named from a drive or the root is started at that place, not
 // searched for in PATH.
-TEST_F(ChildTest, ProgramNamedWithDriveOrRootIsStartedThere) {
+TEST_F(child_test, program_named_with_drive_or_root_is_started_there) {
   env_.set("PATH", (root_ / "work").string());
   std::string host = (root_ / "bin" / "prog").string();
   std::string system = host;
@@ -73,7 +73,7 @@ TEST_F(ChildTest, ProgramNamedWithDriveOrRootIsStartedThere) {
   }
 }
 
-TEST_F(ChildTest, BatchFileGoesToTheInterpreter) {
+TEST_F(child_test, batch_file_goes_to_the_interpreter) {
   // A program of the batch file's name must not be started directly.
   std::filesystem::copy_file(ARGV_DUMP, root_ / "bin" / "SETUP.BAT");
   kesta_test::make_executable(root_ / "bin" / "SETUP.BAT");
@@ -90,7 +90,7 @@ TEST_F(ChildTest, BatchFileGoesToTheInterpreter) {
 
 // The interpreter is a Linux program too: the batch file it is to run is
 // named in host form, as a program started directly would be.
-TEST_F(ChildTest, BatchFileNamedByASystemPathReachesTheInterpreterInHostForm) {
+TEST_F(child_test, batch_file_named_by_a_system_path_reaches_the_interpreter_in_host_form) {
   std::filesystem::create_directories(root_ / "work" / "sub");
   const std::string host = (root_ / "work" / "sub" / "setup.bat").string();
   write_script(host, "echo \"ran $1\" > \"$ARGV_DUMP_OUT\"\nexit 4\n");
@@ -120,21 +120,21 @@ TEST_F(ChildTest, BatchFileNamedByASystemPathReachesTheInterpreterInHostForm) {
   EXPECT_EQ(read_lines(prog_out()), Lines{"ran arg"});
 }
 
-TEST_F(ChildTest, MissingProgramFallsBackToTheInterpreter) {
+TEST_F(child_test, missing_program_falls_back_to_the_interpreter) {
   EXPECT_EQ(run("nosuchprogram  arg"), 7);
   // The interpreter gets the line as written, not the split words.
   EXPECT_EQ(read_lines(shell_out()),
             (Lines{(root_ / "work").string(), "-c", "nosuchprogram  arg "}));
 }
 
-TEST_F(ChildTest, NothingRunnableGivesMinusOne) {
+TEST_F(child_test, nothing_runnable_gives_minus_one) {
   env_.set("COMSPEC", (root_ / "no-interpreter").string());
   EXPECT_EQ(run("nosuchprogram arg"), -1);
   EXPECT_EQ(run("SETUP.BAT"), -1);
 }
 
 // Lines the runner refuses: nothing at all is started.
-TEST_F(ChildTest, LinesThatDoNotFitAreRefused) {
+TEST_F(child_test, lines_that_do_not_fit_are_refused) {
   std::string fifty_words = "prog";
   for (int i = 1; i < 50; ++i) fifty_words += " w";
   std::string long_line = "prog " + std::string(123, 'x');
@@ -147,7 +147,7 @@ TEST_F(ChildTest, LinesThatDoNotFitAreRefused) {
   }
 }
 
-TEST_F(ChildTest, LinesAtTheLimitsAreRun) {
+TEST_F(child_test, lines_at_the_limits_are_run) {
   struct Row {
     std::string line;
     std::size_t words;
@@ -164,7 +164,7 @@ TEST_F(ChildTest, LinesAtTheLimitsAreRun) {
 
 // The interpreter's tail is " /c ", the line without trailing blanks and one
 // blank, at most 128 bytes: 123 characters fit.
-TEST_F(ChildTest, InterpreterTailLength) {
+TEST_F(child_test, interpreter_tail_length) {
   struct Row {
     std::string line;
     int expected;
@@ -185,7 +185,7 @@ TEST_F(ChildTest, InterpreterTailLength) {
 }
 
 // Children that move do not move the caller: drive D, directory OTHER.
-TEST_F(ChildTest, ChildThatChangesDirectoryLeavesTheCallerInPlace) {
+TEST_F(child_test, child_that_changes_directory_leaves_the_caller_in_place) {
   kesta_test::write_script(root_ / "bin" / "mover", "cd /\nexit 0\n");
   ASSERT_EQ(kesta::host_select_drive(kesta_test::DRIVE_D), 0);
   ASSERT_EQ(kesta::host_change_dir("\\OTHER"), 0);
@@ -200,7 +200,7 @@ TEST_F(ChildTest, ChildThatChangesDirectoryLeavesTheCallerInPlace) {
   EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "d" / "OTHER").string());
 }
 
-TEST_F(ChildTest, ProgramStartedUnderIgnoredChildSignalsRunsOnce) {
+TEST_F(child_test, program_started_under_ignored_child_signals_runs_once) {
   // A lost status once made the runner hand the same line to the
   // interpreter, which ran the program a second time.
   write_script(root_ / "bin" / "counter", "echo ran >> \"$SHELL_OUT\"\nexit 5\n");

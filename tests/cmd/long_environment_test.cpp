@@ -14,13 +14,13 @@
 
 namespace {
 
-using kesta_test::ChildTest;
+using kesta_test::child_test;
 
 const std::string long_value(64 * 1024, 'e');
 
-class LongEnvironment : public ChildTest {};
+class long_environment : public child_test {};
 
-TEST_F(LongEnvironment, SpoolerLineTooLongPrintsNothing) {
+TEST_F(long_environment, spooler_line_too_long_prints_nothing) {
   kesta_test::write_text(root_ / "work" / "fields.zet", "x\n");
   env_.set("SPOOLER", long_value);
   const std::string before = kesta_test::drive_dir(kesta_test::DRIVE_C);
@@ -33,7 +33,7 @@ TEST_F(LongEnvironment, SpoolerLineTooLongPrintsNothing) {
   EXPECT_FALSE(std::filesystem::exists(shell_out())) << "the interpreter ran";
 }
 
-TEST_F(LongEnvironment, EditorLineTooLongRunsNothing) {
+TEST_F(long_environment, editor_line_too_long_runs_nothing) {
   env_.set("EDIT", long_value);
   std::string line = std::string(std::getenv("EDIT")) + " fields.zet";
   std::vector<char> buffer(line.begin(), line.end());

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kesta_test::ChildTest;
+using kesta_test::child_test;
 using kesta_test::DRIVE_C;
 using kesta_test::DRIVE_D;
 using kesta_test::DRIVE_E;
@@ -18,10 +18,10 @@ using kesta_test::drive_dir;
 using kesta_test::read_lines;
 using Lines = std::vector<std::string>;
 
-class SpoolTest : public ChildTest {
+class spool_test : public child_test {
  protected:
   void SetUp() override {
-    ChildTest::SetUp();
+    child_test::SetUp();
     // Drive D has a directory of its own that printing must put back.
     ASSERT_EQ(kesta::host_select_drive(DRIVE_D), 0);
     ASSERT_EQ(kesta::host_change_dir("\\OTHER"), 0);
@@ -36,7 +36,7 @@ class SpoolTest : public ChildTest {
   }
 };
 
-TEST_F(SpoolTest, PrintsFromTheFilesDriveAndDirectory) {
+TEST_F(spool_test, prints_from_the_files_drive_and_directory) {
   const std::string long_name(130, 'n');
   struct Row {
     std::string path;
@@ -83,7 +83,7 @@ TEST_F(SpoolTest, PrintsFromTheFilesDriveAndDirectory) {
   }
 }
 
-TEST_F(SpoolTest, CallerOnAnotherDriveIsPutBack) {
+TEST_F(spool_test, caller_on_another_drive_is_put_back) {
   ASSERT_EQ(kesta::host_select_drive(DRIVE_E), 0);
   EXPECT_EQ(kesta::spool_file("D:\\DB\\fields.zet"), 1);
   EXPECT_EQ(read_lines(shell_out()).front(), (root_ / "d" / "DB").string());
@@ -93,7 +93,7 @@ TEST_F(SpoolTest, CallerOnAnotherDriveIsPutBack) {
 
 // Directories longer than the system's 128-byte record are ordinary on
 // Linux: the caller's, and the file drive's own, are put back whole.
-TEST_F(SpoolTest, LongDirectoriesArePutBack) {
+TEST_F(spool_test, long_directories_are_put_back) {
   std::string deep;
   while (deep.size() < 200) deep += (deep.empty() ? "" : "/") + std::string(19, 'x');
   std::string system_deep = deep;
@@ -120,7 +120,7 @@ TEST_F(SpoolTest, LongDirectoriesArePutBack) {
   EXPECT_EQ(drive_dir(DRIVE_D), system_deep);
 }
 
-TEST_F(SpoolTest, CallersPathIsNotChanged) {
+TEST_F(spool_test, callers_path_is_not_changed) {
   char path[] = "D:\\DB\\fields.zet";
   EXPECT_EQ(kesta::spool_file(path), 1);
   EXPECT_STREQ(path, "D:\\DB\\fields.zet");
@@ -128,7 +128,7 @@ TEST_F(SpoolTest, CallersPathIsNotChanged) {
 
 // The first spool of a run, before any change of directory, records the
 // start location that the exit puts back.
-TEST_F(SpoolTest, FirstSpoolFillsTheStartLocation) {
+TEST_F(spool_test, first_spool_fills_the_start_location) {
   EXPECT_EXIT(
       {
         kesta::start_dir.saved = false;

@@ -17,7 +17,7 @@ struct Case {
   const char* why;
 };
 
-TEST(WildMatch, Cases) {
+TEST(wild_match, cases) {
   const Case cases[] = {
       {"SETUP.BAT", "*.[Bb][Aa][Tt]", 1, "batch name, upper case"},
       {"setup.bat", "*.[Bb][Aa][Tt]", 1, "lower case"},
@@ -70,7 +70,7 @@ TEST(WildMatch, Cases) {
 
 // The first text character of each match step loses its top bit; inside a
 // run of literal pattern characters bytes compare unchanged.
-TEST(WildMatch, TopBitRule) {
+TEST(wild_match, top_bit_rule) {
   const Case cases[] = {
       {"\xC1" "BC", "ABC", 1, "first character compared by its low seven bits"},
       {"A\xC2" "C", "ABC", 0, "inside a literal run compared unchanged"},
@@ -92,7 +92,7 @@ TEST(WildMatch, TopBitRule) {
 // Random texts and patterns over a small alphabet, so that wildcards,
 // classes, ranges, blanks and top-bit bytes meet often. Seeded: every run
 // checks the same cases.
-TEST(WildMatch, AgreesWithTheRecursiveFormOnRandomCases) {
+TEST(wild_match, agrees_with_the_recursive_form_on_random_cases) {
   const std::string text_chars = "abAB -]*?[ \xA0\x80\xC1\xE1\xFF";
   const std::string pattern_chars = "abAB -]**??[[ \xA0\x80\xC1\xE1\xFF";
   std::mt19937 random(19860623);
@@ -132,7 +132,7 @@ TEST(WildMatch, AgreesWithTheRecursiveFormOnRandomCases) {
 // a star after it is a star or a member, depends on the character: a star
 // tried later may reach the end of the pattern where an earlier attempt
 // reached a star.
-TEST(WildMatch, ClassEndsWhereTheCharacterSays) {
+TEST(wild_match, class_ends_where_the_character_says) {
   const Case cases[] = {
       {"b[z", "*[[a-]*z]", 1, "z: one class to the end; [: the class ends early, the star fails"},
       {"[zz", "*[[a-]*z]", 1, "the class taking [ reaches the star first"},
@@ -148,7 +148,7 @@ TEST(WildMatch, ClassEndsWhereTheCharacterSays) {
 // Cases that took the recursive form seconds to minutes (stars) or
 // overflowed its stack (a long pattern): they must simply finish, with the
 // answer the rule gives.
-TEST(WildMatch, ManyStarsAndLongPatternsFinish) {
+TEST(wild_match, many_stars_and_long_patterns_finish) {
   const std::string a30(30, 'a'), a60(60, 'a');
   const struct {
     std::string text, pattern;

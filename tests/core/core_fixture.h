@@ -21,7 +21,7 @@ namespace kesta_test {
 
 namespace fs = std::filesystem;
 
-class CoreTest : public ::testing::Test {
+class core_test : public ::testing::Test {
  protected:
   void SetUp() override {
     original_ = fs::current_path();

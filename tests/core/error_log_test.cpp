@@ -11,7 +11,7 @@
 
 namespace {
 
-using kesta_test::CoreTest;
+using kesta_test::core_test;
 using kesta_test::read_text;
 using kesta_test::write_text;
 namespace fs = std::filesystem;
@@ -30,7 +30,7 @@ const std::regex DATE_LINE("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-2][0-9]:[0
   return ::testing::AssertionSuccess();
 }
 
-TEST_F(CoreTest, EntryIsWrittenByteForByte) {
+TEST_F(core_test, entry_is_written_byte_for_byte) {
   write_text(db() / "errlog", "");
   kesta::set_program_name("zet");
   EXPECT_EQ(kesta::log_error("error", "see Notes", -2, 13, "gett (rnum=1, offset=2, words=3)"), 0);
@@ -41,7 +41,7 @@ TEST_F(CoreTest, EntryIsWrittenByteForByte) {
     EXPECT_FALSE(kesta::handle_registered(handle)) << "log left open: " << handle;
 }
 
-TEST_F(CoreTest, StatusIsASigned16BitNumber) {
+TEST_F(core_test, status_is_a_signed16_bit_number) {
   write_text(db() / "errlog", "");
   kesta::set_program_name("x");
   struct Row {
@@ -59,7 +59,7 @@ TEST_F(CoreTest, StatusIsASigned16BitNumber) {
   EXPECT_EQ(shown, expected);
 }
 
-TEST_F(CoreTest, NothingIsLoggedWithoutAnErrlog) {
+TEST_F(core_test, nothing_is_logged_without_an_errlog) {
   EXPECT_EQ(kesta::log_error("error", "see Notes", 1, 0, "n"), 0);
   EXPECT_FALSE(fs::exists(db() / "errlog"));
   EXPECT_FALSE(fs::exists(work() / "errlog"));
@@ -67,7 +67,7 @@ TEST_F(CoreTest, NothingIsLoggedWithoutAnErrlog) {
 
 // The log found in the working folder is reason enough to write, and the
 // append then creates the log in the DBPATH folder first.
-TEST_F(CoreTest, AppendCreatesTheLogInTheDbpathFolder) {
+TEST_F(core_test, append_creates_the_log_in_the_dbpath_folder) {
   write_text(work() / "errlog", "old\r\n");
   kesta::set_program_name("ATLOOK");
   EXPECT_EQ(kesta::log_error("dbherr", "data dictionary function - see Notes", 0, 2, "db_open"), 0);
@@ -78,7 +78,7 @@ TEST_F(CoreTest, AppendCreatesTheLogInTheDbpathFolder) {
                        "  Status: 0\r\nErrno: 2\r\nNotes: db_open\r\n"));
 }
 
-TEST_F(CoreTest, WithoutDbpathTheWorkingFolderLogGrows) {
+TEST_F(core_test, without_dbpath_the_working_folder_log_grows) {
   env_.set("DBPATH", std::nullopt);
   write_text(work() / "errlog", "old\r\n");
   kesta::set_program_name("zet");
@@ -94,7 +94,7 @@ TEST_F(CoreTest, WithoutDbpathTheWorkingFolderLogGrows) {
   EXPECT_FALSE(fs::exists(db() / "errlog"));
 }
 
-TEST(LogDate, DayOfMonthHasALeadingZero) {
+TEST(log_date, day_of_month_has_a_leading_zero) {
   kesta_test::environment_guard env;
   env.set("TZ", "UTC0");
   tzset();

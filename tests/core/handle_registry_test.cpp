@@ -12,17 +12,17 @@
 
 namespace {
 
-using kesta_test::CoreTest;
+using kesta_test::core_test;
 using kesta_test::read_text;
 using kesta_test::write_text;
 namespace fs = std::filesystem;
 
-using RegistryTest = CoreTest;
+using registry_test = core_test;
 
 // Each mode on an existing file holding "old" and on a missing one: what
 // the open gives, and what the file holds after writing "new\n" and
 // reading back from the start.
-TEST_F(RegistryTest, StreamModesByTheirLetters) {
+TEST_F(registry_test, stream_modes_by_their_letters) {
   struct Row {
     const char* mode;
     bool existing_opens;
@@ -67,7 +67,7 @@ TEST_F(RegistryTest, StreamModesByTheirLetters) {
   }
 }
 
-TEST_F(RegistryTest, ReadOnlyFileIsNeitherAppendedNorCut) {
+TEST_F(registry_test, read_only_file_is_neither_appended_nor_cut) {
   write_text(work() / "ro", "keep\r\n");
   kesta::host_set_read_only("ro", true);
   for (const char* mode : {"a", "a+", "w", "r+"})
@@ -75,7 +75,7 @@ TEST_F(RegistryTest, ReadOnlyFileIsNeitherAppendedNorCut) {
   EXPECT_EQ(read_text(work() / "ro"), "keep\r\n");
 }
 
-TEST_F(RegistryTest, FlagsChooseTheMode) {
+TEST_F(registry_test, flags_choose_the_mode) {
   write_text(work() / "f", "x");
   struct Row {
     int flags;
@@ -91,7 +91,7 @@ TEST_F(RegistryTest, FlagsChooseTheMode) {
   }
 }
 
-TEST_F(RegistryTest, OpenCreatesWithThePermissionGiven) {
+TEST_F(registry_test, open_creates_with_the_permission_given) {
   int handle = kesta::open_registered("made", kesta::HOST_O_WRONLY | kesta::HOST_O_CREAT, kesta::OPEN_BINARY,
                                       kesta::HOST_S_IREAD);
   ASSERT_GE(handle, 0);
@@ -105,7 +105,7 @@ TEST_F(RegistryTest, OpenCreatesWithThePermissionGiven) {
 
 // After close_stream the slot is empty; a new, unregistered handle with the
 // same number is left alone by close_all.
-TEST_F(RegistryTest, ClosedSlotsStayOutOfCloseAll) {
+TEST_F(registry_test, closed_slots_stay_out_of_close_all) {
   write_text(work() / "f", "abc");
   std::FILE* stream = kesta::fopen_registered("f", "r", kesta::OPEN_BINARY);
   ASSERT_NE(stream, nullptr);
@@ -123,7 +123,7 @@ TEST_F(RegistryTest, ClosedSlotsStayOutOfCloseAll) {
   kesta::host_close(bare);
 }
 
-TEST_F(RegistryTest, CloseAllFlushesStreamsAndEmptiesEverySlot) {
+TEST_F(registry_test, close_all_flushes_streams_and_empties_every_slot) {
   std::FILE* one = kesta::fopen_registered("one", "w", kesta::OPEN_TEXT);
   std::FILE* two = kesta::fopen_registered("two", "w", kesta::OPEN_BINARY);
   int bare = kesta::open_registered("three", kesta::HOST_O_WRONLY | kesta::HOST_O_CREAT, 0, kesta::HOST_S_IWRITE);
@@ -139,7 +139,7 @@ TEST_F(RegistryTest, CloseAllFlushesStreamsAndEmptiesEverySlot) {
   EXPECT_EQ(kesta::host_write(bare, "x", 1), -1) << "the bare handle was closed too";
 }
 
-TEST_F(RegistryTest, StreamsNeedARegisteredHandleOfTheirOwn) {
+TEST_F(registry_test, streams_need_a_registered_handle_of_their_own) {
   write_text(work() / "f", "x");
   int bare = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   EXPECT_EQ(kesta::fdopen_registered(bare, "r", 0), nullptr) << "not registered";
@@ -156,7 +156,7 @@ TEST_F(RegistryTest, StreamsNeedARegisteredHandleOfTheirOwn) {
 
 // A stream closed with fclose alone does not bring the exit down, and the
 // file that took its number meanwhile stays open.
-TEST_F(RegistryTest, StreamClosedBehindTheRegistrysBack) {
+TEST_F(registry_test, stream_closed_behind_the_registrys_back) {
   write_text(work() / "f", "abc");
   std::FILE* stream = kesta::fopen_registered("f", "r", kesta::OPEN_BINARY);
   ASSERT_NE(stream, nullptr);
@@ -174,7 +174,7 @@ TEST_F(RegistryTest, StreamClosedBehindTheRegistrysBack) {
 
 // When every handle below 20 is taken, an open is refused and its handle
 // given back, so the table never loses sight of a file.
-TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
+TEST_F(registry_test, handle_past_the_table_is_refused) {
   write_text(work() / "f", "x");
   std::vector<int> taken;
   for (;;) {
@@ -206,7 +206,7 @@ TEST_F(RegistryTest, HandlePastTheTableIsRefused) {
   for (int handle : taken) kesta::host_close(handle);
 }
 
-TEST_F(RegistryTest, SearchTakesTheFirstCandidateThatOpens) {
+TEST_F(registry_test, search_takes_the_first_candidate_that_opens) {
   write_text(db() / "both", "db\n");
   write_text(work() / "both", "work\n");
   write_text(work() / "here", "work\n");

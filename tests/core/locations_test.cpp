@@ -10,12 +10,12 @@
 
 namespace {
 
-using kesta_test::CoreTest;
+using kesta_test::core_test;
 using kesta_test::DRIVE_C;
 using kesta_test::DRIVE_D;
 namespace fs = std::filesystem;
 
-using LocationTest = CoreTest;
+using location_test = core_test;
 
 std::string system_dir(const fs::path& host) {
   std::string text = "\\" + host.relative_path().string();
@@ -24,7 +24,7 @@ std::string system_dir(const fs::path& host) {
   return text;
 }
 
-TEST_F(LocationTest, SelectDriveAnswersWithTheDriveNowCurrent) {
+TEST_F(location_test, select_drive_answers_with_the_drive_now_current) {
   struct Row {
     int letter;
     int answer;
@@ -37,7 +37,7 @@ TEST_F(LocationTest, SelectDriveAnswersWithTheDriveNowCurrent) {
   for (const Row& row : rows) EXPECT_EQ(kesta::select_drive(row.letter), row.answer) << row.why;
 }
 
-TEST_F(LocationTest, SaveAndRestoreOnTwoDrives) {
+TEST_F(location_test, save_and_restore_on_two_drives) {
   kesta::dir_save at_work{};
   kesta::save_dir(&at_work);
   EXPECT_EQ(at_work.drive, DRIVE_C);
@@ -63,7 +63,7 @@ TEST_F(LocationTest, SaveAndRestoreOnTwoDrives) {
   EXPECT_EQ(fs::current_path(), root_ / "d" / "DB");
 }
 
-TEST_F(LocationTest, RestoreOfAVanishedDirectoryOnlySelectsTheDrive) {
+TEST_F(location_test, restore_of_a_vanished_directory_only_selects_the_drive) {
   fs::create_directory(root_ / "d" / "gone");
   ASSERT_EQ(kesta::select_drive('D'), 'd');
   ASSERT_EQ(kesta::change_dir("gone"), 0);
@@ -77,7 +77,7 @@ TEST_F(LocationTest, RestoreOfAVanishedDirectoryOnlySelectsTheDrive) {
   EXPECT_EQ(fs::current_path(), root_ / "d" / "DB");
 }
 
-TEST_F(LocationTest, StartLocationIsSavedByTheFirstChangeOnly) {
+TEST_F(location_test, start_location_is_saved_by_the_first_change_only) {
   fs::create_directory(work() / "sub");
   EXPECT_FALSE(kesta::start_dir.saved);
   EXPECT_EQ(kesta::change_dir("missing"), -1);
@@ -91,7 +91,7 @@ TEST_F(LocationTest, StartLocationIsSavedByTheFirstChangeOnly) {
 }
 
 // Drive A is number 0: the flag, not the number, says a location is held.
-TEST_F(LocationTest, StartOnDriveAIsKept) {
+TEST_F(location_test, start_on_drive_a_is_kept) {
   fs::create_directory(root_ / "a");
   fs::create_directory(root_ / "a" / "X");
   env_.set("KESTA_DRIVES", "A=" + (root_ / "a").string());
@@ -108,7 +108,7 @@ TEST_F(LocationTest, StartOnDriveAIsKept) {
 
 // A directory too long for the record is not kept cut short there; the
 // saved location holds it whole all the same and goes back to it.
-TEST_F(LocationTest, DirectoryTooLongForTheRecordIsStillPutBack) {
+TEST_F(location_test, directory_too_long_for_the_record_is_still_put_back) {
   fs::path deep = root_ / "d";
   std::string system;
   while (system.size() < 130) {

@@ -6,7 +6,7 @@
 
 namespace kesta_test {
 
-inline child_result CoreTest::run_probe(const std::vector<std::string>& args) const {
+inline child_result core_test::run_probe(const std::vector<std::string>& args) const {
   std::string line = shell_quoted(CORE_PROBE);
   for (const std::string& arg : args) line += " " + shell_quoted(arg);
   child_result result = run_child(line + " </dev/null", root_);

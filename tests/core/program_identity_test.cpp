@@ -8,9 +8,9 @@
 
 namespace {
 
-using kesta_test::CoreTest;
+using kesta_test::core_test;
 
-TEST(ProgramName, KeepsAtMostTheLastFourteenCharacters) {
+TEST(program_name, keeps_at_most_the_last_fourteen_characters) {
   struct Row {
     const char* name;
     const char* field;
@@ -29,7 +29,7 @@ TEST(ProgramName, KeepsAtMostTheLastFourteenCharacters) {
   }
 }
 
-TEST_F(CoreTest, VersionOptionAloneAnswersAndEnds) {
+TEST_F(core_test, version_option_alone_answers_and_ends) {
   auto result = run_probe({"-version"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
@@ -38,7 +38,7 @@ TEST_F(CoreTest, VersionOptionAloneAnswersAndEnds) {
 
 // Anything but the one argument "-version" goes on to the program, which
 // the probe shows by its status 42 for an unknown action.
-TEST_F(CoreTest, VersionOptionIsRecognisedOnlyAlone) {
+TEST_F(core_test, version_option_is_recognised_only_alone) {
   const std::vector<std::vector<std::string>> rows = {
       {"-version", "extra"}, {"extra", "-version"}, {"-Version"}, {"--version"}, {"-versio"}, {"-version "}};
   for (const auto& args : rows) {

@@ -32,9 +32,9 @@ struct Report {
 // Names the case in test listings instead of its bytes.
 void PrintTo(const Report& report, std::ostream* out) { *out << report.name; }
 
-class ReporterTest : public kesta_test::CoreTest, public ::testing::WithParamInterface<Report> {};
+class reporter_test : public kesta_test::core_test, public ::testing::WithParamInterface<Report> {};
 
-TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
+TEST_P(reporter_test, logs_tells_and_ends_with99) {
   const Report& report = GetParam();
   if (report.log != Log::missing) write_text(db() / "errlog", "");
   if (report.log == Log::read_only) {
@@ -71,8 +71,7 @@ TEST_P(ReporterTest, LogsTellsAndEndsWith99) {
   EXPECT_EQ(parts[1].str(), report.notes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reporters, ReporterTest,
+INSTANTIATE_TEST_SUITE_P(reporters, reporter_test,
     ::testing::Values(
         Report{"error_with_default_name", {"error", "rloc", "-3"}, Log::exists, INTERNAL,
                "Program: unknown       \r\nCalling function: error\r\nOffending function: see Notes\r\n"

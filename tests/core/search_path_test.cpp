@@ -20,7 +20,7 @@ std::vector<std::string> candidates(const char* path_list, const char* name) {
   return found;
 }
 
-TEST(SearchPath, CandidatesInOrder) {
+TEST(search_path, candidates_in_order) {
   const std::string long_dir(250, 'x');
   struct Row {
     const char* path_list;
@@ -53,7 +53,7 @@ TEST(SearchPath, CandidatesInOrder) {
   }
 }
 
-TEST(SearchPath, ExhaustedSearchStaysExhausted) {
+TEST(search_path, exhausted_search_stays_exhausted) {
   EXPECT_STREQ(kesta::path_next("a", "n"), "a\\n");
   EXPECT_EQ(kesta::path_next(nullptr, "n"), nullptr);
   EXPECT_EQ(kesta::path_next(nullptr, "n"), nullptr);

@@ -7,14 +7,14 @@
 
 namespace {
 
-using kesta_test::CoreTest;
+using kesta_test::core_test;
 using kesta_test::read_text;
 using kesta_test::write_text;
 namespace fs = std::filesystem;
 
-using TerminateTest = CoreTest;
+using terminate_test = core_test;
 
-TEST_F(TerminateTest, LateErrorOutputGoesToTheEndOfTheLog) {
+TEST_F(terminate_test, late_error_output_goes_to_the_end_of_the_log) {
   write_text(db() / "errlog", "old\r\n");
   auto result = run_probe({"--late=" + (root_ / "late").string(), "terminate", "7"});
   EXPECT_EQ(result.status, 7);
@@ -23,7 +23,7 @@ TEST_F(TerminateTest, LateErrorOutputGoesToTheEndOfTheLog) {
   EXPECT_EQ(read_text(root_ / "late"), work().string() + "\nstderr open\n");
 }
 
-TEST_F(TerminateTest, WithoutALogStandardErrorStaysClosed) {
+TEST_F(terminate_test, without_a_log_standard_error_stays_closed) {
   auto result = run_probe({"--late=" + (root_ / "late").string(), "terminate", "0"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
@@ -32,7 +32,7 @@ TEST_F(TerminateTest, WithoutALogStandardErrorStaysClosed) {
   EXPECT_FALSE(fs::exists(work() / "errlog"));
 }
 
-TEST_F(TerminateTest, RegisteredStreamsAreFlushedAndClosed) {
+TEST_F(terminate_test, registered_streams_are_flushed_and_closed) {
   auto result = run_probe({"--stream=out.txt", "--stream=D:\\DB\\two.txt", "terminate", "3"});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(read_text(work() / "out.txt"), "data\r\n");
@@ -41,7 +41,7 @@ TEST_F(TerminateTest, RegisteredStreamsAreFlushedAndClosed) {
 
 // The exit puts back the place before the first change of directory, also
 // after a change of drive; a program that never changed stays put.
-TEST_F(TerminateTest, StartLocationIsPutBack) {
+TEST_F(terminate_test, start_location_is_put_back) {
   fs::create_directory(work() / "sub");
   const std::string late = "--late=" + (root_ / "late").string();
   struct Row {

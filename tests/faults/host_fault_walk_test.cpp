@@ -14,7 +14,7 @@
 
 #include "../byteflip/conversion_source.h"
 #include "../tools/db_fixture.h"
-#include "db_create.h"
+#include "build/db_create.h"
 #include "support/atlook_records.h"
 
 namespace {
@@ -82,7 +82,7 @@ const std::regex whole_entries(
 
 std::string example_source() { return read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"); }
 
-TEST(HostFaultWalk, AtlookOnTheExample) {
+TEST(host_fault_walk, atlook_on_the_example) {
   temp_dir dir{"kesta_faults"};
   build_db(dir / "file.db", example_source());
   const auto database = read_bytes(dir / "file.db");
@@ -116,7 +116,7 @@ TEST(HostFaultWalk, AtlookOnTheExample) {
   EXPECT_GT(runs, 10);
 }
 
-TEST(HostFaultWalk, DbtoolCreate) {
+TEST(host_fault_walk, dbtool_create) {
   temp_dir dir{"kesta_faults"};
   write_text(dir / "source.json", example_source());
   build_db(dir / "reference.db", example_source());
@@ -136,7 +136,7 @@ TEST(HostFaultWalk, DbtoolCreate) {
   });
 }
 
-TEST(HostFaultWalk, ErrorLogAppend) {
+TEST(host_fault_walk, error_log_append) {
   temp_dir dir{"kesta_faults"};
   fs::create_directory(dir / "db");
   // A log that cannot be appended to makes the search go on: the append
@@ -175,7 +175,7 @@ std::vector<std::string> files_of(const temp_dir& dir) {
 // A foreign file converted while any one call fails: either the whole
 // conversion, or a clear end with the original safe, in the file itself or
 // in the safety copy beside it.
-TEST(HostFaultWalk, ByteflipOnAForeignFile) {
+TEST(host_fault_walk, byteflip_on_a_foreign_file) {
   temp_dir dir{"kesta_faults"};
   kesta::dbtool::create_database(conversion_source(), (dir / "foreign.db").string(),
                                  kesta::dbtool::byte_order::both, kesta::dbtool::byte_order::native);
@@ -250,7 +250,7 @@ TEST(HostFaultWalk, ByteflipOnAForeignFile) {
 // zetc replacing a database while any one call fails: at the database's
 // name there is the old file or the whole new one, never a part, and no
 // temporary file is left beside it.
-TEST(HostFaultWalk, ZetcWritingADatabase) {
+TEST(host_fault_walk, zetc_writing_a_database) {
   temp_dir dir{"kesta_faults"};
   const std::string old_source = "record OLD \"Old\"\n  field A integer \"A\"\nend\n";
   const std::string new_source = "hash 31\nrecord CUST \"Customers\"\n  key CUSTNO\n"
@@ -299,7 +299,7 @@ TEST(HostFaultWalk, ZetcWritingADatabase) {
 // zetc finding an error while any one call fails: the error file holds the
 // error, or the source that could not be read, or standard error says the
 // error file could not be written; the database stays as it was.
-TEST(HostFaultWalk, ZetcWritingItsErrorFile) {
+TEST(host_fault_walk, zetc_writing_its_error_file) {
   temp_dir dir{"kesta_faults"};
   write_text(dir / "fields.zet", "record A \"A\"\n  field X nosuch \"X\"\nend\n");
   const std::string command = "env -u DBNAME " + std::string(ZETC_FAULTS) + " fields.zet zet.err";
@@ -325,7 +325,7 @@ TEST(HostFaultWalk, ZetcWritingItsErrorFile) {
 
 // A program that opens a file and starts a child: a spawn that fails is the
 // only -1, and then nothing ran.
-TEST(HostFaultWalk, OpenAndSpawn) {
+TEST(host_fault_walk, open_and_spawn) {
   temp_dir dir{"kesta_faults"};
   auto reset = [&] {
     write_text(dir / "file", "bytes");

@@ -24,7 +24,7 @@ inline void write_catalogue(const std::filesystem::path& file, const std::string
   }
 }
 
-class CatalogueTest : public ::testing::Test {
+class catalogue_test : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = unique_temp_dir("kesta_msg");

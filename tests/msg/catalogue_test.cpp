@@ -13,7 +13,7 @@ namespace {
 
 using kesta::msg_open;
 using kesta::msg_text;
-using kesta_test::CatalogueTest;
+using kesta_test::catalogue_test;
 
 // Every rule of the entry line, over one catalogue.
 const char* const TABLE_CATALOGUE =
@@ -40,7 +40,7 @@ const char* const TABLE_CATALOGUE =
     "27 :after the long line\n"
     "99 :";  // end of file right after the separator
 
-TEST_F(CatalogueTest, EntryLineRules) {
+TEST_F(catalogue_test, entry_line_rules) {
   write(TABLE_CATALOGUE);
   const std::string long_text =
       "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
@@ -77,7 +77,7 @@ TEST_F(CatalogueTest, EntryLineRules) {
   }
 }
 
-TEST_F(CatalogueTest, LookupsShareOneBufferAndRescanFromTheStart) {
+TEST_F(catalogue_test, lookups_share_one_buffer_and_rescan_from_the_start) {
   write("1 :one\n2 :two\n");
   const char* first = msg_text(2);
   EXPECT_STREQ(first, "two");
@@ -87,7 +87,7 @@ TEST_F(CatalogueTest, LookupsShareOneBufferAndRescanFromTheStart) {
   EXPECT_STREQ(msg_text(2), "two");
 }
 
-TEST_F(CatalogueTest, KestaUnsetGivesTheFallbackForAnyNumber) {
+TEST_F(catalogue_test, kesta_unset_gives_the_fallback_for_any_number) {
   write("3 :three\n1600 :errors\n");
   env_.unset("KESTA");
   for (int number : {3, 1600, 0, -1, 32767, -32768}) {
@@ -96,13 +96,13 @@ TEST_F(CatalogueTest, KestaUnsetGivesTheFallbackForAnyNumber) {
   }
 }
 
-TEST_F(CatalogueTest, MissingCatalogueIsTriedAgainOnEveryLookup) {
+TEST_F(catalogue_test, missing_catalogue_is_tried_again_on_every_lookup) {
   EXPECT_STREQ(msg_text(5), "Message number 5.");
   write("5 :made during the run\n");
   EXPECT_STREQ(msg_text(5), "made during the run");
 }
 
-TEST_F(CatalogueTest, StaysOpenOnceOpened) {
+TEST_F(catalogue_test, stays_open_once_opened) {
   write("5 :first catalogue\n");
   EXPECT_STREQ(msg_text(5), "first catalogue");
   // A KESTA change after the open is not looked at again.
@@ -110,7 +110,7 @@ TEST_F(CatalogueTest, StaysOpenOnceOpened) {
   EXPECT_STREQ(msg_text(5), "first catalogue");
 }
 
-TEST_F(CatalogueTest, MsgOpenReplacesTheStream) {
+TEST_F(catalogue_test, msg_open_replaces_the_stream) {
   write("5 :installed\n");
   kesta_test::write_catalogue(dir_ / "other.msg", "5 :other\n");
   int before = kesta::open_registered((dir_ / "other.msg").c_str(), kesta::HOST_O_RDONLY,
@@ -132,7 +132,7 @@ TEST_F(CatalogueTest, MsgOpenReplacesTheStream) {
 
 // $KESTA and "/kesta.msg" must fit 226 bytes with the terminator: a value of
 // 215 characters is used, one of 216 leaves the catalogue absent.
-TEST_F(CatalogueTest, KestaLongerThanThePathBufferLeavesTheCatalogueAbsent) {
+TEST_F(catalogue_test, kesta_longer_than_the_path_buffer_leaves_the_catalogue_absent) {
   for (std::size_t length : {215u, 216u}) {
     std::string value = dir_.string() + "/";
     value += std::string(length - value.size(), 'd');
@@ -149,7 +149,7 @@ TEST_F(CatalogueTest, KestaLongerThanThePathBufferLeavesTheCatalogueAbsent) {
 
 // The installation catalogue: every message the programs show is present,
 // reads without a line-end remnant and fits the message line with " ->->".
-TEST_F(CatalogueTest, InstalledCatalogueHoldsEveryMessage) {
+TEST_F(catalogue_test, installed_catalogue_holds_every_message) {
   env_.set("KESTA", KESTA_SOURCE_DIR "/data");
   for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605}) {
     std::string text = msg_text(static_cast<std::int16_t>(number));
@@ -164,7 +164,7 @@ TEST_F(CatalogueTest, InstalledCatalogueHoldsEveryMessage) {
 
 // A KESTA of 64 KiB does not fit the catalogue's path: the catalogue is
 // absent, and every text is the fallback. In a child, as a crash would be.
-TEST_F(CatalogueTest, KestaOf64KiBGivesTheFallback) {
+TEST_F(catalogue_test, kesta_of64_ki_b_gives_the_fallback) {
   write("1600 :errors\n");
   env_.set("KESTA", std::string(64 * 1024, 'k'));
   EXPECT_EXIT(std::exit(std::string(msg_text(1600)) == "Message number 1600." ? 0 : 1),

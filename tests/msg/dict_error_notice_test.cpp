@@ -9,9 +9,9 @@
 
 namespace {
 
-using kesta_test::CatalogueTest;
+using kesta_test::catalogue_test;
 
-TEST_F(CatalogueTest, NoticeWritesMessagesThreeAndFive) {
+TEST_F(catalogue_test, notice_writes_messages_three_and_five) {
   write("3 :first %d line\n5 :second %s line\n");
   testing::internal::CaptureStderr();
   kesta::show_dict_error_notice();
@@ -19,7 +19,7 @@ TEST_F(CatalogueTest, NoticeWritesMessagesThreeAndFive) {
             "\n\rfirst %d line\n\rsecond %s line\n\r");
 }
 
-TEST_F(CatalogueTest, NoticeWithoutCatalogueNamesTheNumbers) {
+TEST_F(catalogue_test, notice_without_catalogue_names_the_numbers) {
   env_.unset("KESTA");
   testing::internal::CaptureStderr();
   kesta::show_dict_error_notice();
@@ -29,7 +29,7 @@ TEST_F(CatalogueTest, NoticeWithoutCatalogueNamesTheNumbers) {
 
 // A program linked with the catalogue shows the catalogue form when dbherr
 // ends it.
-TEST_F(CatalogueTest, DbherrShowsTheCatalogueForm) {
+TEST_F(catalogue_test, dbherr_shows_the_catalogue_form) {
   write("3 :dictionary trouble here\n5 :see the log there\n");
   env_.unset("DBPATH");
   kesta_test::child_result result = kesta_test::run_child(NOTICE_PROBE, dir_);

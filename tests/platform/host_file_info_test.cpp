@@ -8,13 +8,13 @@
 
 namespace {
 
-using kesta_test::DriveTest;
+using kesta_test::drive_test;
 using kesta_test::write_text;
 namespace fs = std::filesystem;
 
-using FileInfoTest = DriveTest;
+using file_info_test = drive_test;
 
-TEST_F(FileInfoTest, SerialNumbersTellFilesApart) {
+TEST_F(file_info_test, serial_numbers_tell_files_apart) {
   write_text(root_ / "work" / "one", "1");
   write_text(root_ / "work" / "two", "2");
   fs::create_hard_link(root_ / "work" / "one", root_ / "d" / "link");

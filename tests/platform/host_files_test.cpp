@@ -12,12 +12,12 @@
 
 namespace {
 
-using kesta_test::DriveTest;
+using kesta_test::drive_test;
 using kesta_test::read_text;
 using kesta_test::write_text;
 namespace fs = std::filesystem;
 
-using HandleTest = DriveTest;
+using handle_test = drive_test;
 
 constexpr int CREATE_WRITE = kesta::HOST_O_WRONLY | kesta::HOST_O_CREAT | kesta::HOST_O_TRUNC;
 
@@ -32,7 +32,7 @@ std::string read_all(int handle, unsigned chunk) {
   return text;
 }
 
-TEST_F(HandleTest, WritesTranslateLineEndsOnlyInTextMode) {
+TEST_F(handle_test, writes_translate_line_ends_only_in_text_mode) {
   struct Row {
     int mode;
     std::string on_disk;
@@ -52,7 +52,7 @@ TEST_F(HandleTest, WritesTranslateLineEndsOnlyInTextMode) {
 
 // A CR that ends one chunk of the host's read still pairs with the LF that
 // starts the next: every chunk size gives the same text.
-TEST_F(HandleTest, TextReadsJoinCarriageReturnLineFeedAcrossChunks) {
+TEST_F(handle_test, text_reads_join_carriage_return_line_feed_across_chunks) {
   write_text(root_ / "work" / "in", "a\r\nb\rc\r\n\r\r\nend\r");
   for (unsigned chunk : {1u, 2u, 3u, 4u, 5u, 64u}) {
     int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
@@ -68,7 +68,7 @@ TEST_F(HandleTest, TextReadsJoinCarriageReturnLineFeedAcrossChunks) {
 // The byte read ahead after a lone CR is the program's next byte, also for
 // a seek from the current position, after a switch to binary and for a
 // write, which goes over it.
-TEST_F(HandleTest, ByteReadAheadIsNotLost) {
+TEST_F(handle_test, byte_read_ahead_is_not_lost) {
   write_text(root_ / "work" / "in", "\rxyz");
   int handle = kesta::host_open("in", kesta::HOST_O_RDONLY, 0);
   char c = 0;
@@ -93,7 +93,7 @@ TEST_F(HandleTest, ByteReadAheadIsNotLost) {
   EXPECT_EQ(read_text(root_ / "work" / "in"), "\rZyz");
 }
 
-TEST_F(HandleTest, StreamsInheritTheHandlesMode) {
+TEST_F(handle_test, streams_inherit_the_handles_mode) {
   for (bool binary : {false, true}) {
     const int mode = binary ? kesta::HOST_O_BINARY : 0;
     int handle = kesta::host_open("s", CREATE_WRITE | mode, kesta::HOST_S_IWRITE);
@@ -119,7 +119,7 @@ TEST_F(HandleTest, StreamsInheritTheHandlesMode) {
   }
 }
 
-TEST_F(HandleTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
+TEST_F(handle_test, read_only_files_refuse_writing_even_for_root) {
   write_text(root_ / "work" / "ro", "keep");
   ASSERT_EQ(kesta::host_set_read_only("ro", true), 0);
   struct Row {
@@ -152,7 +152,7 @@ TEST_F(HandleTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
   EXPECT_EQ(kesta::host_access("ro", kesta::HOST_W_OK | kesta::HOST_R_OK), 0);
 }
 
-TEST_F(HandleTest, CreatedFileIsReadOnlyWithoutWritePermission) {
+TEST_F(handle_test, created_file_is_read_only_without_write_permission) {
   int handle = kesta::host_open("made", CREATE_WRITE, kesta::HOST_S_IREAD);
   ASSERT_GE(handle, 0);
   EXPECT_EQ(kesta::host_write(handle, "x", 1), 1) << "the creating open may write";
@@ -161,7 +161,7 @@ TEST_F(HandleTest, CreatedFileIsReadOnlyWithoutWritePermission) {
   EXPECT_EQ(kesta::host_access("missing", kesta::HOST_F_OK), -1);
 }
 
-TEST_F(HandleTest, LowestFreeHandleComesFirst) {
+TEST_F(handle_test, lowest_free_handle_comes_first) {
   write_text(root_ / "work" / "f", "x");
   int first = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
   int second = kesta::host_open("f", kesta::HOST_O_RDONLY, 0);
@@ -173,7 +173,7 @@ TEST_F(HandleTest, LowestFreeHandleComesFirst) {
   kesta::host_close(second);
 }
 
-TEST_F(HandleTest, OpensThatCannotWorkFail) {
+TEST_F(handle_test, opens_that_cannot_work_fail) {
   fs::create_directory(root_ / "work" / "dir");
   for (const char* path : {"dir", "missing", "", "F:\\x"})
     EXPECT_EQ(kesta::host_open(path, kesta::HOST_O_RDONLY, 0), -1) << path;
@@ -185,7 +185,7 @@ TEST_F(HandleTest, OpensThatCannotWorkFail) {
   EXPECT_EQ(kesta::host_close(3000), -1);
 }
 
-TEST_F(HandleTest, FilesOnOtherDrivesOpenThroughTheirRoot) {
+TEST_F(handle_test, files_on_other_drives_open_through_their_root) {
   int handle = kesta::host_open("D:\\DB\\made", CREATE_WRITE, kesta::HOST_S_IWRITE);
   ASSERT_GE(handle, 0);
   kesta::host_write(handle, "l\n", 2);
@@ -196,7 +196,7 @@ TEST_F(HandleTest, FilesOnOtherDrivesOpenThroughTheirRoot) {
   EXPECT_EQ(kesta::host_remove("D:\\DB\\made"), -1);
 }
 
-TEST_F(HandleTest, MovedHandleKeepsItsMode) {
+TEST_F(handle_test, moved_handle_keeps_its_mode) {
   int handle = kesta::host_open("m", CREATE_WRITE, kesta::HOST_S_IWRITE);
   int target = kesta::host_open("other", CREATE_WRITE | kesta::HOST_O_BINARY, kesta::HOST_S_IWRITE);
   ASSERT_GE(target, 0);
@@ -210,7 +210,7 @@ TEST_F(HandleTest, MovedHandleKeepsItsMode) {
 }
 
 // Reads and writes at a position go there and leave the handle where it was.
-TEST_F(HandleTest, PositionedReadsAndWritesLeaveThePosition) {
+TEST_F(handle_test, positioned_reads_and_writes_leave_the_position) {
   write_text(root_ / "work" / "p", "0123456789");
   int handle = kesta::host_open("p", kesta::HOST_O_RDWR | kesta::HOST_O_BINARY, 0);
   ASSERT_GE(handle, 0);

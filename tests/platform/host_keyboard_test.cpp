@@ -150,7 +150,7 @@ void read_and_report(int report, int count) {
   }
 }
 
-TEST(HostKeyboard, KeysArriveOneByOneAndTheModeIsPutBack) {
+TEST(host_keyboard, keys_arrive_one_by_one_and_the_mode_is_put_back) {
   struct Step {
     std::string typed;
     std::vector<int> keys;
@@ -188,7 +188,7 @@ TEST(HostKeyboard, KeysArriveOneByOneAndTheModeIsPutBack) {
   EXPECT_EQ(child.local_flags() & COOKED, COOKED);
 }
 
-TEST(HostKeyboard, InterruptKeyEndsTheProgramWhenNotIgnored) {
+TEST(host_keyboard, interrupt_key_ends_the_program_when_not_ignored) {
   TerminalChild child([](int report) {
     kesta::host_ignore_interrupt(false);
     read_and_report(report, 1);
@@ -201,7 +201,7 @@ TEST(HostKeyboard, InterruptKeyEndsTheProgramWhenNotIgnored) {
   EXPECT_EQ(child.local_flags() & COOKED, COOKED) << "mode put back before the signal";
 }
 
-TEST(HostKeyboard, FatalSignalDuringTheReadPutsTheModeBack) {
+TEST(host_keyboard, fatal_signal_during_the_read_puts_the_mode_back) {
   TerminalChild child([](int report) { read_and_report(report, 1); });
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.wait_for_read());
@@ -214,7 +214,7 @@ TEST(HostKeyboard, FatalSignalDuringTheReadPutsTheModeBack) {
 
 // The help wait: a line ends it, nothing is echoed, and the rest of the line
 // is not left for the next key.
-TEST(HostKeyboard, LineReadEndsAtTheLineEndWithoutEcho) {
+TEST(host_keyboard, line_read_ends_at_the_line_end_without_echo) {
   TerminalChild child([](int report) {
     for (int at = 0; at < 3; ++at) {
       key_result result{at == 1 ? kesta::host_read_key() : kesta::host_read_line_byte(), 1};
@@ -236,7 +236,7 @@ TEST(HostKeyboard, LineReadEndsAtTheLineEndWithoutEcho) {
 
 // The mode from before the first read comes back at exit, whatever the
 // program did to the terminal after it.
-TEST(HostKeyboard, ExitPutsBackTheFirstMode) {
+TEST(host_keyboard, exit_puts_back_the_first_mode) {
   TerminalChild child([](int report) {
     read_and_report(report, 1);
     struct termios mode;
@@ -253,7 +253,7 @@ TEST(HostKeyboard, ExitPutsBackTheFirstMode) {
 }
 
 // Input that is not a terminal comes byte by byte as it is, then the end.
-TEST(HostKeyboard, PlainInputIsReadAsItIs) {
+TEST(host_keyboard, plain_input_is_read_as_it_is) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
   const std::string bytes = "a\x1b[A\x7f\r\n";

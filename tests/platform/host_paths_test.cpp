@@ -13,11 +13,11 @@ using kesta_test::DRIVE_C;
 using kesta_test::DRIVE_D;
 using kesta_test::DRIVE_E;
 using kesta_test::drive_dir;
-using kesta_test::DriveTest;
+using kesta_test::drive_test;
 using kesta_test::system_dir;
 namespace fs = std::filesystem;
 
-TEST_F(DriveTest, SystemPathsBecomeHostPaths) {
+TEST_F(drive_test, system_paths_become_host_paths) {
   ASSERT_EQ(kesta::host_change_dir("E:\\DB"), 0);
   const std::string work = (root_ / "work").string();
   const std::string d = (root_ / "d").string();
@@ -47,7 +47,7 @@ TEST_F(DriveTest, SystemPathsBecomeHostPaths) {
   for (const Row& row : rows) EXPECT_EQ(kesta::host_path_from(row.path), row.host) << row.why;
 }
 
-TEST_F(DriveTest, EachDriveKeepsItsOwnDirectory) {
+TEST_F(drive_test, each_drive_keeps_its_own_directory) {
   EXPECT_EQ(kesta::host_current_drive(), DRIVE_C);
   EXPECT_EQ(drive_dir(DRIVE_C), system_dir(root_ / "work"));
   EXPECT_EQ(drive_dir(DRIVE_D), "");
@@ -78,7 +78,7 @@ TEST_F(DriveTest, EachDriveKeepsItsOwnDirectory) {
   EXPECT_EQ(drive_dir(DRIVE_D), "");
 }
 
-TEST_F(DriveTest, RefusedChangesLeaveEverythingInPlace) {
+TEST_F(drive_test, refused_changes_leave_everything_in_place) {
   kesta_test::write_text(root_ / "work" / "plain", "x");
   for (const char* path : {"missing", "plain", "F:\\", "", "D:\\DB\\nothing"}) {
     EXPECT_EQ(kesta::host_change_dir(path), -1) << path;
@@ -89,7 +89,7 @@ TEST_F(DriveTest, RefusedChangesLeaveEverythingInPlace) {
   EXPECT_EQ(kesta::host_change_dir(nullptr), -1);
 }
 
-TEST_F(DriveTest, UnknownDrivesCannotBeSelected) {
+TEST_F(drive_test, unknown_drives_cannot_be_selected) {
   ASSERT_EQ(kesta::host_select_drive(DRIVE_D), 0);
   for (int number : {-1, 5, 25, 26, 1000}) {
     EXPECT_FALSE(kesta::host_drive_exists(number)) << number;
@@ -100,7 +100,7 @@ TEST_F(DriveTest, UnknownDrivesCannotBeSelected) {
   EXPECT_TRUE(kesta::host_drive_exists(DRIVE_E));
 }
 
-TEST_F(DriveTest, CurrentDirectoryNeedsRoomForItAll) {
+TEST_F(drive_test, current_directory_needs_room_for_it_all) {
   ASSERT_EQ(kesta::host_change_dir("D:\\DB\\deep"), 0);
   char buffer[8];
   EXPECT_EQ(kesta::host_current_dir(DRIVE_D, buffer, 8), 0);  // "DB\deep" and NUL
@@ -110,7 +110,7 @@ TEST_F(DriveTest, CurrentDirectoryNeedsRoomForItAll) {
   EXPECT_EQ(kesta::host_current_dir(7, buffer, sizeof buffer), -1);
 }
 
-TEST_F(DriveTest, DriveSettingIgnoresWhatItCannotUse) {
+TEST_F(drive_test, drive_setting_ignores_what_it_cannot_use) {
   const std::string e = (root_ / "e").string();
   env_.set("KESTA_DRIVES",
            "Q=" + (root_ / "none").string() + ";C=" + e + ";x;7=" + e + ";;a=" + e + ";G=");
@@ -123,7 +123,7 @@ TEST_F(DriveTest, DriveSettingIgnoresWhatItCannotUse) {
   EXPECT_EQ(kesta::host_path_from("C:\\x"), "/x") << "C stays the host root";
 }
 
-TEST_F(DriveTest, RootOfTheHostIsTheEmptyDirectory) {
+TEST_F(drive_test, root_of_the_host_is_the_empty_directory) {
   ASSERT_EQ(kesta::host_change_dir("\\"), 0);
   EXPECT_EQ(drive_dir(DRIVE_C), "");
   EXPECT_EQ(fs::current_path(), fs::path("/"));

@@ -13,17 +13,17 @@
 
 namespace {
 
-using kesta_test::DriveTest;
+using kesta_test::drive_test;
 using kesta_test::read_text;
 using kesta_test::write_script;
 using kesta_test::write_text;
 namespace fs = std::filesystem;
 
 // A folder on PATH with small scripts; each exits with its own status.
-class ProcessTest : public DriveTest {
+class process_test : public drive_test {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    drive_test::SetUp();
     fs::create_directory(root_ / "bin");
     fs::create_directory(root_ / "bin2");
     write_script(root_ / "bin" / "plain", "exit 3\n");
@@ -40,7 +40,7 @@ class ProcessTest : public DriveTest {
   }
 };
 
-TEST_F(ProcessTest, ProgramsAreFoundAndTheirStatusComesBack) {
+TEST_F(process_test, programs_are_found_and_their_status_comes_back) {
   struct Row {
     std::string program;
     int status;
@@ -64,20 +64,20 @@ TEST_F(ProcessTest, ProgramsAreFoundAndTheirStatusComesBack) {
   }
 }
 
-TEST_F(ProcessTest, ArgumentsArriveAsGiven) {
+TEST_F(process_test, arguments_arrive_as_given) {
   const char* argv[] = {"args", "one two", "a\\b", "", "*", nullptr};
   ASSERT_EQ(kesta::host_spawn("args", argv), 0);
   EXPECT_EQ(read_text(root_ / "out"), "[one two][a\\b][][*]");
 }
 
-TEST_F(ProcessTest, ChildrenStartInTheCurrentDrivesDirectory) {
+TEST_F(process_test, children_start_in_the_current_drives_directory) {
   ASSERT_EQ(kesta::host_change_dir("D:\\DB"), 0);
   ASSERT_EQ(kesta::host_select_drive(kesta_test::DRIVE_D), 0);
   ASSERT_EQ(kesta::host_run_interpreter("pwd -P > \"$OUT\""), 0);
   EXPECT_EQ(read_text(root_ / "out"), (root_ / "d" / "DB").string() + "\n");
 }
 
-TEST_F(ProcessTest, InterpreterIsComspecOrTheShell) {
+TEST_F(process_test, interpreter_is_comspec_or_the_shell) {
   env_.unset("COMSPEC");
   EXPECT_EQ(kesta::host_run_interpreter("exit 12"), 12);
   env_.set("COMSPEC", "");
@@ -89,7 +89,7 @@ TEST_F(ProcessTest, InterpreterIsComspecOrTheShell) {
   EXPECT_EQ(kesta::host_run_interpreter("exit 0"), -1);
 }
 
-TEST_F(ProcessTest, InterruptKeyStaysIgnoredInTheChildWhenIgnored) {
+TEST_F(process_test, interrupt_key_stays_ignored_in_the_child_when_ignored) {
   write_script(root_ / "bin" / "self_interrupt", "kill -INT $$\nexit 0\n");
   const char* argv[] = {"self_interrupt", nullptr};
   EXPECT_EQ(kesta::host_spawn("self_interrupt", argv), 128 + SIGINT);
@@ -98,7 +98,7 @@ TEST_F(ProcessTest, InterruptKeyStaysIgnoredInTheChildWhenIgnored) {
   std::signal(SIGINT, SIG_DFL);
 }
 
-TEST_F(ProcessTest, StatusComesBackWhenTheProgramInheritedChildSignalsIgnored) {
+TEST_F(process_test, status_comes_back_when_the_program_inherited_child_signals_ignored) {
   // Ignored, finished children are not kept for the wait: without a reset
   // the status would be lost and the start taken for a failure.
   struct sigaction ignore{}, before{}, after{};

@@ -12,7 +12,7 @@ namespace {
 
 using namespace kesta_test;
 
-TEST(HostStart, ClosedStandardHandlesNeverReceiveTheProgramsFiles) {
+TEST(host_start, closed_standard_handles_never_receive_the_programs_files) {
   const struct {
     const char* closing;
     const char* why;

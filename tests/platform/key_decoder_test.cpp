@@ -30,7 +30,7 @@ void expect_decoded(const Row (&rows)[N]) {
   }
 }
 
-TEST(KeyDecoder, SequencesOfCommonTerminals) {
+TEST(key_decoder, sequences_of_common_terminals) {
   const auto done = key_decode_status::complete;
   const Row rows[] = {
       {"\x1b[A", done, kesta::SCAN_UP, 3, "cursor up"},
@@ -65,7 +65,7 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
   expect_decoded(rows);
 }
 
-TEST(KeyDecoder, PrefixesUnknownKeysAndLoneEscapes) {
+TEST(key_decoder, prefixes_unknown_keys_and_lone_escapes) {
   const auto done = key_decode_status::complete;
   const auto more = key_decode_status::incomplete;
   const auto alone = key_decode_status::not_sequence;

@@ -9,7 +9,7 @@ namespace {
 
 using Pieces = std::vector<std::string>;
 
-TEST(ListSplit, EverySeparatorEndsOnePieceAndEmptyPiecesStay) {
+TEST(list_split, every_separator_ends_one_piece_and_empty_pieces_stay) {
   struct Row {
     const char* text;
     const char* separators;

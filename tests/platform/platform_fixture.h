@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A scratch root with "work" (the working directory on drive C) and two
 // more drives D and E, each with folders of its own.
-class DriveTest : public ::testing::Test {
+class drive_test : public ::testing::Test {
  protected:
   void SetUp() override {
     original_ = fs::current_path();

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "../tools/db_fixture.h"
-#include "db_create.h"
-#include "records/key_hash.h"
-#include "records/layout.h"
+#include "build/db_create.h"
+#include "dump/db_dump.h"
+#include "format/key_hash.h"
+#include "format/layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <string>
 
-#include "records/key_hash.h"
+#include "format/key_hash.h"
 #include "records/keyed_access.h"
 #include "records_fixture.h"
 

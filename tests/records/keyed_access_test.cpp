@@ -6,7 +6,7 @@
 
 #include "dict/dictionary.h"
 #include "records/descriptor_cache.h"
-#include "records/key_hash.h"
+#include "format/key_hash.h"
 #include "records/keyed_access.h"
 #include "records/record_position.h"
 #include "records_fixture.h"

@@ -7,7 +7,7 @@
 #include "../tools/db_fixture.h"
 #include "dict/dictionary.h"
 #include "records/field_size.h"
-#include "records/layout.h"
+#include "format/layout.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "msg/message_line.h"
+#include "term/message_line.h"
 #include "platform/host_keyboard.h"
 #include "term_fixture.h"
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "check_report.h"
-#include "db_check.h"
+#include "check/check_report.h"
+#include "check/db_check.h"
 #include "db_fixture.h"
-#include "db_layout.h"
-#include "record_walk.h"
-#include "records/header_order.h"
-#include "records/key_hash.h"
+#include "read/db_layout.h"
+#include "read/record_walk.h"
+#include "format/header_order.h"
+#include "format/key_hash.h"
 
 namespace {
 

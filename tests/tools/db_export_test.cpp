@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "db_export.h"
+#include "export/db_export.h"
 #include "db_fixture.h"
-#include "db_source.h"
+#include "build/db_source.h"
 
 namespace {
 

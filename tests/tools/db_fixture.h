@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "db_create.h"
+#include "build/db_create.h"
 #include "support/child_run.h"
 #include "support/environment_guard.h"
 #include "support/file_contents.h"

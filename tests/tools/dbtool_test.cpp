@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db_dump.h"
+#include "dump/db_dump.h"
 #include "db_fixture.h"
-#include "db_records.h"
-#include "db_source.h"
-#include "records/layout.h"
+#include "build/db_records.h"
+#include "build/db_source.h"
+#include "format/layout.h"
 
 namespace {
 

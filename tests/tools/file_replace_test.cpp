@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "db_source.h"
-#include "file_replace.h"
+#include "build/db_source.h"
+#include "build/file_replace.h"
 #include "support/file_contents.h"
 #include "support/scratch.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "db_create.h"
+#include "build/db_create.h"
 #include "db_fixture.h"
-#include "zet_source.h"
+#include "zet_lang/zet_source.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "db_create.h"
+#include "build/db_create.h"
+#include "dump/db_dump.h"
 #include "db_fixture.h"
-#include "zet_source.h"
+#include "zet_lang/zet_source.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ namespace {
 
 // The example of the language's documentation is a clean source.
 TEST(zet_source, the_documented_example_compiles) {
-  std::string doc = kesta_test::read_text(std::filesystem::path(KESTA_SOURCE_DIR) / "tools/ZET.md");
+  std::string doc = kesta_test::read_text(std::filesystem::path(KESTA_SOURCE_DIR) / "tools/zet_lang/ZET.md");
   std::size_t heading = doc.find("## Example");
   ASSERT_NE(heading, std::string::npos);
   std::size_t start = doc.find("```\n", heading);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "db_fixture.h"
-#include "records/layout.h"
-#include "zetc_compile.h"
+#include "format/layout.h"
+#include "zetc/zetc_compile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/reporting.h"
-#include "db_create.h"
+#include "build/db_create.h"
 #include "dict/db_open.h"
 #include "screen_header.h"
 #include "strip_codes.h"
@@ -171,7 +171,7 @@ TEST_F(header_test, date_fields_by_time) {
   }
 }
 
-TEST_F(header_test, round_brackets_unless_the_date_type_begins_with_A) {
+TEST_F(header_test, round_brackets_unless_the_date_type_begins_with_a) {
   env.set("DATETP", "EU");
   kesta::set_date_type();
   kesta::show_header("zet");

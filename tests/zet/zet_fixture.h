@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db_create.h"
+#include "build/db_create.h"
 #include "support/child_run.h"
 #include "support/file_contents.h"
 #include "support/scratch.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "records/layout.h"
+#include "format/layout.h"
 #include "zet_fixture.h"
 
 namespace kesta_test {

@@ -1,6 +1,6 @@
 // Compiling fields.zet: errors to the error file, the database through the
 // builder's writer.
-#include "zetc_compile.h"
+#include "zetc/zetc_compile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,13 +12,13 @@
 #include <system_error>
 #include <vector>
 
-#include "db_create.h"
-#include "db_record_count.h"
+#include "build/db_create.h"
+#include "dump/db_record_count.h"
 #include "dict/db_open.h"
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
-#include "whole_file.h"
-#include "zet_source.h"
+#include "build/whole_file.h"
+#include "zet_lang/zet_source.h"
 
 namespace kesta::zetc {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/reporting.h"
-#include "zetc_compile.h"
+#include "zetc/zetc_compile.h"
 
 int main(int argc, char** argv) {
   kesta::set_program_name("zetc");

@@ -1,0 +1,56 @@
+#include "build/db_create.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "build/db_image.h"
+#include "build/whole_file.h"
+
+namespace kesta::dbtool {
+
+db_source parse_json(const std::string& json_text, records_source& records) {
+  nlohmann::json source;
+  try {
+    source = nlohmann::json::parse(json_text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw source_error(std::string("not valid JSON: ") + e.what());
+  }
+  db_source db = parse_source(source);
+  records = parse_records(source, db);
+  return db;
+}
+
+std::vector<built_file> build_files(db_source& db, const records_source& records,
+                                    const std::string& out_path, byte_order order,
+                                    byte_order index_order) {
+  prepare_records(db, records);
+  std::filesystem::path path(out_path);
+  std::vector<built_file> files;
+  files.push_back({path, build_image(db)});
+  write_records(files.back().bytes, db, records);
+  database_to_order(files.back().bytes, order);
+  if (db.upasswd)
+    files.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd), true});
+  if (db.field_idx) {
+    files.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
+    field_idx_to_order(files.back().bytes, index_order);
+  }
+  return files;
+}
+
+void create_database(const std::string& json_text, const std::string& out_path,
+                     byte_order order, byte_order index_order) {
+  records_source records;
+  db_source db = parse_json(json_text, records);
+  // Everything is built before the first byte is written.
+  replace_files(build_files(db, records, out_path, order, index_order));
+}
+
+std::string read_file_text(const std::string& path) {
+  std::string text, fault;
+  if (!read_whole_file(path, UINTMAX_MAX, text, fault)) throw source_error("cannot read " + path + ": " + fault);
+  return text;
+}
+
+}  // namespace kesta::dbtool

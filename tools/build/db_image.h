@@ -1,0 +1,21 @@
+// The bytes of a database file and of its companions, from a checked source.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "build/db_source.h"
+
+namespace kesta::dbtool {
+
+// Lays out header, descriptors, schema tables, texts, an empty hash table and
+// zeroed extents. Throws source_error when the source does not fit the layout.
+std::vector<std::uint8_t> build_image(const db_source& source);
+
+// 51-byte records: field column, password, second column, blank padded.
+std::vector<std::uint8_t> upasswd_bytes(const std::vector<upasswd_source>& records);
+
+// 12-byte header (w0..w5), then the word arrays, then the 32-bit array.
+std::vector<std::uint8_t> field_idx_bytes(const field_idx_source& index);
+
+}  // namespace kesta::dbtool

@@ -1,0 +1,124 @@
+// The password file and the field index beside the database, against its
+// schema: each names fields that exist.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "check/check_state.h"
+#include "format/layout.h"
+
+namespace kesta::dbtool {
+
+namespace {
+
+constexpr int UPASSWD_RECORD = 51;
+constexpr int UPASSWD_PASSWORD = 5;
+constexpr int FIELD_IDX_HEADER = 12;
+
+problem companion_problem(const char* kind, const char* file, std::int64_t offset, std::string message) {
+  problem p = problem_of(kind, std::move(message));
+  p.file = file;
+  p.offset = offset;
+  return p;
+}
+
+// The field number column: leading blanks, an optional sign, digits.
+long field_column(const std::uint8_t* at) {
+  int i = 0;
+  while (i < UPASSWD_RECORD && at[i] == ' ') ++i;
+  bool negative = i < UPASSWD_RECORD && at[i] == '-';
+  if (i < UPASSWD_RECORD && (at[i] == '-' || at[i] == '+')) ++i;
+  long n = 0;
+  for (; i < UPASSWD_RECORD && at[i] >= '0' && at[i] <= '9'; ++i) n = std::min(n * 10 + (at[i] - '0'), 1000000L);
+  return negative ? -n : n;
+}
+
+void check_upasswd(check_state& s, const std::filesystem::path& path) {
+  db_file file;
+  std::string reason;
+  if (!file.open(path.string(), reason)) return;
+  std::uint8_t record[UPASSWD_RECORD];
+  std::int64_t k = 0;
+  for (std::int64_t at = 0; at + UPASSWD_RECORD <= file.size(); at += UPASSWD_RECORD) {
+    ++k;
+    if (file.read_at(at, record, UPASSWD_RECORD) < UPASSWD_RECORD) break;
+    if (record[UPASSWD_PASSWORD] == ' ') continue;
+    long f = field_column(record);
+    if (f >= 1 && f <= s.layout.h.NFLD) continue;
+    problem p = companion_problem("upasswd-field", "upasswd", at,
+                                  "protects field " + std::to_string(f) + ", which does not exist (1 to " +
+                                      std::to_string(s.layout.h.NFLD) + ")");
+    p.record = k;
+    s.report(p);
+  }
+  if (file.size() % UPASSWD_RECORD != 0)
+    s.report(companion_problem("upasswd-short", "upasswd", file.size() - file.size() % UPASSWD_RECORD,
+                               "ends in a piece of " + std::to_string(file.size() % UPASSWD_RECORD) +
+                                   " bytes, shorter than a 51-byte record, which is passed over"));
+}
+
+void check_field_idx(check_state& s, const std::filesystem::path& path) {
+  db_file file;
+  std::string reason;
+  if (!file.open(path.string(), reason)) return;
+  const char* name = "field.idx";
+  std::uint8_t header[FIELD_IDX_HEADER];
+  if (file.read_at(0, header, FIELD_IDX_HEADER) < FIELD_IDX_HEADER) {
+    s.report(companion_problem("field-idx-short", name, 0,
+                               "holds " + std::to_string(file.size()) + " bytes, fewer than its 12-byte header"));
+    return;
+  }
+  std::int16_t w[6];
+  for (int i = 0; i < 6; ++i) w[i] = get_int16(header + 2 * i);
+  if (w[0] == 0) return;
+  for (int i = 1; i <= 4; ++i)
+    if (w[i] < 0) {
+      s.report(companion_problem("field-idx-count", name, 2 * i,
+                                 "w" + std::to_string(i) + " is " + std::to_string(w[i]) + "; counts cannot be negative"));
+      return;
+    }
+  std::int64_t words = static_cast<std::int64_t>(w[1]) + w[2] + w[3] + 1;
+  std::int64_t needed = FIELD_IDX_HEADER + 2 * words + 4 * static_cast<std::int64_t>(w[4]);
+  if (file.size() < needed) {
+    s.report(companion_problem("field-idx-short", name, file.size(),
+                               "holds " + std::to_string(file.size()) + " bytes; its header asks for " +
+                                   std::to_string(needed)));
+    return;
+  }
+  std::vector<std::uint8_t> array(static_cast<std::size_t>(2 * words));
+  file.read_at(FIELD_IDX_HEADER, array.data(), array.size());
+  auto word = [&](std::int64_t i) { return get_int16(array.data() + 2 * i); };
+  for (std::int64_t i = 1; i <= w[2]; ++i) {
+    std::int64_t map_at = FIELD_IDX_HEADER + 2 * (w[1] + i);
+    std::int16_t v = word(w[1] + i);
+    if (v == -1) continue;
+    auto report = [&](const char* kind, std::int64_t offset, std::string message) {
+      problem p = companion_problem(kind, name, offset, "btmapp[" + std::to_string(i) + "] = " +
+                                                            std::to_string(v) + ": " + std::move(message));
+      s.report(p);
+    };
+    if (v < 0 || v + 1 >= w[1]) {
+      report("field-idx-map", map_at, "the descriptor array of " + std::to_string(w[1]) +
+                                          " words has no word " + std::to_string(v + 1));
+      continue;
+    }
+    std::int64_t f = word(v + 1);
+    if (f < 0) f = -f;
+    if (f < 1 || f > s.layout.h.NFLD) {
+      report("field-idx-field", FIELD_IDX_HEADER + 2 * (v + 1),
+             "names field " + std::to_string(f) + ", which does not exist (1 to " +
+                 std::to_string(s.layout.h.NFLD) + ")");
+    }
+  }
+}
+
+}  // namespace
+
+void check_companions(check_state& s, const std::string& folder) {
+  std::filesystem::path dir(folder);
+  check_upasswd(s, dir / "upasswd");
+  check_field_idx(s, dir / "field.idx");
+}
+
+}  // namespace kesta::dbtool

@@ -1,0 +1,55 @@
+#include "check/db_check.h"
+
+#include <filesystem>
+
+#include "check/check_state.h"
+#include "read/db_file.h"
+#include "read/db_layout.h"
+#include "build/db_source.h"
+
+namespace kesta::dbtool {
+
+check_summary check_database(const std::string& path, const problem_sink& report, std::size_t read_ahead) {
+  check_summary summary;
+  db_file file;
+  if (!file.open(path, summary.reason)) return summary;
+  summary.readable = true;
+  const db_layout* names = nullptr;
+  auto counted = [&](const problem& found) {
+    ++summary.problems;
+    problem p = found;
+    if (names != nullptr && p.record_type >= 1 && p.record_type <= names->h.NREC)
+      p.record_type_name = text_from_bytes(names->record_names[static_cast<std::size_t>(p.record_type)]);
+    if (names != nullptr && p.file.empty() && p.field >= 1 && p.field <= names->h.NFLD)
+      p.field_name = text_from_bytes(names->field_names[static_cast<std::size_t>(p.field)]);
+    report(p);
+  };
+  db_layout layout = read_layout(file, counted);
+  if (layout.level >= db_layout::TABLES) names = &layout;
+  if (layout.level >= db_layout::TABLES) {
+    summary.record_types = layout.h.NREC;
+    summary.fields = layout.h.NFLD;
+    summary.links = layout.h.NLINK < 0 ? 0 : layout.h.NLINK;
+    check_state state{file, layout, counted, {}, {}};
+    state.read_ahead = read_ahead;
+    state.types.resize(static_cast<std::size_t>(layout.h.NREC) + 1);
+    check_schema(state);
+    check_extents(state);
+    check_hash_table(state);
+    check_records(state);
+    check_free_chains(state);
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    check_companions(state, folder.empty() ? "." : folder.string());
+    summary.records_in_use = state.counts.records_in_use;
+    summary.free_records = state.counts.free_records;
+    summary.slots_used = state.counts.slots_used;
+    summary.slots_deleted = state.counts.slots_deleted;
+  }
+  if (file.failed()) {
+    summary.readable = false;
+    summary.reason = "a read failed";
+  }
+  return summary;
+}
+
+}  // namespace kesta::dbtool

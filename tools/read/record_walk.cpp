@@ -1,0 +1,47 @@
+#include "read/record_walk.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kesta::dbtool {
+
+std::int64_t allocated_records(const db_layout& layout, int r) {
+  if (r < 1 || r > layout.h.NREC) return 0;
+  const record_descriptor& d = layout.descriptors[static_cast<std::size_t>(r)];
+  if (d.per_extent <= 0 || layout.record_length[static_cast<std::size_t>(r)] <= 0) return 0;
+  std::int64_t count = static_cast<std::int64_t>(d.next_record) - 1;
+  return std::clamp<std::int64_t>(count, 0, EXTENT_COUNT * static_cast<std::int64_t>(d.per_extent));
+}
+
+std::int64_t record_position(const db_layout& layout, int r, std::int64_t n) {
+  if (r < 1 || r > layout.h.NREC || n < 1) return -1;
+  const record_descriptor& d = layout.descriptors[static_cast<std::size_t>(r)];
+  std::int64_t length = layout.record_length[static_cast<std::size_t>(r)];
+  if (d.per_extent <= 0 || length <= 0) return -1;
+  std::int64_t k = (n - 1) / d.per_extent, s = (n - 1) % d.per_extent;
+  if (k >= EXTENT_COUNT || d.extent_start[k] == 0 || d.extent_volume[k] != 0) return -1;
+  std::int64_t word = BLOCK_WORDS * (static_cast<std::int64_t>(layout.h.volumes[0].base_block) +
+                                     d.extent_start[k]) + s * length;
+  return word < 0 ? -1 : 2 * word;
+}
+
+void walk_extent(db_file& file, const db_layout& layout, int r, std::int64_t first,
+                 std::int64_t last, const record_visit& visit) {
+  std::int64_t position = record_position(layout, r, first);
+  if (position < 0 || first > last) return;
+  auto record_bytes = static_cast<std::size_t>(2 * layout.record_length[static_cast<std::size_t>(r)]);
+  std::size_t per_piece = std::max<std::size_t>(1, WALK_PIECE_BYTES / record_bytes);
+  std::vector<std::uint8_t> piece(per_piece * record_bytes);
+  for (std::int64_t n = first; n <= last;) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(per_piece), last - n + 1));
+    std::size_t got = file.read_at(position, piece.data(), want * record_bytes) / record_bytes;
+    for (std::size_t i = 0; i < got; ++i)
+      visit(n + static_cast<std::int64_t>(i), piece.data() + i * record_bytes,
+            position + static_cast<std::int64_t>(i * record_bytes));
+    if (got < want) return;
+    n += static_cast<std::int64_t>(got);
+    position += static_cast<std::int64_t>(got * record_bytes);
+  }
+}
+
+}  // namespace kesta::dbtool

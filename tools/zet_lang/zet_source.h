@@ -1,0 +1,35 @@
+// The ZET language: a readable source of a database's schema (record types,
+// fields, keys, links, hash table, passwords), read into the same source
+// model as the JSON reader's, so that one writer builds both. tools/zet_lang/ZET.md
+// describes the language.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "build/db_source.h"
+
+namespace kesta::dbtool {
+
+struct zet_error {
+  int line = 0;      // from 1
+  int column = 0;    // byte of the line, from 1
+  std::string message;
+};
+
+struct zet_result {
+  db_source db;                   // complete only when `errors` is empty
+  std::vector<zet_error> errors;  // every error found, by line and column
+  // Where a fault of the writer (a file too large for it) is reported: the
+  // record type with the largest data area.
+  int writer_line = 1, writer_column = 1;
+};
+
+// Reads and checks the whole source. Offsets, record lengths and extents
+// left open are placed as for the JSON reader.
+zet_result read_zet(const std::string& text);
+
+// The error as a compiler prints it: "FILE:LINE:COLUMN: error: MESSAGE".
+std::string zet_error_line(const std::string& file, const zet_error& error);
+
+}  // namespace kesta::dbtool
