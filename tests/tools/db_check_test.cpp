@@ -209,6 +209,12 @@ const damage damages[] = {
        p.link = 1;
        return p;
      }},
+    {"field-overlap", [](image& im) {
+       im.put16(im.field_entry(3) + kesta::FLD_OFFSET, 14);   // BALANCE onto the last word of CITY (5 to 14)
+       problem p = at(im.field_entry(3) + kesta::FLD_OFFSET, 1);
+       p.field = 3;
+       return p;
+     }},
     {"name-duplicate", [](image& im) {
        // QTY renamed ORDERNO: the field of the same type named first hides it.
        std::int64_t name = kesta::field_names_position(im.l.x) + kesta::FIELD_NAME_WIDTH * 4;

@@ -69,12 +69,11 @@ const broken_source broken_sources[] = {
      "link A at 6 A\n",
      "f.zet:5:9: error: field M ends at word 9, past the record length of 8 words\n"
      "f.zet:7:6: error: the link values of link A A end at word 11, past the record length of 8 words\n"
-     "f.zet:7:13: error: the link values of link A A (words 3 to 8) overlap field K (words 5 to 6)\n"},
-    {"computed offsets overlap a given one; the key starts at word 3",
+     "f.zet:7:13: error: the link values of link A A end at word 17, past the record length of 8 words\n"},
+    {"a computed offset follows a given one; the key starts at word 3",
      "record A\n  key K\n  field K integer at 4\n  field L text 6\n  field M integer at 5\nend\n",
      "f.zet:3:22: error: the key field K starts at word 3, not 4\n"
-     "f.zet:4:9: error: field L (words 3 to 5) overlaps field K (word 4)\n"
-     "f.zet:5:9: error: field M (word 5) overlaps field L (words 3 to 5)\n"},
+     "f.zet:5:9: error: field M (word 5) overlaps field L (words 5 to 7)\n"},
     {"fields past word 32767, placed or given; none is placed on the last word",
      "record A\n  field F text 32767\n  field G text 32767\n  field G2 integer\n  field G3 integer\nend\n"
      "record B\n  field H text 6 at 32766\nend\n",
@@ -174,7 +173,7 @@ record ORDER "Orders"   # a comment after a statement
   key ORDERNO
   length 40
   field ORDERNO text 2   "Order number" number 2
-  field QTY     integer 6 at 30 number 5
+  field QTY     integer 6 at 10 number 5
 	field "ON HAND" hidden 3
   field WHEN    date
   field T       time
@@ -198,7 +197,7 @@ const char* const full_json = R"({
     {"name": "ORDERNO", "string": "Order number", "record_type": "ORDER", "type": 5, "length": 2},
     {"name": "CITY", "string": "City", "record_type": "CUST", "type": 5, "length": 20},
     {"name": "BALANCE", "string": "Balance", "record_type": "CUST", "type": 4},
-    {"name": "QTY", "record_type": "ORDER", "type": 1, "length": 6, "offset": 30},
+    {"name": "QTY", "record_type": "ORDER", "type": 1, "length": 6, "offset": 10},
     {"name": "ON HAND", "record_type": "ORDER", "type": 100, "length": 3},
     {"name": "WHEN", "record_type": "ORDER", "type": 3},
     {"name": "T", "record_type": "ORDER", "type": 7},
@@ -231,8 +230,28 @@ TEST(zet_source, a_clean_source_builds_the_bytes_of_its_json_equivalent) {
   EXPECT_EQ(json["record_types"][0]["record_length"], 41);   // link values at 36 to 41
   EXPECT_EQ(json["record_types"][1]["record_length"], 40);
   EXPECT_EQ(json["fields"][2]["offset"], 5);                 // CITY after CUSTNO's two words
-  EXPECT_EQ(json["links"][0]["offset_b"], 19);               // after R, ORDER's last field
+  EXPECT_EQ(json["fields"][5]["offset"], 11);                // ON HAND after QTY, given at 10
+  EXPECT_EQ(json["links"][0]["offset_b"], 26);               // after LOG, ORDER's last field
   EXPECT_EQ(json["record_types"][0]["extents"].size(), 2u);
+}
+
+// A field without an offset goes to the first word past every field before
+// it, given or computed; so a key given at word 3 is what a key left open
+// would be.
+TEST(zet_source, a_field_without_an_offset_follows_every_field_before_it) {
+  const char* given = "record A\n  key K\n  field K text 4 at 3\n  field L integer\n  field M long at 10\n"
+                      "  field N integer\nend\nlink A A\n";
+  zet_result zet = read_zet(given);
+  ASSERT_EQ(zet.errors.size(), 0u) << zet_error_line("f.zet", zet.errors[0]);
+  std::vector<int> offsets;
+  for (const auto& f : zet.db.fields) offsets.push_back(f.offset);
+  EXPECT_EQ(offsets, (std::vector<int>{3, 5, 10, 12}));
+  EXPECT_EQ(zet.db.links[0].entry.offset_a, 13);
+  EXPECT_EQ(zet.db.links[0].entry.offset_b, 19);
+  EXPECT_EQ(zet.db.record_types[0].record_length, 24);
+  zet_result open = read_zet("record A\n  key K\n  field K text 4\n  field L integer\nend\n");
+  ASSERT_EQ(open.errors.size(), 0u);
+  EXPECT_EQ(open.db.fields[1].offset, 5);
 }
 
 }  // namespace

@@ -310,7 +310,9 @@ class schema_checker {
   // of their own are passed over: their layout would only echo it.
   void place(db_source& db) {
     place_words(db, [&](const placement_fault& fault) {
-      if (fault.kind == placement_fault::record_too_short) return;   // each item past it is reported
+      // Each item past a short record is reported, and overlaps with their
+      // source positions below.
+      if (fault.kind == placement_fault::record_too_short || fault.kind == placement_fault::overlap) return;
       if (fault.kind == placement_fault::record_too_long) {
         const zet_record& rec = s_.records[fault.index];
         if (!rec.faulty)
