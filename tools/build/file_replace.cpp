@@ -109,11 +109,12 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
       if (!targets[i].in_place) temps[i] = write_temporary(files[i], targets[i].path);
     for (std::size_t i = 0; i < files.size(); ++i)
       if (targets[i].in_place) write_in_place(files[i], targets[i].path);
+    // It may stop the writer by throwing: nothing is renamed then.
+    if (before_rename) before_rename();
   } catch (...) {
     remove_temps();
     throw;
   }
-  if (before_rename) before_rename();
   // Companions first: the database itself is the sign that the build is done.
   for (std::size_t i = files.size(); i-- > 0;) {
     if (targets[i].in_place) continue;

@@ -21,7 +21,8 @@ struct built_file {
 // folder) cannot be replaced: it is written as it stands, and kept. A failure before the renames leaves every path
 // as it was and removes the temporary files; it throws source_error "cannot
 // write PATH: reason". `before_rename` runs once all are written, before the
-// first rename (tests stop the writer there).
+// first rename (tests stop the writer there); what it throws removes the
+// temporary files and goes to the caller, with nothing renamed.
 void replace_files(const std::vector<built_file>& files,
                    const std::function<void()>& before_rename = {});
 

@@ -38,7 +38,9 @@ zet_line split_zet_line(const std::string& raw) {
   // The word a fault cuts short still counts, so that the statement it
   // belongs to is read and does not bring errors of its own.
   auto cut = [&] {
+    token.length = static_cast<int>(i) - token.column + 1;
     if (token.quoted || !token.text.empty()) out.tokens.push_back(std::move(token));
+    out.cut = true;
     return out;
   };
   while (i < line.size()) {
@@ -109,6 +111,7 @@ zet_line split_zet_line(const std::string& raw) {
         token.text += line[i++];
       }
     }
+    token.length = static_cast<int>(i) - token.column + 1;
     out.tokens.push_back(std::move(token));
   }
   return out;
