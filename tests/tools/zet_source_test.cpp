@@ -514,6 +514,14 @@ TEST(zet_source, limits_of_the_layout_are_reported_where_the_source_passes_them)
   EXPECT_EQ(error_lines(wide + "end\nrecord B\nend\n"),
             "f.zet:2692:3: error: the schema outgrows the file here: its texts would start at byte "
             "32772, past 32767\n");
+  // 44 bytes a name and its NUL: the 729th passes 32767.
+  std::string names = "record A\n";
+  for (int i = 1; i <= 800; ++i) {
+    std::string name = "N" + std::to_string(i);
+    names += "  field " + name + std::string(44 - name.size(), 'n') + " integer\n";
+  }
+  EXPECT_EQ(error_lines(names + "end\n"),
+            "f.zet:730:3: error: the field names pass the 32767 bytes the file counts for them (each name and a NUL)\n");
   // 91 bytes a string: the 361st passes 32767.
   EXPECT_EQ(error_lines(strings + "end\n"),
             "f.zet:362:3: error: the field strings pass the 32767 bytes the file holds for them\n");

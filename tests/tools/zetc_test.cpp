@@ -2,7 +2,9 @@
 // to replace, and how it runs as a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -270,10 +272,91 @@ TEST(zetc_death, a_compile_killed_before_the_rename_leaves_the_old_database) {
   EXPECT_EQ(temporaries, 1);
 }
 
+// A signal held while the files are written: before the rename it stops the
+// compile (old files kept, temporaries removed, 128 + signal); after it the
+// compile finishes with 0.
+TEST(zetc_death, a_signal_before_the_rename_stops_the_compile_and_one_after_it_does_not) {
+  for (bool after : {false, true}) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", std::string(shop_zet) + "record P\n  field PW text 4\n  password PW \"new\"\nend\n");
+    build_db(dir / "file.db", R"({"record_types": [{"name": "OLD"}]})");
+    write_text(dir / "upasswd", "old");
+    auto before = read_bytes(dir / "file.db");
+    kesta::zetc::compile_request request{(dir / "fields.zet").string(), (dir / "zet.err").string(), "file.db", {}};
+    auto term = [] { std::raise(SIGTERM); };
+    (after ? request.after_rename : request.before_rename) = term;
+    EXPECT_EXIT(std::exit(kesta::zetc::compile(request)), testing::ExitedWithCode(after ? 0 : 128 + SIGTERM), "")
+        << (after ? "after" : "before");
+    if (after) {
+      EXPECT_NE(read_bytes(dir / "file.db"), before);
+      EXPECT_NE(read_text(dir / "upasswd"), "old");
+      EXPECT_EQ(read_text(dir / "zet.err"), "");
+    } else {
+      EXPECT_EQ(read_bytes(dir / "file.db"), before);
+      EXPECT_EQ(read_text(dir / "upasswd"), "old");
+      EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: stopped by signal 15 before the database was replaced; "
+                                            "the old files are as they were\n");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fields.zet", "file.db", "upasswd", "zet.err"}));
+  }
+}
+
+// Passwords the open would read as another field's, or as none, are
+// refused: nothing but the error file is written.
+TEST(zetc, passwords_the_open_would_misread_are_refused) {
+  for (const char* password : {"\"2secret\"", "\"\""}) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", std::string("record A\n  field F integer\n  field G integer\n  password F ") +
+                                       password + "\nend\n");
+    EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1) << password;
+    EXPECT_FALSE(fs::exists(dir / "upasswd")) << password;
+    EXPECT_FALSE(fs::exists(dir / "file.db")) << password;
+    EXPECT_EQ(read_text(dir / "zet.err").find("secret"), std::string::npos);
+  }
+}
+
+// The error file tells of the source: it is created no more readable than
+// the source, and one there before is narrowed to it.
+TEST(zetc, the_error_file_is_no_more_readable_than_the_source) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", "record A\n  fild\nend\n");
+  fs::permissions(dir / "fields.zet", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  child_result r = run_child("umask 022 && " + zetc + " " + compile_args(dir), dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir / "zet.err", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read,
+                  fs::perm_options::replace);
+  run_child("umask 022 && " + zetc + " " + compile_args(dir), dir.path());
+  EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // A source readable by everyone: a new error file as the umask makes it.
+  fs::remove(dir / "zet.err");
+  fs::permissions(dir / "fields.zet", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read,
+                  fs::perm_options::replace);
+  run_child("umask 027 && " + zetc + " " + compile_args(dir), dir.path());
+  EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// DBNAME that cannot be a file name is said, not passed over in silence.
+TEST(zetc, an_invalid_dbname_is_a_warning) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  EXPECT_EQ(run_zetc(dir, compile_args(dir), "DBNAME=sub/x.db").status, 0);
+  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: warning: DBNAME \"sub/x.db\" is not a plain file name of at most 13 "
+                                        "bytes (without \\ or /, not . or ..); the database is file.db\n");
+  EXPECT_TRUE(fs::exists(dir / "file.db"));
+}
+
 TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   temp_dir dir;
   write_text(dir / "fields.zet", shop_zet);
-  for (const char* args : {"", "one", "one two three", "-version a b"}) {
+  for (const char* args : {"", "one", "one two three", "-version a b", "-error-limit", "-error-limit x a b",
+                           "-error-limit 5 a"}) {
     child_result r = run_zetc(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.err, "usage: zetc [-error-limit N] SOURCE ERRORS\n") << args;

@@ -232,8 +232,8 @@ class schema_checker {
   // the field strings are one block with a 16-bit size: the statement that
   // passes a limit is the one reported.
   void layout_limits() {
-    long nrec = 0, nfld = 0, nlink = 0, strings = 0;
-    bool schema_reported = false, strings_reported = false;
+    long nrec = 0, nfld = 0, nlink = 0, strings = 0, names = 0;
+    bool schema_reported = false, strings_reported = false, names_reported = false;
     for (const auto& item : s_.order) {
       zet_pos at;
       if (item.kind == zet_item::record) {
@@ -246,6 +246,15 @@ class schema_checker {
         if (strings > STRING_BLOCK_MAX && !strings_reported) {
           strings_reported = true;
           error(at, "the field strings pass the 32767 bytes the file holds for them");
+        }
+        // The loader's buffer for the names, each without its trailing
+        // blanks and with a NUL, has a 16-bit size too.
+        const std::string& name = s_.fields[item.index].name.value;
+        std::size_t kept = name.find_last_not_of(' ');
+        if (kept != std::string::npos) names += static_cast<long>(kept) + 2;
+        if (names > STRING_BLOCK_MAX && !names_reported) {
+          names_reported = true;
+          error(at, "the field names pass the 32767 bytes the file counts for them (each name and a NUL)");
         }
       } else {
         ++nlink;
