@@ -77,12 +77,7 @@ void check_extents(check_state& s) {
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
-      if (first > last) {
-        // No allocated record in it: it still places records past the next record number.
-        if (first == allocated + 1 && d.extent_start[k] != 0 && d.extent_volume[k] == 0)
-          s.types[static_cast<std::size_t>(r)].spans[k].placed = true;
-        break;
-      }
+      if (first > last) break;   // records past the next record number: check_records
       std::int64_t start_at = at + DESC_EXTENT_START + 4 * k;
       if (d.extent_start[k] == 0) {
         report("extent-missing", start_at, k,
@@ -125,7 +120,6 @@ void check_extents(check_state& s) {
                records_text(first + in_file, last) + " of extent " + std::to_string(k) +
                    (first + in_file == last ? " lies" : " lie") + " past the end of the file");
       extent_span& span = s.types[static_cast<std::size_t>(r)].spans[k];
-      span.placed = true;
       span.first = first;
       span.count = std::min(in_file, last - first + 1);
       if (s.types[static_cast<std::size_t>(r)].key_size > 0)
