@@ -58,7 +58,7 @@ case $homepage in ""|https://*) ;; *) fail "homepage: $homepage" ;; esac
 # Every program hardened as Debian builds them: a position-independent
 # executable with full RELRO and immediate binding, the stack protector and
 # the fortified C library calls.
-for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
+for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
   elf=$root/$program
   readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
   readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO"
