@@ -130,7 +130,6 @@ void check_extent(const type_check& t, int k, std::int64_t first, std::int64_t l
                  (first + in_file == last ? " lies" : " lie") + " past the end of the file");
   type_state& type = t.s.types[static_cast<std::size_t>(t.r)];
   extent_span& span = type.spans[k];
-  span.placed = true;
   span.first = first;
   span.count = std::min(in_file, last - first + 1);
   if (type.key_size > 0) span.hashed.assign(static_cast<std::size_t>(span.count), false);
@@ -152,12 +151,7 @@ void check_extents(check_state& s) {
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(t.d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + t.d.per_extent - 1, allocated);
-      if (first > last) {
-        // No allocated record in it: it still places records past the next record number.
-        if (first == allocated + 1 && t.d.extent_start[k] != 0 && t.d.extent_volume[k] == 0)
-          type.spans[k].placed = true;
-        break;
-      }
+      if (first > last) break;   // records past the next record number: check_records
       check_extent(t, k, first, last, earlier);
     }
   }

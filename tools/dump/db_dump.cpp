@@ -74,6 +74,19 @@ ordered_json dump_header(const std::vector<std::uint8_t>& file, const db_header&
     header["third_table"] = ordered_json::array();
     for (int i = 0; i < h.NREC + 2; ++i) header["third_table"].push_back(get_int16(third + 2 * i));
   }
+  const std::uint8_t* link0 = file.data() + link_table_position(h.NREC);
+  if (h.NLINK >= 0 && !all_zero(link0, LINK_ENTRY_SIZE)) {
+    link_entry e{};
+    read_link(link0, e);
+    ordered_json entry;
+    entry["type_a"] = e.type_a;
+    entry["word2"] = e.word2;
+    entry["word4"] = e.word4;
+    entry["type_b"] = e.type_b;
+    entry["offset_a"] = e.offset_a;
+    entry["offset_b"] = e.offset_b;
+    header["link0"] = entry;
+  }
   return header;
 }
 
