@@ -3,14 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "build/db_source.h"
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 #include "platform/host_signals.h"
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
@@ -84,10 +83,10 @@ int run_export(const export_command& c) {
   options.type = c.type;
   options.format = c.format == "json" ? export_format::json : export_format::csv;
   options.all = c.all;
-  std::error_code ignored;
-  auto size = std::filesystem::file_size(c.path, ignored);
+  host_file_status status;
+  bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   int shown = -1;
-  if (host_is_terminal(2) && !ignored && static_cast<std::int64_t>(size) >= PROGRESS_FILE_SIZE)
+  if (host_is_terminal(2) && sized && status.size >= PROGRESS_FILE_SIZE)
     options.progress = [&](std::int64_t done, std::int64_t total) {
       int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
       if (percent == shown) return;
@@ -111,16 +110,16 @@ int run_reindex(const reindex_command& c) {
   };
   if (!c.dictionary && names_dictionary_database(c.path))
     return fail(c.path + " is the data dictionary: rebuild its hash table only with dbtool reindex --dictionary");
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(c.path, error))
-    return fail("cannot open " + c.path + ": " + (error ? error.message() : "it is not a plain file"));
+  host_file_status status;
+  if (host_native_status(c.path.c_str(), &status) != 0)
+    return fail("cannot open " + c.path + ": " + std::strerror(errno));
+  if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
   const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
   if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
 
   reindex_options options;
   reindex_progress progress(stderr, "dbtool reindex");
-  auto size = std::filesystem::file_size(c.path, error);
-  if (host_is_terminal(2) && !error && static_cast<std::int64_t>(size) >= PROGRESS_FILE_SIZE)
+  if (host_is_terminal(2) && status.size >= kesta::PROGRESS_FILE_SIZE)
     options.progress = [&](reindex_stage stage, std::int64_t done, std::int64_t total) {
       progress.show(stage, done, total);
     };
