@@ -13,10 +13,8 @@ int host_hold_signals();
 // Lets the held signals through again (pending ones are delivered now).
 int host_release_signals();
 
-// The number of a held signal that has come and waits (the interrupt or
-// quit key, SIGTERM, SIGHUP), or 0: a writer that may still stop asks
-// before each step it cannot take back. A closed pipe and the file size
-// limit are not asked about: their writes fail instead.
-int host_pending_stop();
+// The number of a held signal that has come and will end the program once
+// let through (one the program does not ignore), or 0.
+int host_pending_signal();
 
 }  // namespace kesta
