@@ -21,9 +21,4 @@ int host_hold_signals() {
   return sigprocmask(SIG_BLOCK, &set, nullptr) == 0 ? 0 : -1;
 }
 
-int host_release_signals() {
-  sigset_t set = held_set();
-  return sigprocmask(SIG_UNBLOCK, &set, nullptr) == 0 ? 0 : -1;
-}
-
 }  // namespace kesta

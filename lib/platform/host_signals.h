@@ -5,12 +5,9 @@
 namespace kesta {
 
 // From now on the interrupt and quit keys, SIGTERM, SIGHUP, SIGPIPE and
-// SIGXFSZ wait until host_release_signals or the end of the program. A write
+// SIGXFSZ wait until the end of the program. A write
 // to a closed pipe, or past the file size limit, then fails instead of
 // ending the program. Returns 0 or -1.
 int host_hold_signals();
-
-// Lets the held signals through again (pending ones are delivered now).
-int host_release_signals();
 
 }  // namespace kesta
