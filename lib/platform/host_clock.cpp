@@ -38,4 +38,10 @@ void host_wait_seconds_change(int seconds) {
   }
 }
 
+double host_elapsed_seconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 }  // namespace kesta

@@ -10,4 +10,8 @@ int host_clock_seconds();
 // `seconds`.
 void host_wait_seconds_change(int seconds);
 
+// Seconds since some fixed moment, from a clock that setting the time of day
+// does not move: for rates and the time a long step has left.
+double host_elapsed_seconds();
+
 }  // namespace kesta
