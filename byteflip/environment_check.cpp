@@ -47,10 +47,11 @@ void environment_check(const char* name) {
   // A name the database open would refuse can never be this file; one that
   // is only too long is better left unset, since the file is named here.
   if (a != nullptr && std::strlen(a) > DBNAME_LIMIT) {
+    std::size_t length = std::strlen(a);
     std::fprintf(stderr,
-                 "DBNAME is set to %s, longer than the %zu characters of a data base name.\n"
+                 "DBNAME is set to %.64s%s, which has %zu characters: a data base name has at most %zu.\n"
                  "Unset DBNAME: byteflip opens the file by the name it is given.\n",
-                 a, DBNAME_LIMIT);
+                 a, length > 64 ? "..." : "", length, DBNAME_LIMIT);
     terminate(1);
   }
   if (a != nullptr && std::strchr(a, '\\') != nullptr) mismatch(name);

@@ -35,7 +35,7 @@ std::string shell_word(const std::string& name) {
 
 // The one command that puts the original back, as every message gives it.
 std::string restore_command(const char* name, const std::string& copy) {
-  return "cp " + shell_word(copy) + " " + shell_word(name) + " && rm -f " + shell_word(copy);
+  return "cp " + shell_word(copy) + " " + shell_word(name) + " && rm " + shell_word(copy);
 }
 
 bool exists(const std::string& path) { return host_access(path.c_str(), HOST_F_OK) == 0; }
@@ -86,8 +86,8 @@ void refuse_leftover_copy(const char* name, int handle) {
     std::fprintf(stderr,
                  "A safety copy of %s from a conversion that did not finish exists: %s\n"
                  "It holds the file as it was before that conversion. To restore it:\n"
-                 "\tcp %s %s && rm %s\n",
-                 name, copy.c_str(), shell_word(copy).c_str(), shell_word(name).c_str(), shell_word(copy).c_str());
+                 "\t%s\n",
+                 name, copy.c_str(), restore_command(name, copy).c_str());
     // A conversion stopped in its last phase leaves a header that already
     // reads right, with records half converted.
     if (header_in_host_order(handle))
@@ -101,7 +101,7 @@ void refuse_leftover_copy(const char* name, int handle) {
     std::fprintf(stderr,
                  "The conversion of %s finished, but its safety copy was not removed: %s\n"
                  "The copy holds the file as it was before the conversion. Remove it:\n"
-                 "\trm -f %s\n"
+                 "\trm %s\n"
                  "or, to convert the file again, restore it first:\n"
                  "\t%s\n",
                  name, finished.c_str(), shell_word(finished).c_str(), restore_command(name, finished).c_str());

@@ -168,44 +168,44 @@ TEST(safety_copy, a_signal_at_the_question_ends_it_before_anything_is_changed) {
   }
 }
 
-// A foreign file cut short anywhere: refused by the header test with the
-// file untouched, or stopped by a report with the original in the copy, or
-// converted as far as it goes; never a crash.
-TEST(safety_copy, a_file_cut_short_is_refused_or_its_original_kept) {
-  temp_dir source_dir("byteflip_source");
-  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
-  const auto whole = read_bytes(source_dir / "file.db");
-  const long size = static_cast<long>(whole.size());
-  const long x = text_area_x(3, 15, 2), y = text_area_y(3, 15, 2);
-  const long cuts[] = {0, 1, HDR_NREC + 1, HDR_SDAREA, HDR_SDAREA + 3, HEADER_SIZE - 1, descriptor_position(2) + 5,
-                       schema_start(3) + 10, x + 2, y + 6, size / 2, size - 1};
-  for (long cut : cuts) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    temp_dir dir("byteflip_cut");
-    std::vector<std::uint8_t> original(whole.begin(), whole.begin() + cut);
-    write_bytes(dir / "file.db", original);
-    write_text(dir / "errlog", "");
-    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
-    switch (result.status) {
-      case 1:
-        EXPECT_TRUE(result.err.ends_with("Corrupted data base header\n") ||
-                    result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
-            << result.err;
-        EXPECT_EQ(read_bytes(dir / "file.db"), original);
-        EXPECT_FALSE(fs::exists(dir / copy_name));
-        break;
-      case 99:
-        EXPECT_NE(read_text(dir / "errlog").find("Notes: "), std::string::npos);
-        ASSERT_TRUE(fs::exists(dir / copy_name));
-        EXPECT_EQ(read_bytes(dir / copy_name), original);
-        break;
-      case 0:
-        EXPECT_FALSE(fs::exists(dir / copy_name));
-        break;
-      default:
-        ADD_FAILURE() << "status " << result.status << "\n" << result.err;
+// A foreign file cut short anywhere, in any order: refused before the
+// question (by the header test, or as shorter than its schema), with the
+// file untouched and no copy; or, cut only where nothing lies, converted.
+TEST(safety_copy, a_file_cut_short_is_refused_before_the_question) {
+  int too_short = 0;
+  for (byte_order order : {byte_order::both, byte_order::words, byte_order::bytes}) {
+    temp_dir source_dir("byteflip_source");
+    build_in_order(source_dir / "file.db", conversion_source(), order);
+    const auto whole = read_bytes(source_dir / "file.db");
+    const long size = static_cast<long>(whole.size());
+    const long x = text_area_x(3, 15, 2), y = text_area_y(3, 15, 2);
+    const long cuts[] = {0, 1, HDR_NREC + 1, HDR_SDAREA, HDR_SDAREA + 3, HEADER_SIZE - 1, descriptor_position(2) + 5,
+                         schema_start(3) + 10, x + 2, y + 6, size / 2, size - 700, size - 1};
+    for (long cut : cuts) {
+      SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + ", cut at " + std::to_string(cut));
+      temp_dir dir("byteflip_cut");
+      std::vector<std::uint8_t> original(whole.begin(), whole.begin() + cut);
+      write_bytes(dir / "file.db", original);
+      write_text(dir / "errlog", "");
+      child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+      EXPECT_FALSE(fs::exists(dir / copy_name));
+      if (result.status == 0) {
+        EXPECT_GT(cut, y) << "converted although its dictionary is cut";
+        continue;
+      }
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_EQ(result.err.find("Proceed?"), std::string::npos) << "refused only after the question";
+      EXPECT_TRUE(result.err.ends_with("Corrupted data base header\n") ||
+                  result.err.ends_with("Data base is corrupted, or has too many record types.\n") ||
+                  result.err.find("file.db is shorter than its schema says: it holds " + std::to_string(cut) +
+                                  " bytes, and ") != std::string::npos)
+          << result.err;
+      EXPECT_EQ(read_bytes(dir / "file.db"), original);
+      EXPECT_EQ(read_text(dir / "errlog"), "");
+      if (result.err.find("shorter than its schema") != std::string::npos) ++too_short;
     }
   }
+  EXPECT_GE(too_short, 12) << "cuts past the header are found by the schema's extent";
 }
 
 TEST(safety_copy, when_the_copy_cannot_be_made_nothing_is_changed) {
