@@ -316,3 +316,45 @@ TEST_F(driver, closed_standard_handles_neither_stop_the_conversion_nor_land_in_t
 
 }  // namespace
 }  // namespace kesta_test
+
+namespace kesta_test {
+namespace {
+
+// A name past the 15 characters of the old system's data base names is
+// taken from the command line (only the name in messages and the log would
+// be cut), alone or along DBPATH; DBNAME still holds at most 13.
+TEST_F(driver, a_long_name_on_the_command_line_is_converted) {
+  auto foreign = read_bytes(dir / "file.db");
+  fs::create_directory(dir / "clean");
+  write_bytes(dir / "clean" / "file.db", foreign);
+  ASSERT_EQ(run_byteflip(dir / "clean", "file.db", "y\n").status, 0);
+  auto clean = read_bytes(dir / "clean" / "file.db");
+  struct row {
+    std::string name;
+    environment env;
+    const char* why;
+  };
+  const row rows[] = {
+      {"customers2024.db", {}, "16 characters"},
+      {"a_name_of_forty_characters_for_data.db", {}, "40 characters"},
+      {"customers2024.db", {{"DBPATH", dir.path().string()}}, "with DBPATH"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    write_bytes(dir / r.name, foreign);
+    child_result result = run_byteflip(dir.path(), r.name, "y\n", r.env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Please run IDXFIX before using " + r.name + "\n")) << result.err;
+    EXPECT_EQ(read_bytes(dir / r.name), clean);
+    EXPECT_FALSE(fs::exists(dir / (r.name + copy_suffix)));
+  }
+  write_bytes(dir / "customers2024.db", foreign);
+  child_result named = run_byteflip(dir.path(), "customers2024.db", "y\n", {{"DBNAME", "customers2024.db"}});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "DBNAME is set to customers2024.db, which has 16 characters: a data base name has at most 13.\n"
+                       "Unset DBNAME: byteflip opens the file by the name it is given.\n");
+  EXPECT_EQ(read_bytes(dir / "customers2024.db"), foreign);
+}
+
+}  // namespace
+}  // namespace kesta_test
