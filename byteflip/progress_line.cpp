@@ -16,6 +16,9 @@ constexpr int STANDARD_ERROR = 2;
 
 bool wanted = false;
 
+// Seconds on a clock that only moves forward.
+double seconds_now() { return static_cast<double>(host_ticks()) / 1e9; }
+
 long long mib(long long bytes) { return bytes >> 20; }
 
 }  // namespace
@@ -25,13 +28,13 @@ void decide_progress(long long file_size) {
 }
 
 progress_line::progress_line(const char* step, long long total)
-    : step_(step), total_(total), started_(host_elapsed_seconds()) {}
+    : step_(step), total_(total), started_(seconds_now()) {}
 
 progress_line::~progress_line() { clear(); }
 
 void progress_line::show(long long done) {
   if (!wanted) return;
-  double now = host_elapsed_seconds();
+  double now = seconds_now();
   if (shown_at_ >= 0 && now - shown_at_ < REDRAW_SECONDS && done < total_) return;
   shown_at_ = now;
   double elapsed = now - started_;

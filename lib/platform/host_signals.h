@@ -23,4 +23,8 @@ int host_catch_stop_signals();
 // The first signal caught since host_catch_stop_signals, or 0.
 int host_caught_signal();
 
+// The number of a held signal that has come and will end the program once
+// let through (one the program does not ignore), or 0.
+int host_pending_signal();
+
 }  // namespace kesta
