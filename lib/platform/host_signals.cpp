@@ -27,8 +27,6 @@ int host_hold_signals() {
   return sigprocmask(SIG_BLOCK, &set, nullptr) == 0 ? 0 : -1;
 }
 
-<<<<<<< HEAD
-=======
 int host_pending_signal() {
   sigset_t pending;
   if (sigpending(&pending) != 0) return 0;
@@ -62,5 +60,4 @@ int host_catch_stop_signals() {
 
 int host_caught_signal() { return caught_signal; }
 
->>>>>>> main
 }  // namespace kesta

@@ -5,13 +5,11 @@
 namespace kesta {
 
 // From now on the interrupt and quit keys, SIGTERM, SIGHUP, SIGPIPE and
-// SIGXFSZ wait until the end of the program. A write
+// SIGXFSZ wait until host_release_signals or the end of the program. A write
 // to a closed pipe, or past the file size limit, then fails instead of
 // ending the program. Returns 0 or -1.
 int host_hold_signals();
 
-<<<<<<< HEAD
-=======
 // Lets the held signals through again (pending ones are delivered now).
 int host_release_signals();
 
@@ -29,5 +27,4 @@ int host_caught_signal();
 // let through (one the program does not ignore), or 0.
 int host_pending_signal();
 
->>>>>>> main
 }  // namespace kesta
