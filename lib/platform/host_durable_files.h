@@ -6,6 +6,9 @@
 // system paths (see host_paths.h), as a program of the system names its files.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kesta {
 
 // Creates the file `host_path` for writing; fails when it exists already.
@@ -43,5 +46,45 @@ int host_start_writeback(int handle, long offset, long count);
 
 // Removes `path` and flushes its directory; 0 or -1.
 int host_remove_durably(const char* path);
+
+// What a set of files replaced together needs (host paths, as above).
+//
+// Creates the new file `host_path` as host_create_new does and holds an
+// exclusive lock on it until the handle is closed: the sign to every other
+// run that a live program owns it. -1 with EEXIST when the name is taken, or
+// was taken from under it by a run clearing leftovers; -1 with errno when
+// the lock cannot be had at all (nothing is left at the name then).
+int host_create_held(const char* host_path, bool owner_only);
+
+// Opens the existing plain file `host_path` for reading and writing and
+// takes the lock host_create_held takes. The handle, or -1: errno EAGAIN
+// when a live program holds it.
+int host_hold_existing(const char* host_path);
+
+// Removes `host_path` when it is a plain file that no live program holds
+// (see host_create_held). 1 removed, 0 held by a live program or not a plain
+// file, -1 failed (errno set).
+int host_remove_unheld(const char* host_path);
+
+// Gives the file open on `handle` the permission bits, and where the system
+// permits the owner and group, of the file at `old_host_path`: a replaced
+// file keeps them. 0, or -1 when the bits cannot be set.
+int host_take_mode_and_owner(int handle, const char* old_host_path);
+
+// Gives the file `from` the second name `to` (which must not exist) and
+// flushes their directory. 0 or -1 (errno set).
+int host_link_durably(const char* from, const char* to);
+
+// True when something has the name `host_path` (a symbolic link counts as
+// itself, wherever it points).
+bool host_name_taken(const char* host_path);
+
+// Flushes the directory holding `host_path`, so that a name just made there
+// survives a crash. 0 or -1.
+int host_sync_directory(const char* host_path);
+
+// The names in the folder `dir` that begin with `prefix`, in no order;
+// none when the folder cannot be read.
+std::vector<std::string> host_names_with_prefix(const char* dir, const std::string& prefix);
 
 }  // namespace kesta

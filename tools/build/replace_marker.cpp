@@ -1,0 +1,170 @@
+// The marker of a set of files being replaced: written, read back, undone.
+#include "build/replace_marker.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "build/db_source.h"
+#include "build/replace_targets.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_files.h"
+
+namespace kesta::dbtool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char FIRST_LINE[] = "kesta replacing 1";
+constexpr char LAST_LINE[] = "end";
+constexpr unsigned MARKER_LIMIT = 4096;   // three short lines and two more
+const char* const COMPANIONS[] = {"upasswd", "field.idx"};
+
+fs::path marker_of(const fs::path& database_target) {
+  return database_target.parent_path() / ("." + database_target.filename().string() + ".replacing");
+}
+
+std::string reason() { return std::strerror(errno); }
+
+// The files of the set of the database named `database`, as a writer finds them.
+fs::path member_target(const fs::path& database, const std::string& role) {
+  return replaced_path(role == "database" ? database : database.parent_path() / role);
+}
+
+// The marker's members, each checked against the files it may name: the set
+// of `database` only, and hidden names beside them of the writer's own form.
+// False for a marker that is not whole (a kill before it was on the disk:
+// then no rename was made).
+bool parse_marker(const std::string& text, const fs::path& database, std::vector<set_member>& members) {
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != FIRST_LINE) return false;
+  bool database_seen = false;
+  while (std::getline(lines, line)) {
+    if (line == LAST_LINE) return database_seen && !std::getline(lines, line);
+    std::istringstream words(line);
+    std::string role, temp, backup, extra;
+    if (!(words >> role >> temp >> backup) || (words >> extra) || database_seen) return false;
+    bool known = role == "database";
+    for (const char* companion : COMPANIONS) known = known || role == companion;
+    if (!known) return false;
+    set_member m{role, member_target(database, role), {}, {}};
+    if (!is_temporary_of(m.target, temp)) return false;
+    m.temp = m.target.parent_path() / temp;
+    if (backup != "-") {
+      if (role == "database" || !is_temporary_of(m.target, backup, ".old-")) return false;
+      m.backup = m.target.parent_path() / backup;
+    }
+    database_seen = role == "database";
+    members.push_back(m);
+  }
+  return false;
+}
+
+void remove_quietly(const fs::path& path) { (void)host_remove_new(path.c_str()); }
+
+// Removed, and its directory on the disk: 0 or -1.
+int remove_durably(const fs::path& path) {
+  if (host_remove_new(path.c_str()) != 0) return -1;
+  (void)host_sync_directory(path.c_str());
+  return 0;
+}
+
+}  // namespace
+
+held_file write_marker(const std::vector<set_member>& members, const fs::path& reported) {
+  const set_member& database = members.back();
+  held_file marker = create_held_at(marker_of(database.target));
+  if (!marker.is_open()) {
+    if (errno == EEXIST)
+      throw source_error("cannot write " + reported.string() + ": another program is replacing it");
+    throw source_error("cannot write " + reported.string() + ": " + reason());
+  }
+  std::string text = std::string(FIRST_LINE) + "\n";
+  for (const set_member& m : members)
+    text += m.role + " " + m.temp.filename().string() + " " +
+            (m.backup.empty() ? std::string("-") : m.backup.filename().string()) + "\n";
+  text += std::string(LAST_LINE) + "\n";
+  int put = host_write(marker.handle(), text.data(), static_cast<unsigned>(text.size()));
+  if (put != static_cast<int>(text.size()) || host_sync(marker.handle()) != 0 ||
+      host_sync_directory(marker.path().c_str()) != 0) {
+    if (put >= 0 && put != static_cast<int>(text.size())) errno = ENOSPC;
+    std::string why = reason();
+    remove_quietly(marker.path());
+    throw source_error("cannot write " + reported.string() + ": " + why);
+  }
+  return marker;
+}
+
+bool undo_set(const std::vector<set_member>& members) {
+  bool whole = true;
+  int error = 0;
+  // The companions first: while the database's temporary file is there, a
+  // run after a kill here still knows the set was not complete.
+  for (const set_member& m : members) {
+    if (m.role == "database") continue;
+    if (host_name_taken(m.temp.c_str())) {   // never renamed
+      remove_quietly(m.temp);
+      if (!m.backup.empty()) remove_quietly(m.backup);
+    } else if (!m.backup.empty()) {
+      // Renamed: the old file back. A second name that is gone was put back
+      // already by a run before.
+      if (host_name_taken(m.backup.c_str()) && host_rename_durably(m.backup.c_str(), m.target.c_str()) != 0) {
+        whole = false;
+        error = errno;
+      }
+    } else if (remove_durably(m.target) != 0 && errno != ENOENT) {
+      whole = false;
+      error = errno;
+    }
+  }
+  if (!whole) {
+    errno = error;
+    return false;
+  }
+  for (const set_member& m : members)
+    if (m.role == "database") (void)remove_durably(m.temp);
+  return true;
+}
+
+void finish_set(const std::vector<set_member>& members) {
+  for (const set_member& m : members)
+    if (!m.backup.empty()) remove_quietly(m.backup);
+}
+
+std::string mend_replaced_files(const fs::path& database) {
+  fs::path database_target = replaced_path(database);
+  fs::path marker = marker_of(database_target);
+  if (host_name_taken(marker.c_str())) {
+    int handle = host_hold_existing(marker.c_str());
+    if (handle < 0) {
+      if (errno == EAGAIN) return "another program is replacing it";
+      return "cannot open " + marker.string() + ", left by a run that was stopped: " + reason();
+    }
+    held_file held(marker, handle);
+    std::string text(MARKER_LIMIT, '\0');
+    int got = host_read(handle, text.data(), MARKER_LIMIT);
+    if (got < 0) return "cannot read " + marker.string() + ", left by a run that was stopped: " + reason();
+    text.resize(static_cast<std::size_t>(got));
+    std::vector<set_member> members;
+    if (parse_marker(text, database, members)) {
+      // The database's own temporary file tells whether the set was complete.
+      if (host_name_taken(members.back().temp.c_str())) {
+        if (!undo_set(members))
+          return "cannot put back the files of a run that was stopped (see " + marker.string() + "): " + reason();
+      } else {
+        finish_set(members);
+      }
+    }
+    // A marker that is not whole was stopped before any rename: its
+    // temporary files are leftovers like any other.
+    if (remove_durably(marker) != 0 && errno != ENOENT)
+      return "cannot remove " + marker.string() + ": " + reason();
+  }
+  clear_leftovers(database_target);
+  for (const char* companion : COMPANIONS) clear_leftovers(member_target(database, companion));
+  return {};
+}
+
+}  // namespace kesta::dbtool
