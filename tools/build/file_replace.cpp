@@ -138,9 +138,9 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
     if (undo_set(members)) (void)host_remove_new(marker.path().c_str());
     cannot_write(renamed[i].file->path, error);
   }
-  finish_set(members);
-  (void)host_remove_new(marker.path().c_str());
-  (void)host_sync_directory(marker.path().c_str());
+  // The set is in place; what is left of it here the next run removes.
+  if (finish_set(members) && host_remove_new(marker.path().c_str()) == 0)
+    (void)host_sync_directory(marker.path().c_str());
 }
 
 }  // namespace kesta::dbtool

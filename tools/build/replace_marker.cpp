@@ -128,9 +128,11 @@ bool undo_set(const std::vector<set_member>& members) {
   return true;
 }
 
-void finish_set(const std::vector<set_member>& members) {
+bool finish_set(const std::vector<set_member>& members) {
+  bool all = true;
   for (const set_member& m : members)
-    if (!m.backup.empty()) remove_quietly(m.backup);
+    if (!m.backup.empty() && host_remove_new(m.backup.c_str()) != 0 && errno != ENOENT) all = false;
+  return all;
 }
 
 std::string mend_replaced_files(const fs::path& database) {
@@ -153,8 +155,8 @@ std::string mend_replaced_files(const fs::path& database) {
       if (host_name_taken(members.back().temp.c_str())) {
         if (!undo_set(members))
           return "cannot put back the files of a run that was stopped (see " + marker.string() + "): " + reason();
-      } else {
-        finish_set(members);
+      } else if (!finish_set(members)) {
+        return "cannot remove the old files a run that was stopped kept (see " + marker.string() + "): " + reason();
       }
     }
     // A marker that is not whole was stopped before any rename: its

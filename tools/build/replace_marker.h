@@ -37,8 +37,9 @@ held_file write_marker(const std::vector<set_member>& members, const std::filesy
 // given its old file back (errno set); the marker must then stay.
 bool undo_set(const std::vector<set_member>& members);
 
-// Once the database is renamed: the second names go.
-void finish_set(const std::vector<set_member>& members);
+// Once the database is renamed: the second names go. False when one stays
+// (errno set); the marker must then stay too, for the next run to finish.
+bool finish_set(const std::vector<set_member>& members);
 
 // Mends what a killed run left beside the database `database` (as the user
 // names it): an interrupted set, and temporary files nobody holds. Empty

@@ -43,13 +43,20 @@ std::size_t db_file::read_at(std::int64_t position, void* buffer, std::size_t co
   if (stream_ == nullptr || position < 0 || position >= size_) return 0;
   if (static_cast<std::uint64_t>(size_ - position) < count)
     count = static_cast<std::size_t>(size_ - position);
+  errno = 0;
   if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0) {
+    if (!failed_) error_ = errno;
     failed_ = true;
     return 0;
   }
   std::size_t got = std::fread(buffer, 1, count, stream_);
-  if (got < count && std::ferror(stream_)) failed_ = true;
+  if (got < count && std::ferror(stream_)) {
+    if (!failed_) error_ = errno;
+    failed_ = true;
+  }
   return got;
 }
+
+std::string db_file::failure() const { return std::strerror(error_ != 0 ? error_ : EIO); }
 
 }  // namespace kesta::dbtool

@@ -80,6 +80,7 @@ db_layout read_layout(db_file& file, const problem_sink& report) {
   db_layout l;
   std::uint8_t header[HEADER_SIZE];
   if (file.read_at(0, header, HEADER_SIZE) < HEADER_SIZE) {
+    if (file.failed()) return l;   // a read error, not a short file: the caller says which
     report(at_byte("header-short", 0,
                    "the file holds " + std::to_string(file.size()) + " bytes, fewer than the " +
                        std::to_string(HEADER_SIZE) + " of a database header"));
