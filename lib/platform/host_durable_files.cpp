@@ -146,7 +146,7 @@ int host_rename_durably(const char* from, const char* to) {
   return 0;
 }
 
-int host_copy_durably(const char* from, const char* to) {
+int host_copy_durably(const char* from, const char* to, int mode) {
   std::string source = host_path_from(from);
   std::string target = host_path_from(to);
   struct stat info{};
@@ -170,7 +170,7 @@ int host_copy_durably(const char* from, const char* to) {
     errno = saved;
     return -1;
   }
-  bool whole = copy_bytes(in, out) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
+  bool whole = copy_bytes(in, out) && host_calls.fchmod(out, mode >= 0 ? static_cast<mode_t>(mode) : info.st_mode & 0777) == 0 &&
                host_calls.fsync(out) == 0;
   bool named = whole && give_name(out, partial, target) == 0;
   int saved = errno;
