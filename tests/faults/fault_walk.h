@@ -1,5 +1,6 @@
-// The walks of the fault tests: a scenario run once for every host call it
-// makes, with that call failed (or the program killed just before it).
+// The walk of failed host calls: a scenario run once for every call it makes
+// through the host-call table, with that call failing (EIO), and a write or
+// kernel copy also short, and short with the disk then full.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,21 +15,21 @@
 
 namespace kesta_test {
 
-constexpr int TIMED_OUT = 124;
+constexpr int WALK_TIMED_OUT = 124;
 
 // One failure of the walk and how the scenario ended under it.
-struct fault {
+struct walk_fault {
   std::string spec;   // KESTA_HOST_FAULT
   std::string kind;   // the call that failed
 };
 
-inline std::string describe(const fault& f, const child_result& result) {
+inline std::string describe(const walk_fault& f, const child_result& result) {
   return "fault " + f.spec + " (" + f.kind + "): status " + std::to_string(result.status) +
-         "\nstderr: " + result.err;
+         "\nstdout: " + result.out.substr(0, 400) + "\nstderr: " + result.err;
 }
 
 // The calls of a run without faults, in order.
-inline std::vector<std::string> calls_of(const std::string& command, const temp_dir& dir) {
+inline std::vector<std::string> walk_calls_of(const std::string& command, const temp_dir& dir) {
   fs::path log = dir / "calls.log";
   fs::remove(log);
   run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_CALL_LOG=" +
@@ -38,13 +39,13 @@ inline std::vector<std::string> calls_of(const std::string& command, const temp_
 }
 
 // Runs `command` once for every fault of the walk, after `reset`; `check`
-// judges each end. Returns the number of runs.
-inline int walk(const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
-         const std::function<void(const fault&, const child_result&)>& check) {
+// judges each end. Returns the calls of the run without faults.
+inline std::vector<std::string> walk_faults(
+    const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
+    const std::function<void(const walk_fault&, const child_result&)>& check) {
   reset();
-  std::vector<std::string> calls = calls_of(command, dir);
+  std::vector<std::string> calls = walk_calls_of(command, dir);
   EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
-  int runs = 0;
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     std::vector<std::string> specs = {std::to_string(n) + ":5"};
     if (calls[n - 1] == "write" || calls[n - 1] == "copy_range" || calls[n - 1] == "write_at") {
@@ -56,56 +57,55 @@ inline int walk(const std::string& command, const temp_dir& dir, const std::func
       child_result result = run_child("cd " + shell_quoted(dir.path().string()) +
                                           " && KESTA_HOST_FAULT=" + spec + " timeout 20 " + command,
                                       dir.path());
-      fault f{spec, calls[n - 1]};
-      EXPECT_NE(result.status, TIMED_OUT) << describe(f, result) << ": it hung";
+      walk_fault f{spec, calls[n - 1]};
+      EXPECT_NE(result.status, WALK_TIMED_OUT) << describe(f, result) << ": it hung";
       EXPECT_FALSE(result.status > 128 && result.status < 128 + 65)
           << describe(f, result) << ": killed by a signal";
       check(f, result);
-      ++runs;
     }
   }
-  return runs;
-}
-
-// Zero or more whole entries, nothing else.
-inline const std::regex whole_entries(
-    "(\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n"
-    "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
-    "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
-
-inline std::string example_source() { return read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"); }
-
-// The files of a folder but those the walk itself writes there.
-inline std::vector<std::string> files_of(const temp_dir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name != "stdout" && name != "stderr" && name != "status" && name != "calls.log") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return calls;
 }
 
 // Runs `command` killed (SIGKILL) just before each of its host calls in
-// turn, after `reset`; `check` judges what each kill left. Returns the
-// number of runs.
-inline int kill_walk(const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
-                     const std::function<void(const fault&, const child_result&)>& check) {
+// turn, after `reset`; `check` judges what each kill left. Returns the calls
+// of the run without faults.
+inline std::vector<std::string> walk_kills(
+    const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
+    const std::function<void(const walk_fault&, const child_result&)>& check) {
   reset();
-  std::vector<std::string> calls = calls_of(command, dir);
+  std::vector<std::string> calls = walk_calls_of(command, dir);
   EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
-  int runs = 0;
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     reset();
-    fault f{std::to_string(n) + ":kill", calls[n - 1]};
+    walk_fault f{std::to_string(n) + ":kill", calls[n - 1]};
     child_result result = run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_FAULT=" +
                                         f.spec + " timeout 20 " + command,
                                     dir.path());
     EXPECT_EQ(result.status, 128 + 9) << describe(f, result) << ": not killed there";
     check(f, result);
-    ++runs;
   }
-  return runs;
+  return calls;
+}
+
+// Zero or more whole entries of the error log, nothing else.
+inline const std::regex& whole_log_entries() {
+  static const std::regex entries(
+      "(\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n"
+      "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
+      "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
+  return entries;
+}
+
+// The names in a folder but those the walk itself writes there, sorted.
+inline std::vector<std::string> names_beside(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr" && name != "status" && name != "calls.log") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace kesta_test

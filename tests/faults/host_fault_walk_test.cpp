@@ -16,11 +16,71 @@
 #include "../tools/db_fixture.h"
 #include "build/db_create.h"
 #include "support/atlook_records.h"
-#include "fault_walk.h"
 
 namespace {
 
 using namespace kesta_test;
+
+constexpr int TIMED_OUT = 124;
+
+// One failure of the walk and how the scenario ended under it.
+struct fault {
+  std::string spec;   // KESTA_HOST_FAULT
+  std::string kind;   // the call that failed
+};
+
+std::string describe(const fault& f, const child_result& result) {
+  return "fault " + f.spec + " (" + f.kind + "): status " + std::to_string(result.status) +
+         "\nstderr: " + result.err;
+}
+
+// The calls of a run without faults, in order.
+std::vector<std::string> calls_of(const std::string& command, const temp_dir& dir) {
+  fs::path log = dir / "calls.log";
+  fs::remove(log);
+  run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_CALL_LOG=" +
+                shell_quoted(log.string()) + " " + command,
+            dir.path());
+  return read_lines(log);
+}
+
+// Runs `command` once for every fault of the walk, after `reset`; `check`
+// judges each end. Returns the number of runs.
+int walk(const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
+         const std::function<void(const fault&, const child_result&)>& check) {
+  reset();
+  std::vector<std::string> calls = calls_of(command, dir);
+  EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
+  int runs = 0;
+  for (std::size_t n = 1; n <= calls.size(); ++n) {
+    std::vector<std::string> specs = {std::to_string(n) + ":5"};
+    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range" || calls[n - 1] == "write_at") {
+      specs.push_back(std::to_string(n) + ":short");
+      specs.push_back(std::to_string(n) + ":full");
+    }
+    for (const std::string& spec : specs) {
+      reset();
+      child_result result = run_child("cd " + shell_quoted(dir.path().string()) +
+                                          " && KESTA_HOST_FAULT=" + spec + " timeout 20 " + command,
+                                      dir.path());
+      fault f{spec, calls[n - 1]};
+      EXPECT_NE(result.status, TIMED_OUT) << describe(f, result) << ": it hung";
+      EXPECT_FALSE(result.status > 128 && result.status < 128 + 65)
+          << describe(f, result) << ": killed by a signal";
+      check(f, result);
+      ++runs;
+    }
+  }
+  return runs;
+}
+
+// Zero or more whole entries, nothing else.
+const std::regex whole_entries(
+    "(\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n"
+    "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
+    "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
+
+std::string example_source() { return read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"); }
 
 TEST(host_fault_walk, atlook_on_the_example) {
   temp_dir dir{"kesta_faults"};
@@ -101,6 +161,16 @@ TEST(host_fault_walk, error_log_append) {
   });
 }
 
+// The files of a folder but those the walk itself writes there.
+std::vector<std::string> files_of(const temp_dir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr" && name != "status" && name != "calls.log") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A foreign file converted while any one call fails: either the whole
 // conversion, or a clear end with the original safe, in the file itself or

@@ -28,7 +28,7 @@ file_set set_in(const temp_dir& dir, const std::string& database) {
 
 // A JSON source with passwords and a field index, from the example.
 std::string source_with_companions(const std::string& password, int indexed_field) {
-  nlohmann::json source = nlohmann::json::parse(example_source());
+  nlohmann::json source = nlohmann::json::parse(read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
   source["upasswd"] = {{{"field", indexed_field}, {"password", password}}};
   source["field_idx"] = {{"descriptors", {0, indexed_field}}, {"btmapp", {0}}};
   return source.dump();
@@ -42,7 +42,7 @@ struct set_judge {
   file_set old_set, new_set;
   std::string next_run;              // the command that mends, run clean
 
-  void operator()(const fault& f, const child_result& result, bool killed) const {
+  void operator()(const walk_fault& f, const child_result& result, bool killed) const {
     std::string why = describe(f, result);
     file_set now = set_in(dir, database);
     EXPECT_TRUE(now[database] == old_set.at(database) || now[database] == new_set.at(database))
@@ -60,7 +60,7 @@ struct set_judge {
     std::vector<std::string> expected = others;
     for (const auto& [name, bytes] : now) expected.push_back(name);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files_of(dir), expected) << why << ": something left beside the set";
+    EXPECT_EQ(names_beside(dir.path()), expected) << why << ": something left beside the set";
   }
 };
 
@@ -87,21 +87,21 @@ struct dbtool_scenario {
 TEST(set_walk, dbtool_create_over_an_old_set_while_a_call_fails) {
   dbtool_scenario s;
   ASSERT_NE(s.judge.old_set, s.judge.new_set);
-  int runs = walk(s.command, s.dir, [&] { s.reset(); }, [&](const fault& f, const child_result& result) {
+  std::vector<std::string> calls_walked = walk_faults(s.command, s.dir, [&] { s.reset(); }, [&](const walk_fault& f, const child_result& result) {
     s.judge(f, result, false);
     if (result.status != 0) {
       EXPECT_EQ(result.status, 1) << describe(f, result);
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << describe(f, result);
     }
   });
-  EXPECT_GT(runs, 20);
+  EXPECT_GT(calls_walked.size(), 20u);
 }
 
 TEST(set_walk, dbtool_create_over_an_old_set_killed_before_any_call) {
   dbtool_scenario s;
-  int runs = kill_walk(s.command, s.dir, [&] { s.reset(); },
-                       [&](const fault& f, const child_result& result) { s.judge(f, result, true); });
-  EXPECT_GT(runs, 20);
+  std::vector<std::string> calls_walked = walk_kills(s.command, s.dir, [&] { s.reset(); },
+                       [&](const walk_fault& f, const child_result& result) { s.judge(f, result, true); });
+  EXPECT_GT(calls_walked.size(), 20u);
 }
 
 struct zetc_scenario {
@@ -136,15 +136,15 @@ TEST(set_walk, zetc_over_an_old_set_killed_before_any_call) {
   zetc_scenario s;
   ASSERT_TRUE(s.judge.old_set.count("upasswd") && s.judge.new_set.count("upasswd"));
   ASSERT_NE(s.judge.old_set.at("upasswd"), s.judge.new_set.at("upasswd"));
-  int runs = kill_walk(s.command, s.dir, [&] { s.reset(); },
-                       [&](const fault& f, const child_result& result) { s.judge(f, result, true); });
-  EXPECT_GT(runs, 10);
+  std::vector<std::string> calls_walked = walk_kills(s.command, s.dir, [&] { s.reset(); },
+                       [&](const walk_fault& f, const child_result& result) { s.judge(f, result, true); });
+  EXPECT_GT(calls_walked.size(), 10u);
 }
 
 TEST(set_walk, zetc_over_an_old_set_while_a_call_fails) {
   zetc_scenario s;
-  walk(s.command, s.dir, [&] { s.reset(); },
-       [&](const fault& f, const child_result& result) { s.judge(f, result, false); });
+  walk_faults(s.command, s.dir, [&] { s.reset(); },
+       [&](const walk_fault& f, const child_result& result) { s.judge(f, result, false); });
 }
 
 }  // namespace

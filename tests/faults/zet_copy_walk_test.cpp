@@ -27,7 +27,7 @@ struct copy_scenario {
     write_text(dir / "db" / "errlog", "");
   }
   // What the database directory holds: nothing but the log and a whole copy.
-  void judge(const fault& f, const child_result& result) const {
+  void judge(const walk_fault& f, const child_result& result) const {
     std::string why = describe(f, result);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "db")) names.push_back(entry.path().filename().string());
@@ -38,13 +38,13 @@ struct copy_scenario {
     } else {
       EXPECT_EQ(names, std::vector<std::string>{"errlog"}) << why;
     }
-    EXPECT_TRUE(std::regex_match(read_text(dir / "db" / "errlog"), whole_entries)) << why;
+    EXPECT_TRUE(std::regex_match(read_text(dir / "db" / "errlog"), whole_log_entries())) << why;
   }
 };
 
 TEST(zet_copy_walk, the_dictionary_copy_while_a_call_fails) {
   copy_scenario s;
-  int runs = walk(s.command, s.dir, [&] { s.reset(); }, [&](const fault& f, const child_result& result) {
+  std::vector<std::string> calls_walked = walk_faults(s.command, s.dir, [&] { s.reset(); }, [&](const walk_fault& f, const child_result& result) {
     s.judge(f, result);
     if (result.status == 0 || fs::exists(s.dir / "db" / "kesta.db")) return;
     // The copy failed: the log says which file and why, not that a
@@ -54,20 +54,20 @@ TEST(zet_copy_walk, the_dictionary_copy_while_a_call_fails) {
       EXPECT_EQ(log.find("Unable to open data base file"), std::string::npos) << describe(f, result) << log;
     }
   });
-  EXPECT_GT(runs, 10);
+  EXPECT_GT(calls_walked.size(), 10u);
 }
 
 TEST(zet_copy_walk, the_dictionary_copy_killed_before_any_call) {
   copy_scenario s;
-  int runs = kill_walk(s.command, s.dir, [&] { s.reset(); },
-                       [&](const fault& f, const child_result& result) { s.judge(f, result); });
-  EXPECT_GT(runs, 10);
+  std::vector<std::string> calls_walked = walk_kills(s.command, s.dir, [&] { s.reset(); },
+                       [&](const walk_fault& f, const child_result& result) { s.judge(f, result); });
+  EXPECT_GT(calls_walked.size(), 10u);
 }
 
 TEST(zet_copy_walk, a_full_disk_during_the_copy_is_logged_with_the_file_and_the_reason) {
   copy_scenario s;
   s.reset();
-  std::vector<std::string> calls = calls_of(s.command, s.dir);
+  std::vector<std::string> calls = walk_calls_of(s.command, s.dir);
   auto copy_call = std::find_if(calls.begin(), calls.end(),
                                 [](const std::string& c) { return c == "copy_range" || c == "write"; });
   ASSERT_NE(copy_call, calls.end());

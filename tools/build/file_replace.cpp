@@ -12,13 +12,14 @@
 #include "build/replace_targets.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-[[noreturn]] void cannot_write(const std::filesystem::path& path, int error) {
-  throw source_error("cannot write " + path.string() + ": " + std::strerror(error));
+[[noreturn]] void cannot_write(const std::string& path, int error) {
+  throw source_error("cannot write " + path + ": " + std::strerror(error));
 }
 
 // Writes all of `bytes`; 0, or the errno of the failure.
@@ -46,7 +47,7 @@ void fill_temporary(const built_file& file, const write_target& target, const he
 
 // A device or a pipe cannot be replaced; it is written as it stands, and
 // left there whatever happens.
-void write_in_place(const built_file& file, const std::filesystem::path& target) {
+void write_in_place(const built_file& file, const std::string& target) {
   int handle = host_open_existing(target.c_str());
   if (handle < 0) cannot_write(file.path, errno);
   int error = write_all(handle, file.bytes);
@@ -63,7 +64,7 @@ struct renamed_file {
 };
 
 std::string role_of(const built_file& file, bool database) {
-  return database ? std::string("database") : file.path.filename().string();
+  return database ? std::string("database") : file_name_of(file.path);
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
   std::vector<write_target> targets;
   for (const auto& file : files) targets.push_back(target_of(file.path));
   std::string mend = mend_replaced_files(files.front().path);
-  if (!mend.empty()) throw source_error("cannot write " + files.front().path.string() + ": " + mend);
+  if (!mend.empty()) throw source_error("cannot write " + files.front().path + ": " + mend);
 
   std::vector<renamed_file> renamed;
   try {
@@ -91,7 +92,7 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
   }
   if (before_rename) before_rename();
 
-  const std::filesystem::path& reported = files.front().path;
+  const std::string& reported = files.front().path;
   if (renamed.size() == 1) {   // one rename: whole at once
     renamed_file& r = renamed.front();
     if (host_rename_durably(r.temp.path().c_str(), r.target.path.c_str()) == 0) return;
@@ -107,12 +108,12 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
   for (const auto& r : renamed) {
     set_member m{role_of(*r.file, r.file == &files.front()), r.target.path, r.temp.path(), {}};
     if (m.role != "database" && r.target.exists) {
-      std::string digits = r.temp.path().filename().string().substr(temporary_prefix(r.target.path).size());
-      m.backup = r.target.path.parent_path() / ("." + r.target.path.filename().string() + ".old-" + digits);
+      std::string digits = file_name_of(r.temp.path()).substr(temporary_prefix(r.target.path).size());
+      m.backup = host_native_join(host_native_folder(r.target.path), "." + file_name_of(r.target.path) + ".old-" + digits);
     }
     members.push_back(m);
   }
-  auto give_up = [&](const std::filesystem::path& path, int error) {
+  auto give_up = [&](const std::string& path, int error) {
     for (const auto& m : members) (void)host_remove_new(m.temp.c_str());
     cannot_write(path, error);
   };

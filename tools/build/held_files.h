@@ -8,7 +8,6 @@
 // file removes it.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 namespace kesta::dbtool {
@@ -17,40 +16,40 @@ namespace kesta::dbtool {
 class held_file {
  public:
   held_file() = default;
-  held_file(std::filesystem::path path, int handle) : path_(std::move(path)), handle_(handle) {}
+  held_file(std::string path, int handle) : path_(std::move(path)), handle_(handle) {}
   ~held_file();
   held_file(held_file&& other) noexcept;
   held_file& operator=(held_file&& other) noexcept;
   held_file(const held_file&) = delete;
   held_file& operator=(const held_file&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::string& path() const { return path_; }
   int handle() const { return handle_; }
   bool is_open() const { return handle_ >= 0; }
 
  private:
-  std::filesystem::path path_;
+  std::string path_;
   int handle_ = -1;
 };
 
 // ".NAME.new-": the name of each temporary file of `target` begins so,
 // and digits follow.
-std::string temporary_prefix(const std::filesystem::path& target);
+std::string temporary_prefix(const std::string& target);
 
 // A new temporary file beside `target`, held. Throws source_error
 // "cannot write REPORTED: reason" when none can be made.
-held_file create_temporary(const std::filesystem::path& target, const std::filesystem::path& reported,
+held_file create_temporary(const std::string& target, const std::string& reported,
                            bool owner_only);
 
 // A new file at exactly `path`, held; an invalid handle with errno set
 // (EEXIST: the name is taken) when it cannot be made.
-held_file create_held_at(const std::filesystem::path& path);
+held_file create_held_at(const std::string& path);
 
 // Removes the temporary files of `target` that no live program holds.
-void clear_leftovers(const std::filesystem::path& target);
+void clear_leftovers(const std::string& target);
 
 // "NAME.new-123" (with its dot) names a temporary file of `target`.
-bool is_temporary_of(const std::filesystem::path& target, const std::string& name,
+bool is_temporary_of(const std::string& target, const std::string& name,
                      const char* kind = ".new-");
 
 }  // namespace kesta::dbtool

@@ -9,34 +9,33 @@
 #include "build/replace_targets.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char FIRST_LINE[] = "kesta replacing 1";
 constexpr char LAST_LINE[] = "end";
 constexpr unsigned MARKER_LIMIT = 4096;   // three short lines and two more
 const char* const COMPANIONS[] = {"upasswd", "field.idx"};
 
-fs::path marker_of(const fs::path& database_target) {
-  return database_target.parent_path() / ("." + database_target.filename().string() + ".replacing");
+std::string marker_of(const std::string& database_target) {
+  return host_native_join(host_native_folder(database_target), "." + file_name_of(database_target) + ".replacing");
 }
 
 std::string reason() { return std::strerror(errno); }
 
 // The files of the set of the database named `database`, as a writer finds them.
-fs::path member_target(const fs::path& database, const std::string& role) {
-  return replaced_path(role == "database" ? database : database.parent_path() / role);
+std::string member_target(const std::string& database, const std::string& role) {
+  return replaced_path(role == "database" ? database : host_native_join(host_native_folder(database), role));
 }
 
 // The marker's members, each checked against the files it may name: the set
 // of `database` only, and hidden names beside them of the writer's own form.
 // False for a marker that is not whole (a kill before it was on the disk:
 // then no rename was made).
-bool parse_marker(const std::string& text, const fs::path& database, std::vector<set_member>& members) {
+bool parse_marker(const std::string& text, const std::string& database, std::vector<set_member>& members) {
   std::istringstream lines(text);
   std::string line;
   if (!std::getline(lines, line) || line != FIRST_LINE) return false;
@@ -51,10 +50,10 @@ bool parse_marker(const std::string& text, const fs::path& database, std::vector
     if (!known) return false;
     set_member m{role, member_target(database, role), {}, {}};
     if (!is_temporary_of(m.target, temp)) return false;
-    m.temp = m.target.parent_path() / temp;
+    m.temp = host_native_join(host_native_folder(m.target), temp);
     if (backup != "-") {
       if (role == "database" || !is_temporary_of(m.target, backup, ".old-")) return false;
-      m.backup = m.target.parent_path() / backup;
+      m.backup = host_native_join(host_native_folder(m.target), backup);
     }
     database_seen = role == "database";
     members.push_back(m);
@@ -62,10 +61,10 @@ bool parse_marker(const std::string& text, const fs::path& database, std::vector
   return false;
 }
 
-void remove_quietly(const fs::path& path) { (void)host_remove_new(path.c_str()); }
+void remove_quietly(const std::string& path) { (void)host_remove_new(path.c_str()); }
 
 // Removed, and its directory on the disk: 0 or -1.
-int remove_durably(const fs::path& path) {
+int remove_durably(const std::string& path) {
   if (host_remove_new(path.c_str()) != 0) return -1;
   (void)host_sync_directory(path.c_str());
   return 0;
@@ -73,18 +72,18 @@ int remove_durably(const fs::path& path) {
 
 }  // namespace
 
-held_file write_marker(const std::vector<set_member>& members, const fs::path& reported) {
+held_file write_marker(const std::vector<set_member>& members, const std::string& reported) {
   const set_member& database = members.back();
   held_file marker = create_held_at(marker_of(database.target));
   if (!marker.is_open()) {
     if (errno == EEXIST)
-      throw source_error("cannot write " + reported.string() + ": another program is replacing it");
-    throw source_error("cannot write " + reported.string() + ": " + reason());
+      throw source_error("cannot write " + reported + ": another program is replacing it");
+    throw source_error("cannot write " + reported + ": " + reason());
   }
   std::string text = std::string(FIRST_LINE) + "\n";
   for (const set_member& m : members)
-    text += m.role + " " + m.temp.filename().string() + " " +
-            (m.backup.empty() ? std::string("-") : m.backup.filename().string()) + "\n";
+    text += m.role + " " + file_name_of(m.temp) + " " + (m.backup.empty() ? std::string("-") : file_name_of(m.backup)) +
+            "\n";
   text += std::string(LAST_LINE) + "\n";
   int put = host_write(marker.handle(), text.data(), static_cast<unsigned>(text.size()));
   if (put != static_cast<int>(text.size()) || host_sync(marker.handle()) != 0 ||
@@ -92,7 +91,7 @@ held_file write_marker(const std::vector<set_member>& members, const fs::path& r
     if (put >= 0 && put != static_cast<int>(text.size())) errno = ENOSPC;
     std::string why = reason();
     remove_quietly(marker.path());
-    throw source_error("cannot write " + reported.string() + ": " + why);
+    throw source_error("cannot write " + reported + ": " + why);
   }
   return marker;
 }
@@ -135,34 +134,34 @@ bool finish_set(const std::vector<set_member>& members) {
   return all;
 }
 
-std::string mend_replaced_files(const fs::path& database) {
-  fs::path database_target = replaced_path(database);
-  fs::path marker = marker_of(database_target);
+std::string mend_replaced_files(const std::string& database) {
+  std::string database_target = replaced_path(database);
+  std::string marker = marker_of(database_target);
   if (host_name_taken(marker.c_str())) {
     int handle = host_hold_existing(marker.c_str());
     if (handle < 0) {
       if (errno == EAGAIN) return "another program is replacing it";
-      return "cannot open " + marker.string() + ", left by a run that was stopped: " + reason();
+      return "cannot open " + marker + ", left by a run that was stopped: " + reason();
     }
     held_file held(marker, handle);
     std::string text(MARKER_LIMIT, '\0');
     int got = host_read(handle, text.data(), MARKER_LIMIT);
-    if (got < 0) return "cannot read " + marker.string() + ", left by a run that was stopped: " + reason();
+    if (got < 0) return "cannot read " + marker + ", left by a run that was stopped: " + reason();
     text.resize(static_cast<std::size_t>(got));
     std::vector<set_member> members;
     if (parse_marker(text, database, members)) {
       // The database's own temporary file tells whether the set was complete.
       if (host_name_taken(members.back().temp.c_str())) {
         if (!undo_set(members))
-          return "cannot put back the files of a run that was stopped (see " + marker.string() + "): " + reason();
+          return "cannot put back the files of a run that was stopped (see " + marker + "): " + reason();
       } else if (!finish_set(members)) {
-        return "cannot remove the old files a run that was stopped kept (see " + marker.string() + "): " + reason();
+        return "cannot remove the old files a run that was stopped kept (see " + marker + "): " + reason();
       }
     }
     // A marker that is not whole was stopped before any rename: its
     // temporary files are leftovers like any other.
     if (remove_durably(marker) != 0 && errno != ENOENT)
-      return "cannot remove " + marker.string() + ": " + reason();
+      return "cannot remove " + marker + ": " + reason();
   }
   clear_leftovers(database_target);
   for (const char* companion : COMPANIONS) clear_leftovers(member_target(database, companion));

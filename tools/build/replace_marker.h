@@ -12,7 +12,6 @@
 // goes); otherwise the new set is whole and only the second names go.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,15 @@ namespace kesta::dbtool {
 
 struct set_member {
   std::string role;                 // "database", "upasswd" or "field.idx"
-  std::filesystem::path target;     // the file replaced (a link's target)
-  std::filesystem::path temp;       // the new contents, under a hidden name
-  std::filesystem::path backup;     // the old file's second name; empty when it had none
+  std::string target;     // the file replaced (a link's target)
+  std::string temp;       // the new contents, under a hidden name
+  std::string backup;     // the old file's second name; empty when it had none
 };
 
 // Writes the marker of the set (companions first, the database last), held,
 // and puts it and its name on the disk. Throws source_error "cannot write
 // REPORTED: reason".
-held_file write_marker(const std::vector<set_member>& members, const std::filesystem::path& reported);
+held_file write_marker(const std::vector<set_member>& members, const std::string& reported);
 
 // Puts back what the renames of an incomplete set changed and removes its
 // temporary files and second names. False when a companion could not be
@@ -45,6 +44,6 @@ bool finish_set(const std::vector<set_member>& members);
 // names it): an interrupted set, and temporary files nobody holds. Empty
 // when all is well, else why it could not be mended (a live program is
 // replacing the files, or a file cannot be renamed back).
-std::string mend_replaced_files(const std::filesystem::path& database);
+std::string mend_replaced_files(const std::string& database);
 
 }  // namespace kesta::dbtool

@@ -1,34 +1,37 @@
 #include "build/replace_targets.h"
 
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 #include "build/db_source.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
-write_target target_of(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
+write_target target_of(const std::string& path) {
   write_target target{path};
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    target.path = fs::weakly_canonical(path, ec);
-    if (ec) throw source_error("cannot write " + path.string() + ": " + ec.message());
+  if (host_native_is_link(path.c_str())) {
+    target.path = host_native_full_path(path);
+    if (target.path.empty()) throw source_error("cannot write " + path + ": " + std::strerror(errno));
   }
-  fs::file_status status = fs::status(target.path, ec);
-  if (ec) return target;
-  target.exists = fs::exists(status);
-  if (fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
-    throw source_error("cannot write " + path.string() + ": the file is read-only");
-  target.in_place = target.exists && !fs::is_regular_file(status) && !fs::is_directory(status);
+  host_file_status status;
+  if (host_native_status(target.path.c_str(), &status) != 0) return target;
+  target.exists = true;
+  if (status.type == host_file_type::plain && !status.owner_writable)
+    throw source_error("cannot write " + path + ": the file is read-only");
+  target.in_place = status.type == host_file_type::other;
   return target;
 }
 
-std::filesystem::path replaced_path(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
-  fs::path real = fs::weakly_canonical(path, ec);
-  return ec ? path : real;
+std::string replaced_path(const std::string& path) {
+  if (!host_native_is_link(path.c_str())) return path;
+  std::string real = host_native_full_path(path);
+  return real.empty() ? path : real;
+}
+
+std::string file_name_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace kesta::dbtool

@@ -1,7 +1,7 @@
 // The password file and the field index beside the database, against its
 // schema: each names fields that exist.
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "format/layout.h"
 #include "format/upasswd_record.h"
 #include "read/upasswd_file.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
@@ -23,8 +24,8 @@ problem companion_problem(const char* kind, const char* file, std::int64_t offse
   return p;
 }
 
-void check_upasswd(check_state& s, const std::filesystem::path& path) {
-  upasswd_read read = read_upasswd(path.string(), [&](std::int64_t k, std::int64_t at, const std::uint8_t* record) {
+void check_upasswd(check_state& s, const std::string& path) {
+  upasswd_read read = read_upasswd(path, [&](std::int64_t k, std::int64_t at, const std::uint8_t* record) {
     if (!upasswd_sets_password(record)) return;
     long f = upasswd_field(record);
     if (f >= 1 && f <= s.layout.h.NFLD) return;
@@ -46,13 +47,13 @@ void check_upasswd(check_state& s, const std::filesystem::path& path) {
                                    " bytes, shorter than a 51-byte record, which is passed over"));
 }
 
-void check_field_idx(check_state& s, const std::filesystem::path& path) {
+void check_field_idx(check_state& s, const std::string& path) {
   db_file file;
   std::string reason;
   const char* name = "field.idx";
-  std::error_code ec;
-  if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return;
-  if (!file.open(path.string(), reason)) {
+  host_file_status status;
+  if (host_native_status(path.c_str(), &status) != 0 && errno == ENOENT && !host_native_is_link(path.c_str())) return;
+  if (!file.open(path, reason)) {
     s.report(companion_problem("field-idx-unreadable", name, 0, "cannot be read: " + reason));
     return;
   }
@@ -113,9 +114,8 @@ void check_field_idx(check_state& s, const std::filesystem::path& path) {
 }  // namespace
 
 void check_companions(check_state& s, const std::string& folder) {
-  std::filesystem::path dir(folder);
-  check_upasswd(s, dir / "upasswd");
-  check_field_idx(s, dir / "field.idx");
+  check_upasswd(s, host_native_join(folder, "upasswd"));
+  check_field_idx(s, host_native_join(folder, "field.idx"));
 }
 
 }  // namespace kesta::dbtool

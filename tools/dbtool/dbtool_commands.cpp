@@ -1,13 +1,12 @@
 #include "dbtool/dbtool_commands.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "build/db_source.h"
+#include "platform/host_native_files.h"
 #include "platform/host_terminal.h"
 
 namespace kesta::dbtool {
@@ -72,10 +71,10 @@ int run_export(const export_command& c) {
   options.type = c.type;
   options.format = c.format == "json" ? export_format::json : export_format::csv;
   options.all = c.all;
-  std::error_code ignored;
-  auto size = std::filesystem::file_size(c.path, ignored);
+  host_file_status status;
+  bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   int shown = -1;
-  if (host_is_terminal(2) && !ignored && static_cast<std::int64_t>(size) >= PROGRESS_FILE_SIZE)
+  if (host_is_terminal(2) && sized && status.size >= PROGRESS_FILE_SIZE)
     options.progress = [&](std::int64_t done, std::int64_t total) {
       int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
       if (percent == shown) return;

@@ -3,7 +3,6 @@
 #include "export/db_export.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "read/db_file.h"
@@ -11,6 +10,7 @@
 #include "build/db_source.h"
 #include "build/replace_marker.h"
 #include "export/export_values.h"
+#include "platform/host_native_files.h"
 #include "read/record_walk.h"
 #include "read/upasswd_file.h"
 #include "format/upasswd_record.h"
@@ -32,8 +32,7 @@ struct column {
 // be read fails closed: nothing is exported.
 std::vector<bool> protected_fields(const std::string& path, int nfld) {
   std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::string upasswd = (folder / "upasswd").string();
+  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
   upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
     long n = upasswd_field(record);
     if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace kesta::dbtool {
@@ -30,7 +29,7 @@ class db_file {
   std::string failure() const;
 
  private:
-  std::FILE* stream_ = nullptr;
+  int handle_ = -1;
   std::int64_t size_ = 0;
   bool failed_ = false;
   int error_ = 0;

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "format/upasswd_record.h"
+#include "platform/host_native_files.h"
 #include "read/db_file.h"
 
 namespace kesta::dbtool {
@@ -13,9 +12,9 @@ namespace kesta::dbtool {
 upasswd_read read_upasswd(const std::string& path,
                           const std::function<void(std::int64_t, std::int64_t, const std::uint8_t*)>& visit) {
   upasswd_read result;
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return result;
+  host_file_status status;
+  if (host_native_status(path.c_str(), &status) != 0 && errno == ENOENT && !host_native_is_link(path.c_str()))
+    return result;
   result.state = upasswd_read::unreadable;
   db_file file;
   if (!file.open(path, result.reason)) return result;
