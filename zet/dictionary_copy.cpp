@@ -51,7 +51,7 @@ bool provide_dictionary(std::string& problem) {
   // The copy has its name only once it is whole and on the disk, and never
   // takes the name of a kesta.db that appeared meanwhile: a kill or a full
   // disk leaves no part of a dictionary that every later start would use.
-  if (host_copy_durably(source.c_str(), target.c_str(), DICTIONARY_MODE) == 0) return true;
+  if (host_copy_durably(source.c_str(), target.c_str(), nullptr, DICTIONARY_MODE) == 0) return true;
   int error = errno;
   problem = "no kesta.db in " + where + ", and " + source + " cannot be copied there: " +
             std::strerror(error);
