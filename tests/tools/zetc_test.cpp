@@ -152,23 +152,31 @@ TEST(zetc, dbname_names_the_database_when_it_is_a_valid_plain_name) {
   static const std::string huge_name(64 * 1024, 'n');
   struct row {
     const char* dbname;
-    const char* written;
+    const char* written;   // nullptr: refused with one line, nothing written
   } rows[] = {
       {"shop.db", "shop.db"},
       {"", "file.db"},
-      {"fourteen_chars", "file.db"},   // longer than 13
-      {"a\\b.db", "file.db"},
-      {"sub/x.db", "file.db"},         // never out of the source's directory
-      {"..", "file.db"},
-      {huge_name.c_str(), "file.db"},  // 64 KiB
+      {"fourteen_chars", nullptr},   // longer than 13
+      {"a\\b.db", nullptr},
+      {"sub/x.db", nullptr},         // never out of the source's directory
+      {"..", nullptr},
+      {huge_name.c_str(), nullptr},  // 64 KiB
   };
   for (const auto& row : rows) {
     temp_dir dir;
     fs::create_directory(dir / "sub");
     write_text(dir / "fields.zet", shop_zet);
-    EXPECT_EQ(run_zetc(dir, compile_args(dir), "DBNAME=" + shell_quoted(row.dbname)).status, 0) << row.dbname;
-    EXPECT_TRUE(fs::is_regular_file(dir / row.written)) << row.dbname;
+    auto result = run_zetc(dir, compile_args(dir), "DBNAME=" + shell_quoted(row.dbname));
     EXPECT_FALSE(fs::exists(dir / "sub/x.db")) << row.dbname;
+    if (row.written != nullptr) {
+      EXPECT_EQ(result.status, 0) << row.dbname;
+      EXPECT_TRUE(fs::is_regular_file(dir / row.written)) << row.dbname;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << row.dbname;
+    EXPECT_EQ(result.err, "zetc: DBNAME is not a database name (at most 13 characters, without / or \\); "
+                          "nothing done\n");
+    EXPECT_FALSE(fs::exists(dir / "file.db")) << row.dbname << ": silently written under another name";
   }
 }
 
@@ -340,16 +348,6 @@ TEST(zetc, the_error_file_is_no_more_readable_than_the_source) {
   run_child("umask 027 && " + zetc + " " + compile_args(dir), dir.path());
   EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-// DBNAME that cannot be a file name is said, not passed over in silence.
-TEST(zetc, an_invalid_dbname_is_a_warning) {
-  temp_dir dir;
-  write_text(dir / "fields.zet", shop_zet);
-  EXPECT_EQ(run_zetc(dir, compile_args(dir), "DBNAME=sub/x.db").status, 0);
-  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: warning: DBNAME \"sub/x.db\" is not a plain file name of at most 13 "
-                                        "bytes (without \\ or /, not . or ..); the database is file.db\n");
-  EXPECT_TRUE(fs::exists(dir / "file.db"));
 }
 
 TEST(zetc, program_arguments_version_and_files_it_cannot_use) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <new>
 #include <vector>
 
@@ -165,20 +165,13 @@ void stop_if_asked() {
 
 }  // namespace
 
-std::string database_name() {
+std::optional<std::string> database_name() {
   char name[16] = "file.db";
-  if (dbname_from_env(name) != 0) return "file.db";
+  if (dbname_from_env(name) != 0) return std::nullopt;
   std::string chosen = name;
   // A plain file name: DBNAME must not lead the database out of the directory.
-  if (chosen.find('/') != std::string::npos || chosen == "." || chosen == "..") return "file.db";
+  if (chosen.find('/') != std::string::npos || chosen == "." || chosen == "..") return std::nullopt;
   return chosen;
-}
-
-std::string database_name_warning() {
-  const char* set = std::getenv("DBNAME");
-  if (set == nullptr || *set == '\0' || database_name() != "file.db" || std::string(set) == "file.db") return {};
-  return "DBNAME " + dbtool::shown(set) +
-         " is not a plain file name of at most 13 bytes (without \\ or /, not . or ..); the database is file.db";
 }
 
 int compile(const compile_request& request) {
@@ -204,8 +197,6 @@ int compile(const compile_request& request) {
     errors.close();
     return 1;
   };
-  std::string warning = request.db_name_warning;
-  if (!warning.empty()) errors.add("zetc: warning: " + warning + "\n");
 
   std::string text, fault;
   if (!dbtool::read_whole_file(source, SOURCE_LIMIT, text, fault))

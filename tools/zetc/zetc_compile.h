@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kesta::zetc {
@@ -13,7 +14,6 @@ struct compile_request {
   std::string db_name;      // file name of the database in the source's directory
   std::function<void()> before_rename;   // tests stop the writer here
   std::size_t error_limit = 20;          // errors shown; 0 = all
-  std::string db_name_warning{};         // why DBNAME was not taken, or empty
   std::function<void()> after_rename{};  // tests signal the writer here
 };
 
@@ -28,10 +28,10 @@ struct compile_request {
 // replaced. A database that holds records is never replaced.
 int compile(const compile_request& request);
 
-// DBNAME when it is set and a valid plain file name, else "file.db".
-std::string database_name();
+// DBNAME when it is set and a valid plain file name (at most 13
+// characters, no "/" or "\\", not "." or ".."), "file.db" when it is unset
+// or empty; nothing when it is set to a name that is not valid.
+std::optional<std::string> database_name();
 
-// Why DBNAME, when set, was not taken as the database's name; or "".
-std::string database_name_warning();
 
 }  // namespace kesta::zetc

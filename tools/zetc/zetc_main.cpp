@@ -2,6 +2,7 @@
 // database beside it; every error goes to the error file. Status 0
 // compiled, 1 errors, 2 usage, 128 + N stopped by signal N.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/reporting.h"
@@ -34,8 +35,15 @@ int main(int argc, char** argv) {
     first = 3;
   }
   if (argc - first != 2) usage();
-  kesta::zetc::compile_request request{argv[first], argv[first + 1], kesta::zetc::database_name(), {}};
+  // A DBNAME the programs of the system would refuse is refused here too,
+  // rather than writing a database none of them opens.
+  std::optional<std::string> name = kesta::zetc::database_name();
+  if (!name) {
+    std::fputs("zetc: DBNAME is not a database name (at most 13 characters, without / or \\); nothing done\n",
+               stderr);
+    kesta::terminate(1);
+  }
+  kesta::zetc::compile_request request{argv[first], argv[first + 1], *name, {}};
   request.error_limit = limit;
-  request.db_name_warning = kesta::zetc::database_name_warning();
   kesta::terminate(kesta::zetc::compile(request));
 }
