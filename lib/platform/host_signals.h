@@ -13,4 +13,8 @@ int host_hold_signals();
 // Lets the held signals through again (pending ones are delivered now).
 int host_release_signals();
 
+// The number of a held signal that has come and will end the program once
+// let through (one the program does not ignore), or 0.
+int host_pending_signal();
+
 }  // namespace kesta

@@ -1,15 +1,20 @@
 #include "dbtool/dbtool_commands.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "build/db_source.h"
 #include "platform/host_code_page.h"
+#include "platform/host_files.h"
+#include "platform/host_native_files.h"
+#include "platform/host_signals.h"
 #include "platform/host_terminal.h"
+#include "reindex/reindex.h"
+#include "reindex/reindex_report.h"
 
 namespace kesta::dbtool {
 
@@ -44,6 +49,12 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
         return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
       });
   c.app->add_flag("--all", c.all, "Read-protected fields too");
+}
+
+void add_reindex_command(CLI::App& dbtool, reindex_command& c) {
+  c.app = dbtool.add_subcommand("reindex", "Rebuild the hash table of FILE.db from its records, in place (as IDXFIX)");
+  c.app->add_option("file", c.path, "database file")->required();
+  c.app->add_flag("--dictionary", c.dictionary, "Also when FILE.db is the data dictionary kesta.db");
 }
 
 int run_check(const check_command& c) {
@@ -107,12 +118,12 @@ int run_export(const export_command& c) {
   options.encoding = c.encoding;
   options.output = c.out;
   options.output_dir = c.output_dir;
-  std::error_code ignored;
-  auto size = std::filesystem::file_size(c.path, ignored);
+  host_file_status status;
+  bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   // The progress line goes to a person, and never into the rows they watch.
   bool rows_to_stdout = options.format != export_format::sqlite && options.output_dir.empty();
-  bool show_progress = host_is_terminal(2) && !(rows_to_stdout && host_same_terminal(1, 2)) && !ignored &&
-                       static_cast<std::int64_t>(size) >= PROGRESS_FILE_SIZE;
+  bool show_progress = host_is_terminal(2) && !(rows_to_stdout && host_same_terminal(1, 2)) && sized &&
+                       status.size >= PROGRESS_FILE_SIZE;
   int shown = -1;
   auto end_progress_line = [&] {
     if (shown >= 0 && shown < 100) std::fputc('\n', stderr);
@@ -136,6 +147,42 @@ int run_export(const export_command& c) {
     std::fprintf(stderr, "dbtool: %s\n", e.what());
     return 1;
   }
+  return 0;
+}
+
+int run_reindex(const reindex_command& c) {
+  auto fail = [](const std::string& line) {
+    std::fprintf(stderr, "dbtool: %s\n", line.c_str());
+    return 1;
+  };
+  if (!c.dictionary && names_dictionary_database(c.path))
+    return fail(c.path + " is the data dictionary: rebuild its hash table only with dbtool reindex --dictionary");
+  host_file_status status;
+  if (host_native_status(c.path.c_str(), &status) != 0)
+    return fail("cannot open " + c.path + ": " + std::strerror(errno));
+  if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
+  const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
+  if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
+
+  reindex_options options;
+  reindex_progress progress(stderr, "dbtool reindex");
+  if (host_is_terminal(2) && status.size >= kesta::PROGRESS_FILE_SIZE)
+    options.progress = [&](reindex_stage stage, std::int64_t done, std::int64_t total) {
+      progress.show(stage, done, total);
+    };
+  const reindex_result result = reindex_file(handle, options);
+  progress.finish();
+  const std::string line = reindex_report(result, c.path, "dbtool reindex " + c.path);
+  if (result.status == reindex_status::stopped) {
+    fail(line);
+    std::fflush(stderr);
+    host_release_signals();   // the signal ends the program now
+    return 1;
+  }
+  if (!reindex_succeeded(result)) return fail(line);
+  host_close(handle);
+  std::printf("%s\n", line.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write to standard output");
   return 0;
 }
 

@@ -25,11 +25,21 @@ struct export_command {
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 
+struct reindex_command {
+  CLI::App* app = nullptr;
+  std::string path;
+  bool dictionary = false;
+  bool parsed() const { return app != nullptr && app->parsed(); }
+};
+
 void add_check_command(CLI::App& dbtool, check_command& command);
 void add_export_command(CLI::App& dbtool, export_command& command);
+void add_reindex_command(CLI::App& dbtool, reindex_command& command);
 
-// Exit statuses: check 0 clean, 1 problems found, 2 unreadable; export 0 or 1.
+// Exit statuses: check 0 clean, 1 problems found, 2 unreadable; export and
+// reindex 0 or 1.
 int run_check(const check_command& command);
 int run_export(const export_command& command);
+int run_reindex(const reindex_command& command);
 
 }  // namespace kesta::dbtool

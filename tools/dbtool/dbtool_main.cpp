@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   kesta::dbtool::add_check_command(app, check);
   kesta::dbtool::export_command exporting;
   kesta::dbtool::add_export_command(app, exporting);
+  kesta::dbtool::reindex_command reindexing;
+  kesta::dbtool::add_reindex_command(app, reindexing);
 
   try {
     app.parse(argc, argv);
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   }
   if (check.parsed()) return kesta::dbtool::run_check(check);
   if (exporting.parsed()) return kesta::dbtool::run_export(exporting);
+  if (reindexing.parsed()) return kesta::dbtool::run_reindex(reindexing);
 
   try {
     if (create->parsed()) {
