@@ -75,10 +75,12 @@ void rebuild(int handle, const reindex_options& options, reindex_result& result)
   result.records = builder->keys();
   // From the first write on, a failure leaves the table half written: the
   // caller says how to mend it.
-  result.written = write_table(file, layout, builder->table(), [&](std::int64_t done) {
-    result.written = true;
-    if (options.progress) options.progress(reindex_stage::slots_written, done, layout.slots);
-  });
+  write_table(
+      file, layout, builder->table(),
+      [&](std::int64_t done) {
+        if (options.progress) options.progress(reindex_stage::slots_written, done, layout.slots);
+      },
+      result.written);
   result.status = result.written ? reindex_status::rebuilt : reindex_status::already_right;
   if ((result.signal_number = host_pending_signal()) != 0) result.status = reindex_status::stopped;
 }

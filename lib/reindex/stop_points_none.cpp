@@ -1,4 +1,7 @@
+#include "platform/link_seam.h"
 #include "reindex/stop_points.h"
+
+KESTA_LINK_SEAM(reindex_stops, none)
 
 namespace kesta {
 

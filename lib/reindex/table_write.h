@@ -12,9 +12,10 @@
 namespace kesta {
 
 // Writes the pieces of `table` that differ from the file's and puts them on
-// the disk; `progress` gets the slots done. Returns whether anything was
-// written. A failed write or flush is a reindex_failure.
-bool write_table(const table_file& file, const reindex_layout& layout, const std::vector<std::uint8_t>& table,
-                 const std::function<void(std::int64_t done)>& progress);
+// the disk; `progress` gets the slots done. `written` is set before the
+// first write is tried, so that it is true whenever the file may have
+// changed. A failed write or flush is a reindex_failure.
+void write_table(const table_file& file, const reindex_layout& layout, const std::vector<std::uint8_t>& table,
+                 const std::function<void(std::int64_t done)>& progress, bool& written);
 
 }  // namespace kesta

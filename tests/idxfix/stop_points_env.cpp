@@ -7,7 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/link_seam.h"
 #include "reindex/stop_points.h"
+
+KESTA_LINK_SEAM(reindex_stops, env)
 
 namespace kesta {
 
