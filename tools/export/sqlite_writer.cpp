@@ -44,8 +44,8 @@ std::string comment_text(std::string text) {
 
 class database_writer : public table_writer {
  public:
-  database_writer(const host_code_page& page, const std::filesystem::path& target)
-      : page_(page), file_(target), shown_(target.string()) {
+  database_writer(const host_code_page& page, const std::string& target)
+      : page_(page), file_(target), shown_(target) {
     if (sqlite3_open_v2(file_.temporary().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
       fail("open");
     // The file is new and renamed only when whole: no journal is needed, and
@@ -156,7 +156,7 @@ std::string quoted_identifier(const std::string& utf8) {
   return out + "\"";
 }
 
-std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::filesystem::path& target) {
+std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target) {
   return std::make_unique<database_writer>(page, target);
 }
 

@@ -1,7 +1,7 @@
 // The export as a new SQLite database: one table a record type.
 #pragma once
 
-#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "export/table_writer.h"
@@ -14,7 +14,7 @@ namespace kesta::dbtool {
 // types and fields (a name taken before, in SQLite's way of comparing,
 // gets "_2", "_3", ...); the record number is the integer primary key
 // "record_number"; texts are TEXT, numbers INTEGER, other bytes BLOB.
-std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::filesystem::path& target);
+std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target);
 
 // A name made into a quoted SQL identifier: "a""b".
 std::string quoted_identifier(const std::string& utf8);

@@ -4,40 +4,42 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <system_error>
 
 #include "build/db_source.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Where the file named `target` is: the file a symbolic link leads to.
-fs::path resolved(const fs::path& target) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
-  fs::path real = fs::weakly_canonical(target, ec);
-  if (ec) throw source_error("cannot write " + target.string() + ": " + ec.message());
+std::string resolved(const std::string& target) {
+  if (!host_native_is_link(target.c_str())) return target;
+  std::string real = host_native_full_path(target);
+  if (real.empty()) throw source_error("cannot write " + target + ": " + std::strerror(errno));
   return real;
+}
+
+// The last part of a path.
+std::string base_name(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-streamed_file::streamed_file(const fs::path& target) : target_(resolved(target)), shown_(target) {
-  std::error_code ec;
-  fs::file_status status = fs::status(target_, ec);
-  if (!ec && fs::exists(status)) {
-    if (!fs::is_regular_file(status)) throw source_error("cannot write " + shown_.string() + ": not a plain file");
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
-      throw source_error("cannot write " + shown_.string() + ": the file is read-only");
+streamed_file::streamed_file(const std::string& target) : target_(resolved(target)), shown_(target) {
+  host_file_status status;
+  if (host_native_status(target_.c_str(), &status) == 0) {
+    if (status.type != host_file_type::plain) throw source_error("cannot write " + shown_ + ": not a plain file");
+    if (!status.owner_writable) throw source_error("cannot write " + shown_ + ": the file is read-only");
   }
   static std::random_device random;
   for (int attempt = 0;; ++attempt) {
-    temporary_ = target_.parent_path() / ("." + target_.filename().string() + ".new-" + std::to_string(random()));
+    temporary_ = host_native_join(host_native_folder(target_),
+                                  "." + base_name(target_) + ".new-" + std::to_string(random()));
     handle_ = host_create_new(temporary_.c_str(), false);
     if (handle_ >= 0) return;
     if (errno != EEXIST || attempt >= 100) {
@@ -54,7 +56,7 @@ streamed_file::~streamed_file() {
 }
 
 void streamed_file::fail(int error) {
-  throw source_error("cannot write " + shown_.string() + ": " + std::strerror(error));
+  throw source_error("cannot write " + shown_ + ": " + std::strerror(error));
 }
 
 void streamed_file::write(const char* bytes, std::size_t count) {

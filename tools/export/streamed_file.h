@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
+#include <string>
 
 namespace kesta::dbtool {
 
@@ -14,12 +14,12 @@ class streamed_file {
   // keeps pointing where it did (the file there is replaced). Throws
   // source_error when `target` is read-only or not a plain file, or the
   // temporary file cannot be made.
-  explicit streamed_file(const std::filesystem::path& target);
+  explicit streamed_file(const std::string& target);
   ~streamed_file();   // removes the temporary file unless committed
   streamed_file(const streamed_file&) = delete;
   streamed_file& operator=(const streamed_file&) = delete;
 
-  const std::filesystem::path& temporary() const { return temporary_; }
+  const std::string& temporary() const { return temporary_; }
   void write(const char* bytes, std::size_t count);
   // Puts the file on the disk and renames it over the target.
   void commit();
@@ -27,7 +27,7 @@ class streamed_file {
  private:
   [[noreturn]] void fail(int error);
 
-  std::filesystem::path target_, shown_, temporary_;
+  std::string target_, shown_, temporary_;
   int handle_ = -1;
 };
 

@@ -2,10 +2,12 @@
 
 #include <set>
 #include <string>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 #include "build/db_source.h"
 #include "export/streamed_file.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
@@ -108,11 +110,10 @@ class stream_text_writer : public text_writer {
 
 class folder_writer : public text_writer {
  public:
-  folder_writer(const host_code_page& page, const std::filesystem::path& folder)
+  folder_writer(const host_code_page& page, const std::string& folder)
       : text_writer(export_format::csv, page), folder_(folder) {
-    std::error_code ec;
-    std::filesystem::create_directory(folder_, ec);
-    if (ec) throw source_error("cannot make the folder " + folder_.string() + ": " + ec.message());
+    if (host_native_make_folder(folder_.c_str()) != 0)
+      throw source_error("cannot make the folder " + folder_ + ": " + std::strerror(errno));
   }
 
   void begin_table(const table_shape& shape) override {
@@ -120,7 +121,7 @@ class folder_writer : public text_writer {
     if (names_.count(name)) name = table_file_name("", shape.number);
     for (int again = 2; !names_.insert(name).second; ++again)
       name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + ".csv";
-    done_.push_back(std::make_unique<streamed_file>(folder_ / name));
+    done_.push_back(std::make_unique<streamed_file>(host_native_join(folder_, name)));
     text_writer::begin_table(shape);
   }
 
@@ -137,7 +138,7 @@ class folder_writer : public text_writer {
  private:
   void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
 
-  std::filesystem::path folder_;
+  std::string folder_;
   std::set<std::string> names_;
   std::vector<std::unique_ptr<streamed_file>> done_;
 };
@@ -159,7 +160,7 @@ std::unique_ptr<table_writer> stream_writer(export_format format, const host_cod
   return std::make_unique<stream_text_writer>(format, page, out);
 }
 
-std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::filesystem::path& folder) {
+std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder) {
   return std::make_unique<folder_writer>(page, folder);
 }
 
