@@ -56,10 +56,18 @@ void start_writeback(int out, off_t from, off_t count) {
   (void)::sync_file_range(out, from, count, SYNC_FILE_RANGE_WRITE);
 }
 
+// Tells the watch how far the copy is; false (errno EINTR) when it says stop.
+bool go_on(const host_copy_watch* watch, off_t done) {
+  if (watch == nullptr || watch->step(watch->context, static_cast<long long>(done))) return true;
+  errno = EINTR;
+  return false;
+}
+
 // The bytes of `in` into `out`: shared blocks where the file system can
 // (nothing to write), else copied in the kernel, else through a buffer.
-bool copy_bytes(int in, int out) {
-  if (host_calls.clone(in, out) == 0) return true;
+bool copy_bytes(int in, int out, off_t size, const host_copy_watch* watch) {
+  if (!go_on(watch, 0)) return false;
+  if (host_calls.clone(in, out) == 0) return go_on(watch, size);
   off_t done = 0;
   for (;;) {
     ssize_t moved = host_calls.copy_range(in, out, COPY_CHUNK);
@@ -67,6 +75,7 @@ bool copy_bytes(int in, int out) {
     if (moved > 0) {
       start_writeback(out, done, moved);
       done += moved;
+      if (!go_on(watch, done)) return false;
       continue;
     }
     if (errno == EINTR) continue;
@@ -82,6 +91,7 @@ bool copy_bytes(int in, int out) {
     if (!write_all(out, buffer.data(), static_cast<std::size_t>(got))) return false;
     start_writeback(out, done, got);
     done += got;
+    if (!go_on(watch, done)) return false;
   }
 }
 
@@ -145,7 +155,7 @@ int host_rename_durably(const char* from, const char* to) {
   return 0;
 }
 
-int host_copy_durably(const char* from, const char* to) {
+int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch) {
   std::string source = host_path_from(from);
   std::string target = host_path_from(to);
   struct stat info{};
@@ -169,7 +179,7 @@ int host_copy_durably(const char* from, const char* to) {
     errno = saved;
     return -1;
   }
-  bool whole = copy_bytes(in, out) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
+  bool whole = copy_bytes(in, out, info.st_size, watch) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
                host_calls.fsync(out) == 0;
   bool named = whole && give_name(out, partial, target) == 0;
   int saved = errno;

@@ -34,7 +34,16 @@ int host_rename_durably(const char* from, const char* to);
 // copy has its name only once it is whole and on the disk: a stop half-way
 // leaves nothing at `to`. On failure nothing is left at `to`, errno tells
 // why, and -1 is returned; else 0.
-int host_copy_durably(const char* from, const char* to);
+//
+// A `watch` hears of the copy as it goes: `step` is called with the bytes
+// copied so far (the file's whole size when the file system shares its
+// blocks at once); when it answers false the copy stops and fails, errno
+// EINTR.
+struct host_copy_watch {
+  bool (*step)(void* context, long long copied);
+  void* context;
+};
+int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch = nullptr);
 
 // Starts writing to disk, without waiting, the `count` bytes from byte
 // `offset` that were written through `handle`: a later host_sync then has

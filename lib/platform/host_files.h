@@ -98,6 +98,10 @@ int host_access(const char* path, int mode);
 int host_file_serial(const char* path, std::uint64_t* serial);
 int host_handle_serial(int handle, std::uint64_t* serial);
 
+// Bytes free for this program on the file system that holds `path` (for
+// root, the file system's reserve counts too). 0 and `bytes` filled, or -1.
+int host_free_space(const char* path, long long* bytes);
+
 // True when `path` leads to a plain file (not a folder, pipe or device).
 bool host_is_plain_file(const char* path);
 
