@@ -11,33 +11,32 @@
 #include "export/text_writers.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
+#include "build/replace_marker.h"
 #include "platform/host_native_files.h"
 #include "read/record_walk.h"
+#include "read/upasswd_file.h"
+#include "format/upasswd_record.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
-constexpr int UPASSWD_RECORD = 51;
 constexpr int LINK_VALUES = 3;   // int32 values a record holds per link
 
-// Fields protected against reading by the password file beside the database,
-// as the loader reads it: a set password at byte 5, the field number at 0.
+// Fields protected against reading by the password file beside the
+// database, as the dictionary open reads it. A file that is there but cannot
+// be read fails closed: nothing is exported.
 std::vector<bool> protected_fields(const std::string& path, int nfld) {
   std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  db_file file;
-  std::string reason;
-  if (!file.open(host_native_join(host_native_folder(path), "upasswd"), reason)) return protect;
-  std::uint8_t record[UPASSWD_RECORD];
-  for (std::int64_t at = 0; file.read_at(at, record, UPASSWD_RECORD) == UPASSWD_RECORD; at += UPASSWD_RECORD) {
-    if (record[5] == ' ') continue;
-    int i = 0;
-    while (i < 5 && record[i] == ' ') ++i;
-    long n = 0;
-    for (; i < UPASSWD_RECORD && record[i] >= '0' && record[i] <= '9'; ++i) n = std::min(n * 10 + (record[i] - '0'), 100000L);
-    if (n >= 0 && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  }
+  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
+  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
+    long n = upasswd_field(record);
+    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
+  });
+  if (read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + upasswd + ": " + read.reason +
+                       "; the fields it protects are not known, so nothing is exported (--all exports every field)");
   return protect;
 }
 
@@ -165,6 +164,8 @@ std::unique_ptr<table_writer> writer_for(const export_options& options, const ho
 
 void export_database(const std::string& path, const export_options& options, std::FILE* out) {
   host_code_page page;
+  std::string unmended = mend_replaced_files(path);
+  if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   std::string reason;
   if (!host_load_code_page(options.encoding.c_str(), page, reason))
     throw source_error("--encoding " + options.encoding + ": " + reason);
@@ -174,6 +175,7 @@ void export_database(const std::string& path, const export_options& options, std
   db_layout layout = read_layout(file, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.message;
   });
+  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
   if (layout.level < db_layout::TEXTS)
     throw source_error(path + ": " + first_problem + (layout.foreign ? "" : " (dbtool check names every problem)"));
 
@@ -194,7 +196,7 @@ void export_database(const std::string& path, const export_options& options, std
   std::unique_ptr<table_writer> writer = writer_for(options, page, out);
   exporter(file, layout, options, *writer).run(types, hidden);
   // Nothing takes the output's name unless every record was read.
-  if (file.failed()) throw source_error("cannot read " + path + ": a read failed");
+  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
   writer->finish();
 }
 

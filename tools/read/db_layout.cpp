@@ -71,6 +71,7 @@ std::int64_t trimmed_texts_size(const std::vector<std::string>& texts) {
 bool read_front(db_file& file, db_layout& l, const problem_sink& report) {
   std::uint8_t header[HEADER_SIZE];
   if (file.read_at(0, header, HEADER_SIZE) < HEADER_SIZE) {
+    if (file.failed()) return false;   // a read error, not a short file: the caller says which
     report(at_byte("header-short", 0,
                    "the file holds " + std::to_string(file.size()) + " bytes, fewer than the " +
                        std::to_string(HEADER_SIZE) + " of a database header"));
