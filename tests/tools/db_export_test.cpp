@@ -2,6 +2,8 @@
 // protected fields, CSV quoting, and the program's refusals.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "check/db_check.h"

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "build/db_create.h"
 #include "build/replace_marker.h"
 #include "dump/db_dump.h"
