@@ -10,6 +10,7 @@
 
 #include "check/db_check.h"
 #include "build/db_create.h"
+#include "build/replace_targets.h"
 #include "dump/db_dump.h"
 #include "build/db_image.h"
 #include "dict/db_open.h"
@@ -61,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const source_error&) {
     return 0;   // a file too large for the layout: reported at writer_line
   }
+  // The files whole, with the zeros the writer adds.
+  for (built_file& file : files) {
+    file.bytes.resize(file.bytes.size() + file.zeros, 0);
+    file.zeros = 0;
+  }
   try {
     nlohmann::ordered_json dumped = dump_image(files.front().bytes);
     if (build_image(parse_source(nlohmann::json::parse(dumped.dump()))) != files.front().bytes)
@@ -69,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kesta_fuzz::check_failed(e.what());
   }
   for (const built_file& file : files)
-    kesta_fuzz::write_scratch(file.path.filename().string(), file.bytes.data(), file.bytes.size());
+    kesta_fuzz::write_scratch(file_name_of(file.path), file.bytes.data(), file.bytes.size());
   std::string first_problem;
   check_summary summary = check_database(path, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.kind + ": " + p.message;
