@@ -191,6 +191,21 @@ TEST(zetc, a_database_holding_records_is_never_replaced) {
   EXPECT_EQ(read_bytes(dir / "file.db"), before);
 }
 
+// Past 16 MiB the old file is walked a piece at a time, not read whole: its
+// records are counted all the same, the free ones left out.
+TEST(zetc, a_large_database_holding_records_is_never_replaced) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  build_db(dir / "file.db", R"({"record_types": [{"name": "BIG", "per_extent": 100000, "extents": 2, "records": [
+      {"fields": {"F": "a"}}, {"free": true}, {"number": 150000, "fields": {"F": "b"}}]}],
+    "fields": [{"name": "F", "record_type": "BIG", "type": 5, "length": 100}]})");
+  ASSERT_GT(fs::file_size(dir / "file.db"), 16u << 20);
+  auto before = read_bytes(dir / "file.db");
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: file.db holds 2 records; zetc replaces only a database without records\n");
+  EXPECT_EQ(read_bytes(dir / "file.db"), before);
+}
+
 TEST(zetc, what_may_stand_in_the_way_of_the_database) {
   struct row {
     const char* why;
