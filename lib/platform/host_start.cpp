@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/host_signals.h"
+
 namespace kesta {
 namespace {
 
@@ -37,4 +39,5 @@ void host_guard_standard_handles() {
 // CMakeLists.txt), though nothing calls it by name.
 extern "C" __attribute__((constructor(101))) void kesta_host_start_up() {
   kesta::host_guard_standard_handles();
+  kesta::host_hold_file_size_signal();
 }

@@ -4,8 +4,10 @@
 // else runs (before main and before any static initialiser of the program),
 // each closed one is opened on /dev/null, so that no file of the system can
 // take the number of a standard stream: a notice to standard error must never
-// land in a database. Nothing needs to be called: linking kesta_platform is
-// enough.
+// land in a database. Then SIGXFSZ is held (host_signals.h), so that a write
+// past the file size limit fails and is reported by the program that made
+// it, instead of killing it with its temporary files left behind. Nothing
+// needs to be called: linking kesta_platform is enough.
 #pragma once
 
 namespace kesta {

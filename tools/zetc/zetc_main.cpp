@@ -1,11 +1,12 @@
 // zetc SOURCE ERRORS: compiles fields.zet into the user database beside it;
 // every error goes to the error file. Status 0 compiled, 1 errors, 2 usage.
 #include <cstdio>
+#include <new>
 
 #include "core/reporting.h"
 #include "zetc/zetc_compile.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   kesta::set_program_name("zetc");
   kesta::check_version_option(argc, argv);
   if (argc != 3) {
@@ -13,4 +14,7 @@ int main(int argc, char** argv) {
     kesta::terminate(2);
   }
   kesta::terminate(kesta::zetc::compile({argv[1], argv[2], kesta::zetc::database_name(), {}}));
+} catch (const std::bad_alloc&) {
+  std::fputs("zetc: not enough memory; the database is as it was\n", stderr);
+  kesta::terminate(1);
 }
