@@ -3,7 +3,9 @@
 // Exit status: 0 done, 1 a source or file fault (one line on standard
 // error), 2 a usage error (the message and the usage); check and export
 // have their own (dbtool_commands.h).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -50,13 +52,18 @@ int run_create(const create_request& c) {
 int run_dump(const std::string& path) {
   std::string locked_out = kesta::dbtool::lock_for_run(path, false);
   if (!locked_out.empty()) return report_fault(path + ": " + locked_out);
-  std::fputs(kesta::dbtool::dump_database(path).c_str(), stdout);
+  std::string text = kesta::dbtool::dump_database(path);
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) == EOF) {
+    // Said now, while the reason is known (a later flush has lost it).
+    int error = errno != 0 ? errno : EIO;
+    kesta::host_output_failure_said();
+    return report_fault(std::string("cannot write standard output: ") + std::strerror(error));
+  }
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{"Builds database files from readable JSON sources and dumps them back.", "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
@@ -103,4 +110,15 @@ int main(int argc, char** argv) {
     status = report_fault(e.what());
   }
   return kesta::host_finish_output(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory that runs out before a command has begun (or while it ends).
+    return report_fault("not enough memory");
+  }
 }
