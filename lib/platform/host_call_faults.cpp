@@ -21,6 +21,9 @@
 #include <unistd.h>
 
 #include "platform/host_calls.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(host_calls, faults)
 
 namespace kesta {
 namespace {

@@ -1,6 +1,9 @@
 // The table of the programs: the real calls. A test object that defines the
 // table itself is linked ahead of the library and takes this one's place.
 #include "platform/host_calls.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(host_calls, real)
 
 namespace kesta {
 

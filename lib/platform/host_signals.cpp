@@ -38,6 +38,18 @@ sigset_t held_set() {
 
 int host_hold_signals() { return hold(held_set()); }
 
+int host_pending_signal() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    if (sigismember(&pending, signal_number) != 1) continue;
+    struct sigaction action {};
+    if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    return signal_number;
+  }
+  return 0;
+}
+
 int host_release_signals() {
   sigset_t set = held_set();
   sigdelset(&set, SIGXFSZ);

@@ -20,4 +20,8 @@ int host_release_signals();
 // system holds it from its start-up on. Returns 0 or -1.
 int host_hold_file_size_signal();
 
+// The number of a held signal that has come and will end the program once
+// let through (one the program does not ignore), or 0.
+int host_pending_signal();
+
 }  // namespace kesta

@@ -7,6 +7,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(start_up, guard)
 
 #include "platform/host_signals.h"
 

@@ -15,6 +15,7 @@
 #include "../byteflip/conversion_source.h"
 #include "../tools/db_fixture.h"
 #include "build/db_create.h"
+#include "format/layout.h"
 #include "support/atlook_records.h"
 
 namespace {
@@ -245,6 +246,65 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
     }
   });
   EXPECT_GT(runs, 30);
+}
+
+// IDXFIX on a converted file while any one call fails: it ends with the
+// rebuilt table, or with one line that says whether the table was left half
+// written; a half-written table is mended by the next run, and nothing
+// outside the table ever changes.
+TEST(host_fault_walk, idxfix_on_a_converted_file) {
+  temp_dir dir{"kesta_faults"};
+  const char* const source = R"({"header": {"hash_slots": 23}, "record_types": [
+    {"name": "CUST", "key_field": "NO", "records": [{"fields": {"NO": "C1"}}, {"free": true}, {"fields": {"NO": "C3"}}]},
+    {"name": "ITEM", "key_field": "INO", "records": [{"fields": {"INO": 70000}}, {"fields": {"INO": -5}}]}],
+    "fields": [{"name": "NO", "record_type": "CUST", "type": 5, "length": 2},
+               {"name": "INO", "record_type": "ITEM", "type": 4}]})";
+  kesta::dbtool::create_database(source, (dir / "file.db").string(),
+                                 kesta::dbtool::byte_order::both, kesta::dbtool::byte_order::native);
+  write_text(dir / "answer", "y\n");
+  child_result flip = run_child("cd " + shell_quoted(dir.path().string()) + " && env -u DBPATH -u DBNAME " +
+                                    std::string(BYTEFLIP_FAULTS) + " file.db <answer",
+                                dir.path());
+  ASSERT_EQ(flip.status, 0) << flip.err;
+  fs::remove(dir / "answer");
+  const auto converted = read_bytes(dir / "file.db");
+  const std::string command = "env -u DBPATH " + std::string(IDXFIX_FAULTS) + " file.db";
+  auto reset = [&] { write_bytes(dir / "file.db", converted); };
+  reset();
+  child_result clean_run = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+  ASSERT_EQ(clean_run.status, 0) << clean_run.err;
+  const auto rebuilt = read_bytes(dir / "file.db");
+  ASSERT_NE(rebuilt, converted);
+  kesta::db_header h{};
+  kesta::read_header(converted.data(), h);
+  const auto table_from = static_cast<std::size_t>(2 * h.HTLSTRT), table_to = static_cast<std::size_t>(2 * h.HTLEND);
+  int runs = walk(command, dir, reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    const auto now = read_bytes(dir / "file.db");
+    ASSERT_EQ(now.size(), converted.size()) << why;
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (i < table_from || i >= table_to) {
+        ASSERT_EQ(now[i], converted[i]) << why << ": byte " << i << " changed";
+      }
+    if (result.status == 0) {
+      EXPECT_TRUE(now == rebuilt) << why << ": a wrong table";
+      return;
+    }
+    EXPECT_EQ(result.status, 1) << why;
+    EXPECT_EQ(result.err.rfind("IDXFIX: ", 0), 0u) << why;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << why;
+    if (result.err.find("(nothing was written)") != std::string::npos) {
+      EXPECT_TRUE(now == converted) << why << ": said to write nothing, wrote";
+      EXPECT_EQ(result.err.find("it is not a database"), std::string::npos) << why << ": a failed call taken for damage";
+    } else if (now != converted && now != rebuilt) {
+      EXPECT_NE(result.err.find("running IDXFIX file.db again mends it"), std::string::npos) << why;
+    }
+    // Whatever was left, the next run mends it.
+    child_result again = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+    EXPECT_EQ(again.status, 0) << why << ": the run after it: " << again.err;
+    EXPECT_TRUE(read_bytes(dir / "file.db") == rebuilt) << why << ": not mended by the next run";
+  });
+  EXPECT_GT(runs, 10);
 }
 
 // zetc replacing a database while any one call fails: at the database's

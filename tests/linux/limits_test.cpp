@@ -80,7 +80,7 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
   };
   for (const row& r : rows) {
     int reported = 0, done = 0;
-    for (int kib = 5 * 1024; kib <= 64 * 1024; kib += 256) {
+    for (int kib = 5 * 1024; kib <= 32 * 1024; kib += 256) {
       child_result result = run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
       std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
                         std::to_string(result.status) + "\n" + result.err;

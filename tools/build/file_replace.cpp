@@ -5,26 +5,27 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <system_error>
 
 #include "build/db_source.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-[[noreturn]] void cannot_write(const std::filesystem::path& path, int error) {
-  throw source_error("cannot write " + path.string() + ": " + std::strerror(error));
+[[noreturn]] void cannot_write(const std::string& path, int error) {
+  throw source_error("cannot write " + path + ": " + std::strerror(error));
 }
 
 // A name beside the target that no other writer picks: the target's name
 // behind a dot (hidden from listings) and random digits.
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+std::string temporary_beside(const std::string& target) {
   static std::random_device random;
-  return target.parent_path() /
-         ("." + target.filename().string() + ".new-" + std::to_string(random()));
+  std::string folder = host_native_folder(target);
+  std::string name = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
+  return host_native_join(folder, "." + name + ".new-" + std::to_string(random()));
 }
 
 // Writes all of `bytes`; 0, or the errno of the failure.
@@ -41,9 +42,9 @@ int write_all(int handle, const std::vector<std::uint8_t>& bytes) {
 }
 
 // Creates and fills one temporary file beside `target`; returns its path.
-std::filesystem::path write_temporary(const built_file& file, const std::filesystem::path& target) {
+std::string write_temporary(const built_file& file, const std::string& target) {
   for (int attempt = 0;; ++attempt) {
-    std::filesystem::path temp = temporary_beside(target);
+    std::string temp = temporary_beside(target);
     int handle = host_create_new(temp.c_str(), file.owner_only);
     if (handle < 0) {
       if (errno == EEXIST && attempt < 100) continue;
@@ -62,7 +63,7 @@ std::filesystem::path write_temporary(const built_file& file, const std::filesys
 
 // A device or a pipe cannot be replaced; it is written as it stands, and
 // left there whatever happens.
-void write_in_place(const built_file& file, const std::filesystem::path& target) {
+void write_in_place(const built_file& file, const std::string& target) {
   int handle = host_open_existing(target.c_str());
   if (handle < 0) cannot_write(file.path, errno);
   int error = write_all(handle, file.bytes);
@@ -74,23 +75,21 @@ void write_in_place(const built_file& file, const std::filesystem::path& target)
 // did, and the file there is replaced. A read-only file is not replaced, as
 // no program of the system writes one.
 struct write_target {
-  std::filesystem::path path;
+  std::string path;
   bool in_place = false;   // neither missing, nor a plain file, nor a folder
 };
 
 write_target target_of(const built_file& file) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
   write_target target{file.path};
-  if (fs::is_symlink(fs::symlink_status(file.path, ec))) {
-    target.path = fs::weakly_canonical(file.path, ec);
-    if (ec) throw source_error("cannot write " + file.path.string() + ": " + ec.message());
+  if (host_native_is_link(file.path.c_str())) {
+    target.path = host_native_full_path(file.path);
+    if (target.path.empty()) cannot_write(file.path, errno);
   }
-  fs::file_status status = fs::status(target.path, ec);
-  if (ec) return target;
-  if (fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
-    throw source_error("cannot write " + file.path.string() + ": the file is read-only");
-  target.in_place = fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+  host_file_status status;
+  if (host_native_status(target.path.c_str(), &status) != 0) return target;
+  if (status.type == host_file_type::plain && !status.owner_writable)
+    throw source_error("cannot write " + file.path + ": the file is read-only");
+  target.in_place = status.type == host_file_type::other;
   return target;
 }
 
@@ -98,7 +97,7 @@ write_target target_of(const built_file& file) {
 
 void replace_files(const std::vector<built_file>& files, const std::function<void()>& before_rename) {
   std::vector<write_target> targets;
-  std::vector<std::filesystem::path> temps(files.size());
+  std::vector<std::string> temps(files.size());
   for (const auto& file : files) targets.push_back(target_of(file));
   auto remove_temps = [&] {
     for (const auto& t : temps)

@@ -2,14 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kesta::dbtool {
 
 struct built_file {
-  std::filesystem::path path;
+  std::string path;
   std::vector<std::uint8_t> bytes;
   bool owner_only = false;   // readable by its owner only (it holds passwords)
 };

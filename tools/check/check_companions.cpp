@@ -1,12 +1,12 @@
 // The password file and the field index beside the database, against its
 // schema: each names fields that exist.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "check/check_state.h"
 #include "format/layout.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
@@ -34,10 +34,10 @@ long field_column(const std::uint8_t* at) {
   return negative ? -n : n;
 }
 
-void check_upasswd(check_state& s, const std::filesystem::path& path) {
+void check_upasswd(check_state& s, const std::string& path) {
   db_file file;
   std::string reason;
-  if (!file.open(path.string(), reason)) return;
+  if (!file.open(path, reason)) return;
   std::uint8_t record[UPASSWD_RECORD];
   std::int64_t k = 0;
   for (std::int64_t at = 0; at + UPASSWD_RECORD <= file.size(); at += UPASSWD_RECORD) {
@@ -58,10 +58,10 @@ void check_upasswd(check_state& s, const std::filesystem::path& path) {
                                    " bytes, shorter than a 51-byte record, which is passed over"));
 }
 
-void check_field_idx(check_state& s, const std::filesystem::path& path) {
+void check_field_idx(check_state& s, const std::string& path) {
   db_file file;
   std::string reason;
-  if (!file.open(path.string(), reason)) return;
+  if (!file.open(path, reason)) return;
   const char* name = "field.idx";
   std::uint8_t header[FIELD_IDX_HEADER];
   if (file.read_at(0, header, FIELD_IDX_HEADER) < FIELD_IDX_HEADER) {
@@ -116,9 +116,8 @@ void check_field_idx(check_state& s, const std::filesystem::path& path) {
 }  // namespace
 
 void check_companions(check_state& s, const std::string& folder) {
-  std::filesystem::path dir(folder);
-  check_upasswd(s, dir / "upasswd");
-  check_field_idx(s, dir / "field.idx");
+  check_upasswd(s, host_native_join(folder, "upasswd"));
+  check_field_idx(s, host_native_join(folder, "field.idx"));
 }
 
 }  // namespace kesta::dbtool

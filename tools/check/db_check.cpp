@@ -1,11 +1,10 @@
 #include "check/db_check.h"
 
-#include <filesystem>
-
 #include "check/check_state.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/db_source.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
@@ -38,8 +37,8 @@ check_summary check_database(const std::string& path, const problem_sink& report
     check_hash_table(state);
     check_records(state);
     check_free_chains(state);
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    check_companions(state, folder.empty() ? "." : folder.string());
+    std::string folder = host_native_folder(path);
+    check_companions(state, folder.empty() ? "." : folder);
     summary.records_in_use = state.counts.records_in_use;
     summary.free_records = state.counts.free_records;
     summary.slots_used = state.counts.slots_used;

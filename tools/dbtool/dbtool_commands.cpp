@@ -3,17 +3,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "build/db_source.h"
+#include "platform/host_files.h"
 #include "platform/host_locks.h"
+#include "platform/host_native_files.h"
 #include "platform/host_output.h"
+#include "platform/host_signals.h"
 #include "platform/host_terminal.h"
+#include "reindex/reindex.h"
+#include "reindex/reindex_report.h"
 
 namespace kesta::dbtool {
 
@@ -27,6 +30,9 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
   c.app = dbtool.add_subcommand("check", "Check FILE.db, and upasswd and field.idx beside it");
   c.app->add_option("file", c.path, "database file")->required();
   c.app->add_flag("--json", c.json, "Write the findings as one JSON object");
+  c.app->add_option("--max-problems", c.max_problems,
+                    "Name at most N problems, then count the rest (default 100; 0: all)")
+      ->check(CLI::NonNegativeNumber);
 }
 
 void add_export_command(CLI::App& dbtool, export_command& c) {
@@ -35,6 +41,12 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
   c.app->add_option("--type", c.type, "Only the record type of this name");
   c.app->add_option("--format", c.format, "csv (the default) or json")->check(CLI::IsMember({"csv", "json"}));
   c.app->add_flag("--all", c.all, "Read-protected fields too");
+}
+
+void add_reindex_command(CLI::App& dbtool, reindex_command& c) {
+  c.app = dbtool.add_subcommand("reindex", "Rebuild the hash table of FILE.db from its records, in place (as IDXFIX)");
+  c.app->add_option("file", c.path, "database file")->required();
+  c.app->add_flag("--dictionary", c.dictionary, "Also when FILE.db is the data dictionary kesta.db");
 }
 
 std::string lock_for_run(const std::string& path, bool exclusive) {
@@ -48,6 +60,8 @@ std::string lock_for_run(const std::string& path, bool exclusive) {
 int run_check(const check_command& c) {
   std::unique_ptr<json_check_writer> json;
   if (c.json) json = std::make_unique<json_check_writer>(stdout, c.path);
+  // A garbage table can hold millions of problems: past the limit they are only counted.
+  std::int64_t shown = 0, not_shown = 0;
   check_summary summary;
   std::string locked_out = lock_for_run(c.path, false);
   if (!locked_out.empty()) {
@@ -55,6 +69,11 @@ int run_check(const check_command& c) {
   } else {
     try {
       summary = check_database(c.path, [&](const problem& p) {
+        if (c.max_problems > 0 && shown >= c.max_problems) {
+          ++not_shown;
+          return;
+        }
+        ++shown;
         if (json) json->add(p);
         else std::printf("%s\n", problem_line(c.path, p).c_str());
       });
@@ -65,8 +84,15 @@ int run_check(const check_command& c) {
   }
   int status = check_status(summary);
   if (!summary.readable) std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), summary.reason.c_str());
-  if (json) json->finish(summary, status);
-  else if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
+  if (json) {
+    json->finish(summary, status, not_shown);
+  } else {
+    if (not_shown > 0)
+      std::printf("%s: %lld more problem%s not shown (--max-problems %lld)\n", c.path.c_str(),
+                  static_cast<long long>(not_shown), not_shown == 1 ? "" : "s",
+                  static_cast<long long>(c.max_problems));
+    if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
+  }
   return status;
 }
 
@@ -75,10 +101,10 @@ int run_export(const export_command& c) {
   options.type = c.type;
   options.format = c.format == "json" ? export_format::json : export_format::csv;
   options.all = c.all;
-  std::error_code ignored;
-  auto size = std::filesystem::file_size(c.path, ignored);
+  host_file_status status;
+  bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   int shown = -1;
-  if (host_is_terminal(2) && !ignored && static_cast<std::int64_t>(size) >= PROGRESS_FILE_SIZE)
+  if (host_is_terminal(2) && sized && status.size >= PROGRESS_FILE_SIZE)
     options.progress = [&](std::int64_t done, std::int64_t total) {
       int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
       if (percent == shown) return;
@@ -103,6 +129,49 @@ int run_export(const export_command& c) {
     return 1;
   }
   return 0;
+}
+
+int run_reindex(const reindex_command& c) {
+  auto fail = [](const std::string& line) {
+    std::fprintf(stderr, "dbtool: %s\n", line.c_str());
+    return 1;
+  };
+  if (!c.dictionary && names_dictionary_database(c.path))
+    return fail(c.path + " is the data dictionary: rebuild its hash table only with dbtool reindex --dictionary");
+  host_file_status status;
+  if (host_native_status(c.path.c_str(), &status) != 0)
+    return fail("cannot open " + c.path + ": " + std::strerror(errno));
+  if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
+  const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
+  if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
+  // Rebuilt in place: no reader or writer of the system is on it meanwhile.
+  host_lock_result locked = host_lock(handle, host_lock_kind::exclusive);
+  if (locked != host_lock_result::taken) {
+    std::string why = locked == host_lock_result::held_elsewhere ? std::string("another program is using it")
+                                                                 : std::string("it cannot be locked: ") + std::strerror(errno);
+    host_close(handle);
+    return fail(c.path + ": " + why);
+  }
+
+  reindex_options options;
+  reindex_progress progress(stderr, "dbtool reindex");
+  if (host_is_terminal(2) && status.size >= kesta::PROGRESS_FILE_SIZE)
+    options.progress = [&](reindex_stage stage, std::int64_t done, std::int64_t total) {
+      progress.show(stage, done, total);
+    };
+  const reindex_result result = reindex_file(handle, options);
+  progress.finish();
+  const std::string line = reindex_report(result, c.path, "dbtool reindex " + c.path);
+  if (result.status == reindex_status::stopped) {
+    fail(line);
+    std::fflush(stderr);
+    host_release_signals();   // the signal ends the program now
+    return 1;
+  }
+  if (!reindex_succeeded(result)) return fail(line);
+  host_close(handle);
+  std::printf("%s\n", line.c_str());
+  return 0;   // main checks that the line got out
 }
 
 }  // namespace kesta::dbtool

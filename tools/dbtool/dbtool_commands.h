@@ -1,6 +1,7 @@
 // The check and export commands of dbtool: their options and their runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@ struct check_command {
   CLI::App* app = nullptr;
   std::string path;
   bool json = false;
+  std::int64_t max_problems = 100;   // 0: all of them
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 
@@ -21,8 +23,16 @@ struct export_command {
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 
+struct reindex_command {
+  CLI::App* app = nullptr;
+  std::string path;
+  bool dictionary = false;
+  bool parsed() const { return app != nullptr && app->parsed(); }
+};
+
 void add_check_command(CLI::App& dbtool, check_command& command);
 void add_export_command(CLI::App& dbtool, export_command& command);
+void add_reindex_command(CLI::App& dbtool, reindex_command& command);
 
 // Takes a lock of the kind on the file at `path` for the rest of the run
 // (the handle stays open until dbtool ends, and the kernel gives the lock
@@ -32,8 +42,10 @@ void add_export_command(CLI::App& dbtool, export_command& command);
 // no file yet to lock); otherwise why not, "another program is using it".
 std::string lock_for_run(const std::string& path, bool exclusive);
 
-// Exit statuses: check 0 clean, 1 problems found, 2 unreadable; export 0 or 1.
+// Exit statuses: check 0 clean, 1 problems found, 2 unreadable; export and
+// reindex 0 or 1.
 int run_check(const check_command& command);
 int run_export(const export_command& command);
+int run_reindex(const reindex_command& command);
 
 }  // namespace kesta::dbtool

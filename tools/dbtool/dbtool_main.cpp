@@ -51,7 +51,7 @@ int run_create(const create_request& c) {
 
 int run_dump(const std::string& path) {
   std::string locked_out = kesta::dbtool::lock_for_run(path, false);
-  if (!locked_out.empty()) return report_fault(path + ": " + locked_out);
+  if (!locked_out.empty()) return report_fault("cannot read " + path + ": " + locked_out);
   std::string text = kesta::dbtool::dump_database(path);
   errno = 0;
   if (std::fputs(text.c_str(), stdout) == EOF) {
@@ -84,6 +84,8 @@ int run(int argc, char** argv) {
   kesta::dbtool::add_check_command(app, check);
   kesta::dbtool::export_command exporting;
   kesta::dbtool::add_export_command(app, exporting);
+  kesta::dbtool::reindex_command reindexing;
+  kesta::dbtool::add_reindex_command(app, reindexing);
 
   try {
     app.parse(argc, argv);
@@ -97,6 +99,7 @@ int run(int argc, char** argv) {
   // is no backup.
   if (check.parsed()) return kesta::host_finish_output(kesta::dbtool::run_check(check));
   if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
+  if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
 
   int status = FAULT;
   try {

@@ -3,13 +3,13 @@
 #include "export/db_export.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/db_source.h"
 #include "export/export_values.h"
+#include "platform/host_native_files.h"
 #include "read/record_walk.h"
 
 namespace kesta::dbtool {
@@ -31,8 +31,7 @@ std::vector<bool> protected_fields(const std::string& path, int nfld) {
   std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
   db_file file;
   std::string reason;
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!file.open((folder / "upasswd").string(), reason)) return protect;
+  if (!file.open(host_native_join(host_native_folder(path), "upasswd"), reason)) return protect;
   std::uint8_t record[UPASSWD_RECORD];
   for (std::int64_t at = 0; file.read_at(at, record, UPASSWD_RECORD) == UPASSWD_RECORD; at += UPASSWD_RECORD) {
     if (record[5] == ' ') continue;

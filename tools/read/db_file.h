@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace kesta::dbtool {
@@ -28,7 +27,7 @@ class db_file {
   bool failed() const { return failed_; }
 
  private:
-  std::FILE* stream_ = nullptr;
+  int handle_ = -1;
   std::int64_t size_ = 0;
   bool failed_ = false;
 };

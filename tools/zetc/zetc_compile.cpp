@@ -6,10 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "build/db_create.h"
@@ -17,6 +14,7 @@
 #include "dict/db_open.h"
 #include "platform/host_files.h"
 #include "platform/host_locks.h"
+#include "platform/host_native_files.h"
 #include "platform/host_signals.h"
 #include "build/whole_file.h"
 #include "zet_lang/zet_source.h"
@@ -25,7 +23,6 @@ namespace kesta::zetc {
 
 namespace {
 
-namespace fs = std::filesystem;
 using dbtool::zet_error;
 
 constexpr std::uintmax_t SOURCE_LIMIT = 4u << 20;      // a schema is far smaller
@@ -35,12 +32,12 @@ std::string reason(int error) { return std::strerror(error); }
 
 // One plain file under two names, or one name for a file yet to be made.
 // A terminal may be both the source and the error file.
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ignored;
-  fs::file_status status = fs::status(a, ignored);
-  if (fs::exists(status)) return fs::is_regular_file(status) && fs::equivalent(a, b, ignored);
-  fs::path full_a = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
-  fs::path full_b = fs::weakly_canonical(fs::absolute(b, ignored), ignored);
+bool same_file(const std::string& a, const std::string& b) {
+  host_file_status status;
+  if (host_native_status(a.c_str(), &status) == 0)
+    return status.type == host_file_type::plain && host_native_same_file(a.c_str(), b.c_str());
+  std::string full_a = host_native_full_path(a);
+  std::string full_b = host_native_full_path(b);
   return !full_a.empty() && full_a == full_b;
 }
 
@@ -48,25 +45,21 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // from a stream (/dev/stdin, /dev/fd/N, a process's entry under /proc) has
 // no database directory: the database goes to the current one, as a
 // compiler writes its output. A folder below /dev (/dev/shm) is a folder.
-fs::path database_directory(const fs::path& source) {
-  std::error_code ec;
-  fs::path dir = source.parent_path();
-  fs::path real = fs::weakly_canonical(fs::absolute(dir.empty() ? fs::path(".") : dir, ec), ec);
-  if (ec) return dir;
-  auto top = real.begin();
-  bool stream = top != real.end() && ++top != real.end() &&
-                ((*top == "dev" && std::next(top) == real.end()) || *top == "proc");
-  return stream ? fs::path() : dir;
+std::string database_directory(const std::string& source) {
+  std::string dir = host_native_folder(source);
+  std::string real = host_native_full_path(dir.empty() ? "." : dir);
+  if (real.empty()) return dir;
+  bool stream = real == "/dev" || real == "/proc" || real.rfind("/proc/", 0) == 0;
+  return stream ? std::string() : dir;
 }
 
 // Why the database at `path` may not be replaced, or empty when it may.
-std::string replace_refusal(const fs::path& path, const std::string& name) {
-  std::error_code ec;
-  fs::file_status status = fs::status(path, ec);   // a link stands for the file it points at
-  if (ec || status.type() == fs::file_type::not_found) return {};
-  if (status.type() != fs::file_type::regular)
+std::string replace_refusal(const std::string& path, const std::string& name) {
+  host_file_status status;   // a link stands for the file it points at
+  if (host_native_status(path.c_str(), &status) != 0) return {};
+  if (status.type != host_file_type::plain)
     return name + " is not a plain file; zetc replaces only a database file";
-  if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+  if (!status.owner_writable)
     return name + " is read-only; zetc leaves it as it is";
   std::vector<std::uint8_t> bytes;
   std::string fault;
@@ -89,9 +82,8 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
 // there at the stream's place, and never empties what the caller sent
 // there before (a log that `>>` appends to, say).
 std::FILE* standard_stream(const std::string& path) {
-  std::error_code ignored;
-  if (fs::equivalent(path, "/dev/stdout", ignored)) return stdout;
-  if (fs::equivalent(path, "/dev/stderr", ignored)) return stderr;
+  if (host_native_same_file(path.c_str(), "/dev/stdout")) return stdout;
+  if (host_native_same_file(path.c_str(), "/dev/stderr")) return stderr;
   return nullptr;
 }
 
@@ -103,9 +95,9 @@ class error_file {
     if (stream_ != nullptr) return;
     // A file without its owner's write permission is read-only to every
     // program of the system, root's too.
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    host_file_status status;
+    if (host_native_status(path.c_str(), &status) == 0 && status.type == host_file_type::plain &&
+        !status.owner_writable) {
       read_only_ = true;
       fault_ = EACCES;
       return;
@@ -181,8 +173,8 @@ std::string database_name() {
 }
 
 int compile(const compile_request& request) {
-  fs::path source(request.source);
-  fs::path database = database_directory(source) / request.db_name;
+  const std::string& source = request.source;
+  std::string database = host_native_join(database_directory(source), request.db_name);
   if (same_file(request.errors, source) || same_file(request.errors, database)) {
     std::fprintf(stderr, "zetc: the error file %s is the %s; nothing done\n", request.errors.c_str(),
                  same_file(request.errors, source) ? "source" : "database");
@@ -232,7 +224,7 @@ int compile(const compile_request& request) {
     if (!refusal.empty()) return fail(1, 1, refusal);
     std::vector<dbtool::built_file> files;
     try {
-      files = dbtool::build_files(result.db, dbtool::records_source{}, database.string());
+      files = dbtool::build_files(result.db, dbtool::records_source{}, database);
     } catch (const dbtool::source_error& e) {
       return fail(result.writer_line, result.writer_column, e.what());
     }
