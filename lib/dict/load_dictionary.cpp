@@ -12,7 +12,7 @@ namespace kesta {
 namespace {
 
 // Counts that no valid file has: the notes say which and why.
-void check_counts(long length) {
+void check_counts(file_position length) {
   const db_header& h = dict.header;
   if (h.NREC < 0 || h.NREC > NREC_MAX)
     db_damaged(": NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
@@ -59,7 +59,7 @@ void read_schema_tables() {
   } catch (const std::bad_alloc&) {
     dbherr("Insufficient memory for data dictionary");
   }
-  db_read_at(schema_start(dict.NREC), bytes.data(), static_cast<long>(bytes.size()));
+  db_read_at(schema_start(dict.NREC), bytes.data(), static_cast<file_position>(bytes.size()));
 
   const std::uint8_t* at = bytes.data();
   for (int r = 0; r <= dict.NREC; ++r) dict.key_field[r] = get_int16(at + 2 * r);
@@ -86,11 +86,11 @@ void build_field_range() {
 }  // namespace
 
 int load_dictionary() {
-  long length = db_file_length();
+  file_position length = db_file_length();
   if (length < HEADER_SIZE)
     db_damaged(" is too short for its header (" + std::to_string(length) + " bytes)");
   std::uint8_t bytes[HEADER_READ_SIZE] = {};
-  db_read_at(0, bytes, std::min<long>(length, HEADER_READ_SIZE));
+  db_read_at(0, bytes, std::min<file_position>(length, HEADER_READ_SIZE));
   read_header(bytes, dict.header);
   check_counts(length);
 

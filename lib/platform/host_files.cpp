@@ -12,6 +12,10 @@
 #include "platform/host_calls.h"
 #include "platform/host_paths.h"
 
+// Positions go to the kernel whole: a 32-bit build needs _FILE_OFFSET_BITS=64
+// (set for the layer in its CMakeLists.txt), or a file past 2 GiB fails.
+static_assert(sizeof(off_t) == sizeof(kesta::file_position), "off_t must be 64 bits");
+
 namespace kesta {
 namespace {
 
@@ -221,7 +225,7 @@ int host_write(int handle, const void* buffer, unsigned count) {
   return write_text(handle, bytes, count);
 }
 
-int host_read_at(int handle, void* buffer, unsigned count, long offset) {
+int host_read_at(int handle, void* buffer, unsigned count, file_position offset) {
   if (handle < 0 || buffer == nullptr || offset < 0) {
     errno = handle < 0 || buffer == nullptr ? EBADF : EINVAL;
     return -1;
@@ -232,7 +236,7 @@ int host_read_at(int handle, void* buffer, unsigned count, long offset) {
   }
 }
 
-int host_write_at(int handle, const void* buffer, unsigned count, long offset) {
+int host_write_at(int handle, const void* buffer, unsigned count, file_position offset) {
   if (handle < 0 || buffer == nullptr || offset < 0) {
     errno = handle < 0 || buffer == nullptr ? EBADF : EINVAL;
     return -1;
@@ -248,7 +252,7 @@ int host_write_at(int handle, const void* buffer, unsigned count, long offset) {
   return static_cast<int>(done);
 }
 
-long host_seek(int handle, long offset, int origin) {
+file_position host_seek(int handle, file_position offset, int origin) {
   int whence = SEEK_SET;
   if (origin == HOST_SEEK_CUR) whence = SEEK_CUR;
   else if (origin == HOST_SEEK_END) whence = SEEK_END;
@@ -263,12 +267,12 @@ long host_seek(int handle, long offset, int origin) {
     found->second.has_pending = false;
   }
   off_t position = host_calls.lseek(handle, static_cast<off_t>(offset), whence);
-  return position < 0 ? -1L : static_cast<long>(position);
+  return position < 0 ? -1 : static_cast<file_position>(position);
 }
 
 int host_truncate(int handle) { return host_truncate_at(handle, 0); }
 
-int host_truncate_at(int handle, long length) {
+int host_truncate_at(int handle, file_position length) {
   if (length < 0 || host_calls.ftruncate(handle, static_cast<off_t>(length)) != 0) return -1;
   auto found = handles.find(handle);
   if (found != handles.end()) found->second.has_pending = false;

@@ -7,6 +7,12 @@
 namespace kesta {
 namespace {
 
+volatile sig_atomic_t caught_signal = 0;
+
+void note_signal(int signal_number) {
+  if (caught_signal == 0) caught_signal = signal_number;
+}
+
 // The signals this layer blocked that were not blocked when the program
 // got them: those, and only those, a child gets back.
 sigset_t& held_by_us() {
@@ -57,6 +63,22 @@ int host_release_signals() {
   for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigdelset(&held_by_us(), signal_number);
   return 0;
 }
+
+int host_catch_stop_signals() {
+  struct sigaction action{};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    if (sigaction(signal_number, &action, nullptr) != 0) return -1;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, SIGXFSZ);
+  return hold(set);
+}
+
+int host_caught_signal() { return caught_signal; }
 
 int host_hold_file_size_signal() {
   sigset_t set;

@@ -184,9 +184,11 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
   fs::remove(dir / "foreign.db");
   write_text(dir / "answer", "y\n");
   const std::string copy = "file.db.before-byteflip";
+  const std::string finished = copy + ".done";
   auto reset = [&] {
     write_bytes(dir / "file.db", original);
     fs::remove(dir / copy);
+    fs::remove(dir / finished);
     write_text(dir / "errlog", "");
   };
   const std::string command = "env -u DBPATH -u DBNAME KESTA=" + shell_quoted(KESTA_BINARY_DIR "/data") + " " +
@@ -205,11 +207,17 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
     if (has_copy) {
       EXPECT_TRUE(read_bytes(dir / copy) == original) << why << ": the copy is not the original";
     }
+    bool has_finished = fs::exists(dir / finished);
+    if (has_finished) {
+      EXPECT_TRUE(read_bytes(dir / finished) == original) << why << ": the finished copy is not the original";
+      EXPECT_TRUE(now == converted) << why << ": a copy named finished beside a file that is not";
+    }
     if (now != original && now != converted) {
       EXPECT_TRUE(has_copy) << why << ": half converted, no copy";
     }
     std::vector<std::string> expected = {"answer", "errlog", "file.db"};
     if (has_copy) expected.push_back(copy);
+    if (has_finished) expected.push_back(finished);
     EXPECT_EQ(files_of(dir), expected) << why;
     switch (result.status) {
       case 0:
@@ -222,9 +230,10 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
                      result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
             << why << ": a failed call is taken for a damaged file";
         EXPECT_EQ(result.err.find("Process complete."), result.err.rfind("Process complete.")) << why;
-        if (has_copy && now == converted) {  // done, but the copy is still there: said so
+        if ((has_copy || has_finished) && now == converted) {  // done, but the copy is still there: said so
           EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
-                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos)
+                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos ||
+                      result.err.find("Cannot remove the safety copy " + finished + ": ") != std::string::npos)
               << why;
         }
         if (result.err.find("was not modified") != std::string::npos) {

@@ -58,6 +58,13 @@ TEST_P(reader_walk, ends_with_the_clean_output_or_one_line) {
       EXPECT_EQ(result.out, clean.out) << why;
       return;
     }
+    if (c.failure_status == 2 && result.status == 1) {
+      // check: an upasswd that could not be read is a problem of its own,
+      // as what it protects is not known.
+      EXPECT_NE(result.out.find("upasswd"), std::string::npos) << why;
+      EXPECT_NE(result.out.find("cannot be read ("), std::string::npos) << why;
+      return;
+    }
     EXPECT_EQ(result.status, c.failure_status) << why;
     EXPECT_TRUE(one_line_from_dbtool(result.err)) << why;
     EXPECT_NE(result.err.find(c.failure_text), std::string::npos) << why;

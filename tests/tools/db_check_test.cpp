@@ -2,6 +2,8 @@
 // foreign files, and the program's output and statuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <random>

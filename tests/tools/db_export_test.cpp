@@ -2,8 +2,11 @@
 // protected fields, CSV quoting, and the program's refusals.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
+#include "check/db_check.h"
 #include "export/db_export.h"
 #include "db_fixture.h"
 #include "build/db_source.h"
@@ -202,6 +205,68 @@ TEST(dbtool_export, progress_of_a_large_file_goes_to_a_terminal_only) {
   std::string seen = read_text(dir / "typescript");
   EXPECT_NE(seen.find("\rdbtool export: 2%"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\rdbtool export: 100%"), std::string::npos) << seen;
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve fields, so that a password "23pw" read on into the number would
+// name field 123 or field 12 (with "2pw"): both readers take the number from
+// the 5-byte column alone, as the dictionary open does (dict_open_test).
+const char* twelve_fields = R"({
+    "record_types": [{"name": "P", "records": [{"fields": {"F1": "a", "F12": "b"}}]}],
+    "fields": [{"name": "F1", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F2", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F3", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F4", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F5", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F6", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F7", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F8", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F9", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F10", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F11", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F12", "record_type": 1, "type": 5, "length": 1}]})";
+
+TEST(dbtool_export, a_password_that_begins_with_a_digit_protects_the_field_of_its_column) {
+  temp_dir dir;
+  build_db(dir / "file.db", twelve_fields);
+  std::string record = "    1" + std::string("2pw") + std::string(43, ' ');
+  ASSERT_EQ(record.size(), 51u);
+  write_text(dir / "upasswd", record);
+  export_options one;
+  one.type = "P";
+  EXPECT_EQ(exported(dir / "file.db", one), "F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\n,,,,,,,,,,b\r\n")
+      << "field 1 hidden, field 12 shown";
+  std::vector<kesta::dbtool::problem> found;
+  kesta::dbtool::check_database((dir / "file.db").string(),
+                                [&](const kesta::dbtool::problem& p) { found.push_back(p); });
+  EXPECT_TRUE(found.empty()) << found.front().kind << ": " << found.front().message;
+}
+
+// What protects fields cannot be read: nothing is exported (unless --all),
+// and check names it. A folder stands in for an unreadable file (root reads
+// any file); a normal user's file without read permission does too.
+TEST(dbtool_export, an_upasswd_that_cannot_be_read_hides_everything) {
+  temp_dir dir;
+  build_db(dir / "file.db", twelve_fields);
+  fs::create_directory(dir / "upasswd");
+  try {
+    exported(dir / "file.db");
+    ADD_FAILURE() << "exported";
+  } catch (const source_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot read " + (dir / "upasswd").string() +
+                                         ": is a directory; the fields it protects are not known, so "
+                                         "nothing is exported (--all exports every field)");
+  }
+  export_options all;
+  all.all = true;
+  EXPECT_EQ(exported(dir / "file.db", all), "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\na,,,,,,,,,,,b\r\n");
+  std::vector<std::string> kinds;
+  kesta::dbtool::check_database((dir / "file.db").string(),
+                                [&](const kesta::dbtool::problem& p) { kinds.push_back(p.kind); });
+  EXPECT_EQ(kinds, std::vector<std::string>{"upasswd-unreadable"});
 }
 
 }  // namespace

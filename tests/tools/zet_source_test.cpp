@@ -2,6 +2,8 @@
 // clean sources built to the same bytes as their JSON equivalents.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "build/db_create.h"

@@ -148,23 +148,31 @@ TEST(zetc, dbname_names_the_database_when_it_is_a_valid_plain_name) {
   static const std::string huge_name(64 * 1024, 'n');
   struct row {
     const char* dbname;
-    const char* written;
+    const char* written;   // nullptr: refused with one line, nothing written
   } rows[] = {
       {"shop.db", "shop.db"},
       {"", "file.db"},
-      {"fourteen_chars", "file.db"},   // longer than 13
-      {"a\\b.db", "file.db"},
-      {"sub/x.db", "file.db"},         // never out of the source's directory
-      {"..", "file.db"},
-      {huge_name.c_str(), "file.db"},  // 64 KiB
+      {"fourteen_chars", nullptr},   // longer than 13
+      {"a\\b.db", nullptr},
+      {"sub/x.db", nullptr},         // never out of the source's directory
+      {"..", nullptr},
+      {huge_name.c_str(), nullptr},  // 64 KiB
   };
   for (const auto& row : rows) {
     temp_dir dir;
     fs::create_directory(dir / "sub");
     write_text(dir / "fields.zet", shop_zet);
-    EXPECT_EQ(run_zetc(dir, compile_args(dir), "DBNAME=" + shell_quoted(row.dbname)).status, 0) << row.dbname;
-    EXPECT_TRUE(fs::is_regular_file(dir / row.written)) << row.dbname;
+    auto result = run_zetc(dir, compile_args(dir), "DBNAME=" + shell_quoted(row.dbname));
     EXPECT_FALSE(fs::exists(dir / "sub/x.db")) << row.dbname;
+    if (row.written != nullptr) {
+      EXPECT_EQ(result.status, 0) << row.dbname;
+      EXPECT_TRUE(fs::is_regular_file(dir / row.written)) << row.dbname;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << row.dbname;
+    EXPECT_EQ(result.err, "zetc: DBNAME is not a database name (at most 13 characters, without / or \\); "
+                          "nothing done\n");
+    EXPECT_FALSE(fs::exists(dir / "file.db")) << row.dbname << ": silently written under another name";
   }
 }
 

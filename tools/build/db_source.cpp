@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "build/source_checks.h"
 #include "build/word_placement.h"
 

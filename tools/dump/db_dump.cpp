@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "build/db_source.h"
 #include "dump/dump_text.h"
 #include "format/layout.h"

@@ -8,9 +8,12 @@
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/db_source.h"
+#include "build/replace_marker.h"
 #include "export/export_values.h"
 #include "platform/host_native_files.h"
 #include "read/record_walk.h"
+#include "read/upasswd_file.h"
+#include "format/upasswd_record.h"
 
 namespace kesta::dbtool {
 
@@ -18,29 +21,25 @@ namespace {
 
 constexpr std::size_t FLUSH_BYTES = 1 << 20;
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
-constexpr int UPASSWD_RECORD = 51;
 
 struct column {
   int field;
   std::string name;
 };
 
-// Fields protected against reading by the password file beside the database,
-// as the loader reads it: a set password at byte 5, the field number at 0.
+// Fields protected against reading by the password file beside the
+// database, as the dictionary open reads it. A file that is there but cannot
+// be read fails closed: nothing is exported.
 std::vector<bool> protected_fields(const std::string& path, int nfld) {
   std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  db_file file;
-  std::string reason;
-  if (!file.open(host_native_join(host_native_folder(path), "upasswd"), reason)) return protect;
-  std::uint8_t record[UPASSWD_RECORD];
-  for (std::int64_t at = 0; file.read_at(at, record, UPASSWD_RECORD) == UPASSWD_RECORD; at += UPASSWD_RECORD) {
-    if (record[5] == ' ') continue;
-    int i = 0;
-    while (i < 5 && record[i] == ' ') ++i;
-    long n = 0;
-    for (; i < UPASSWD_RECORD && record[i] >= '0' && record[i] <= '9'; ++i) n = std::min(n * 10 + (record[i] - '0'), 100000L);
-    if (n >= 0 && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  }
+  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
+  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
+    long n = upasswd_field(record);
+    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
+  });
+  if (read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + upasswd + ": " + read.reason +
+                       "; the fields it protects are not known, so nothing is exported (--all exports every field)");
   return protect;
 }
 
@@ -155,6 +154,8 @@ class exporter {
 }  // namespace
 
 void export_database(const std::string& path, const export_options& options, std::FILE* out) {
+  std::string unmended = mend_replaced_files(path);
+  if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   db_file file;
   std::string reason;
   if (!file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
@@ -162,6 +163,7 @@ void export_database(const std::string& path, const export_options& options, std
   db_layout layout = read_layout(file, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.message;
   });
+  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
   if (layout.level < db_layout::TEXTS)
     throw source_error(path + ": " + first_problem + (layout.foreign ? "" : " (dbtool check names every problem)"));
 
@@ -176,7 +178,7 @@ void export_database(const std::string& path, const export_options& options, std
   if (!options.all) hidden = protected_fields(path, layout.h.NFLD);
   exporter(file, layout, options, out).run(types, hidden);
   if (std::fflush(out) != 0 || std::ferror(out)) throw source_error("cannot write the export");
-  if (file.failed()) throw source_error("cannot read " + path + ": a read failed");
+  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
 }
 
 }  // namespace kesta::dbtool

@@ -71,6 +71,7 @@ std::int64_t trimmed_texts_size(const std::vector<std::string>& texts) {
 bool read_front(db_file& file, db_layout& l, const problem_sink& report) {
   std::uint8_t header[HEADER_SIZE];
   if (file.read_at(0, header, HEADER_SIZE) < HEADER_SIZE) {
+    if (file.failed()) return false;   // a read error, not a short file: the caller says which
     report(at_byte("header-short", 0,
                    "the file holds " + std::to_string(file.size()) + " bytes, fewer than the " +
                        std::to_string(HEADER_SIZE) + " of a database header"));
@@ -225,14 +226,6 @@ std::string record_type_label(const db_layout& layout, int record_type) {
   if (record_type >= 1 && static_cast<std::size_t>(record_type) < layout.record_names.size() &&
       !layout.record_names[static_cast<std::size_t>(record_type)].empty())
     label += " (" + text_from_bytes(layout.record_names[static_cast<std::size_t>(record_type)]) + ")";
-  return label;
-}
-
-std::string field_label(const db_layout& layout, int field) {
-  std::string label = "field " + std::to_string(field);
-  if (field >= 1 && static_cast<std::size_t>(field) < layout.field_names.size() &&
-      !layout.field_names[static_cast<std::size_t>(field)].empty())
-    label += " (" + text_from_bytes(layout.field_names[static_cast<std::size_t>(field)]) + ")";
   return label;
 }
 

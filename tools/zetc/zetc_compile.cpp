@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <new>
 #include <vector>
 
@@ -163,12 +164,12 @@ struct locked_file {
 
 }  // namespace
 
-std::string database_name() {
+std::optional<std::string> database_name() {
   char name[16] = "file.db";
-  if (dbname_from_env(name) != 0) return "file.db";
+  if (dbname_from_env(name) != 0) return std::nullopt;
   std::string chosen = name;
   // A plain file name: DBNAME must not lead the database out of the directory.
-  if (chosen.find('/') != std::string::npos || chosen == "." || chosen == "..") return "file.db";
+  if (chosen.find('/') != std::string::npos || chosen == "." || chosen == "..") return std::nullopt;
   return chosen;
 }
 

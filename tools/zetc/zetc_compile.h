@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kesta::zetc {
@@ -20,7 +21,9 @@ struct compile_request {
 // source is read, the signals that would stop a program wait until it ends.
 int compile(const compile_request& request);
 
-// DBNAME when it is set and a valid plain file name, else "file.db".
-std::string database_name();
+// DBNAME when it is set and a valid plain file name (at most 13
+// characters, no "/" or "\\", not "." or ".."), "file.db" when it is unset
+// or empty; nothing when it is set to a name that is not valid.
+std::optional<std::string> database_name();
 
 }  // namespace kesta::zetc
