@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     dbtool, reader_walk,
     ::testing::Values(reader_case{"check", "check file.db", 2, "cannot read file.db: "},
                       reader_case{"check_json", "check --json file.db", 2, "cannot read file.db: "},
-                      reader_case{"export", "export file.db --all", 1, "file.db"},
+                      reader_case{"export", "export --format json file.db --all", 1, "file.db"},
                       reader_case{"dump", "dump file.db", 1, "cannot read file.db: "}),
     [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
 
