@@ -35,7 +35,7 @@ struct reader_case {
   const char* name;
   const char* arguments;
   int failure_status;        // the status of a run whose reads failed
-  const char* failure_text;  // what its line says
+  const char* failure_text;  // what its line says (an unreadable upasswd is named itself)
 };
 
 class reader_walk : public ::testing::TestWithParam<reader_case> {};
@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(reader_case{"check", "check file.db", 2, "cannot read file.db: "},
                       reader_case{"check_json", "check --json file.db", 2, "cannot read file.db: "},
                       reader_case{"export", "export --format json file.db --all", 1, "file.db"},
+                      reader_case{"export_protected", "export --format json file.db", 1, "cannot read "},
                       reader_case{"dump", "dump file.db", 1, "cannot read file.db: "}),
     [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
 
