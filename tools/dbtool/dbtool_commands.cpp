@@ -156,7 +156,7 @@ int run_export(const export_command& c) {
     };
   std::string locked_out = lock_for_run(c.path, false);
   if (!locked_out.empty()) {
-    std::fprintf(stderr, "dbtool: %s: %s\n", c.path.c_str(), locked_out.c_str());
+    std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), locked_out.c_str());
     return 1;
   }
   options.warn = [&](const std::string& warning) {
