@@ -10,9 +10,15 @@ namespace kesta {
 // loads the text tables selected by `flags` (LOAD_* of dictionary.h).
 void db_open(const char* name, int flags);
 
+// The same for a name of any length (a file named on a command line): only
+// db_name, the name that messages and the log print, keeps its first 15
+// characters.
+void db_open_long_name(const char* name, int flags);
+
 // Copies the name into db_name, applies DBNAME to names other than "kesta.db",
-// opens the file as volume handle 0. Returns 1 for "kesta.db", else 0.
-int open_database(const char* name);
+// opens the file as volume handle 0. Returns 1 for "kesta.db", else 0. A
+// name past 15 characters is refused unless `long_name_allowed`.
+int open_database(const char* name, bool long_name_allowed = false);
 
 // 0 and buffer unchanged when DBNAME is unset or empty; -1 and buffer
 // unchanged when it has more than 13 characters; otherwise copies it and

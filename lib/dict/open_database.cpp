@@ -32,14 +32,23 @@ int dbname_from_env(char* buffer) {
   return std::strchr(value, '\\') != nullptr ? -1 : 0;
 }
 
-int open_database(const char* name) {
-  // db_name holds 15 characters; a longer name cannot be the one we open.
-  if (std::strlen(name) >= DB_NAME_SIZE) invalid_name(name);
-  std::strcpy(dict.db_name, name);
+int open_database(const char* name, bool long_name_allowed) {
+  // db_name holds 15 characters; a longer name is the one we open only when
+  // the caller allows it, and then only the printed name is cut.
+  std::size_t length = std::strlen(name);
+  if (length >= DB_NAME_SIZE && !long_name_allowed) invalid_name(name);
+  std::size_t kept = length < DB_NAME_SIZE ? length : DB_NAME_SIZE - 1;
+  std::memcpy(dict.db_name, name, kept);
+  dict.db_name[kept] = '\0';
   bool is_dictionary = std::strcmp(name, DICTIONARY_DB) == 0;
-  if (!is_dictionary && dbname_from_env(dict.db_name) == -1) invalid_name(dict.db_name);
+  std::string opened = name;
+  if (!is_dictionary) {
+    if (dbname_from_env(dict.db_name) == -1) invalid_name(dict.db_name);
+    const char* from_env = std::getenv("DBNAME");
+    if (from_env != nullptr && from_env[0] != '\0') opened = dict.db_name;
+  }
 
-  int handle = path_open("$DBPATH:", dict.db_name, HOST_O_RDWR, OPEN_BINARY);
+  int handle = path_open("$DBPATH:", opened.c_str(), HOST_O_RDWR, OPEN_BINARY);
   if (handle == -1) {
     std::string notes = "Unable to open data base file : ";
     notes += dict.db_name;

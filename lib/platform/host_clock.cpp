@@ -61,4 +61,5 @@ void host_wait_seconds_change(int seconds) {
   }
 }
 
+
 }  // namespace kesta

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/host_calls.h"
@@ -52,6 +53,16 @@ int host_access(const char* path, int mode) {
     }
   }
   if ((mode & HOST_R_OK) != 0 && ::access(host.c_str(), R_OK) != 0) return -1;
+  return 0;
+}
+
+int host_free_space(const char* path, long long* bytes) {
+  std::string host;
+  struct statvfs info;
+  if (bytes == nullptr || !host_of(path, &host) || statvfs(host.c_str(), &info) != 0) return -1;
+  unsigned long long blocks = geteuid() == 0 ? info.f_bfree : info.f_bavail;
+  unsigned long long free = blocks * info.f_frsize;
+  *bytes = free > 0x7FFFFFFFFFFFFFFFULL ? 0x7FFFFFFFFFFFFFFFLL : static_cast<long long>(free);
   return 0;
 }
 

@@ -7,6 +7,12 @@
 namespace kesta {
 namespace {
 
+volatile sig_atomic_t caught_signal = 0;
+
+void note_signal(int signal_number) {
+  if (caught_signal == 0) caught_signal = signal_number;
+}
+
 sigset_t held_set() {
   sigset_t set;
   sigemptyset(&set);
@@ -37,5 +43,21 @@ int host_release_signals() {
   sigset_t set = held_set();
   return sigprocmask(SIG_UNBLOCK, &set, nullptr) == 0 ? 0 : -1;
 }
+
+int host_catch_stop_signals() {
+  struct sigaction action{};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    if (sigaction(signal_number, &action, nullptr) != 0) return -1;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, SIGXFSZ);
+  return sigprocmask(SIG_BLOCK, &set, nullptr) == 0 ? 0 : -1;
+}
+
+int host_caught_signal() { return caught_signal; }
 
 }  // namespace kesta

@@ -13,6 +13,16 @@ int host_hold_signals();
 // Lets the held signals through again (pending ones are delivered now).
 int host_release_signals();
 
+// For the time before a change begins: the interrupt and quit keys, SIGTERM
+// and SIGHUP are caught and noted instead of ending the program at once, so
+// that it can take back what it has made and end itself; SIGPIPE and SIGXFSZ
+// are held as host_hold_signals holds them. host_hold_signals later holds
+// the caught ones too. Returns 0 or -1.
+int host_catch_stop_signals();
+
+// The first signal caught since host_catch_stop_signals, or 0.
+int host_caught_signal();
+
 // The number of a held signal that has come and will end the program once
 // let through (one the program does not ignore), or 0.
 int host_pending_signal();

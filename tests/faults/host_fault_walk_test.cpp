@@ -184,9 +184,11 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
   fs::remove(dir / "foreign.db");
   write_text(dir / "answer", "y\n");
   const std::string copy = "file.db.before-byteflip";
+  const std::string finished = copy + ".done";
   auto reset = [&] {
     write_bytes(dir / "file.db", original);
     fs::remove(dir / copy);
+    fs::remove(dir / finished);
     write_text(dir / "errlog", "");
   };
   const std::string command = "env -u DBPATH -u DBNAME KESTA=" + shell_quoted(KESTA_BINARY_DIR "/data") + " " +
@@ -205,11 +207,17 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
     if (has_copy) {
       EXPECT_TRUE(read_bytes(dir / copy) == original) << why << ": the copy is not the original";
     }
+    bool has_finished = fs::exists(dir / finished);
+    if (has_finished) {
+      EXPECT_TRUE(read_bytes(dir / finished) == original) << why << ": the finished copy is not the original";
+      EXPECT_TRUE(now == converted) << why << ": a copy named finished beside a file that is not";
+    }
     if (now != original && now != converted) {
       EXPECT_TRUE(has_copy) << why << ": half converted, no copy";
     }
     std::vector<std::string> expected = {"answer", "errlog", "file.db"};
     if (has_copy) expected.push_back(copy);
+    if (has_finished) expected.push_back(finished);
     EXPECT_EQ(files_of(dir), expected) << why;
     switch (result.status) {
       case 0:
@@ -222,9 +230,10 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
                      result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
             << why << ": a failed call is taken for a damaged file";
         EXPECT_EQ(result.err.find("Process complete."), result.err.rfind("Process complete.")) << why;
-        if (has_copy && now == converted) {  // done, but the copy is still there: said so
+        if ((has_copy || has_finished) && now == converted) {  // done, but the copy is still there: said so
           EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
-                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos)
+                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos ||
+                      result.err.find("Cannot remove the safety copy " + finished + ": ") != std::string::npos)
               << why;
         }
         if (result.err.find("was not modified") != std::string::npos) {
@@ -341,12 +350,17 @@ TEST(host_fault_walk, zetc_writing_a_database) {
     EXPECT_EQ(files_of(dir), (std::vector<std::string>{"fields.zet", "file.db", "zet.err"})) << why;
     std::string errors = read_text(dir / "zet.err");
     switch (result.status) {
-      case 0:
+      case 0:  // the new database; an error file that failed after it is a warning
         EXPECT_TRUE(now == new_db) << why;
         EXPECT_EQ(errors, "") << why;
+        EXPECT_TRUE(result.err.empty() ||
+                    (result.err.rfind("zetc: warning: cannot write the error file zet.err: ", 0) == 0 &&
+                     result.err.find("; the database was written\n") != std::string::npos))
+            << why;
         break;
-      case 1:  // said in the error file, or on standard error when that failed
-        EXPECT_TRUE(errors.rfind("fields.zet:", 0) == 0 ||
+      case 1:  // the old database, and why in the error file, or on standard error when that failed
+        EXPECT_TRUE(now == old_db) << why << ": status 1 with the new database in place";
+        EXPECT_TRUE(errors.rfind("zetc: error: ", 0) == 0 ||
                     result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
             << why << "\nzet.err: " << errors;
         break;
@@ -377,7 +391,7 @@ TEST(host_fault_walk, zetc_writing_its_error_file) {
     EXPECT_EQ(read_text(dir / "file.db"), "old bytes") << why;
     std::string errors = read_text(dir / "zet.err");
     EXPECT_TRUE(errors == reported ||
-                errors.rfind("fields.zet:1:1: error: cannot read the source: ", 0) == 0 ||
+                errors.rfind("zetc: error: cannot read the source fields.zet: ", 0) == 0 ||
                 result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
         << why << "\nzet.err: " << errors;
   });
