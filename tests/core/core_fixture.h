@@ -38,7 +38,8 @@ class core_test : public scratch_drive_test {
   fs::path db() const { return root_ / "db"; }
   fs::path work() const { return root_ / "work"; }
 
-  child_result run_probe(const std::vector<std::string>& args) const;
+  // The probe, or another build of it (CORE_PROBE_QUICK pauses not at all).
+  child_result run_probe(const std::vector<std::string>& args, const char* probe = CORE_PROBE) const;
 };
 
 }  // namespace kesta_test
