@@ -212,6 +212,12 @@ const damage damages[] = {
        p.link = 1;
        return p;
      }},
+    {"field-overlap", [](image& im) {
+       im.put16(im.field_entry(3) + kesta::FLD_OFFSET, 14);   // BALANCE onto the last word of CITY (5 to 14)
+       problem p = at(im.field_entry(3) + kesta::FLD_OFFSET, 1);
+       p.field = 3;
+       return p;
+     }},
     {"link-outside", [](image& im) {
        // Entry 0 too: byteflip converts its link values like any other's.
        im.put16(im.link_entry(0) + kesta::LNK_TYPE_B, 2);

@@ -232,4 +232,12 @@ std::string record_type_label(const db_layout& layout, int record_type) {
   return label;
 }
 
+std::string field_label(const db_layout& layout, int field) {
+  std::string label = "field " + std::to_string(field);
+  if (field >= 1 && static_cast<std::size_t>(field) < layout.field_names.size() &&
+      !layout.field_names[static_cast<std::size_t>(field)].empty())
+    label += " (" + text_from_bytes(layout.field_names[static_cast<std::size_t>(field)]) + ")";
+  return label;
+}
+
 }  // namespace kesta::dbtool
