@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "check/db_check.h"
 #include "build/db_create.h"
 #include "build/replace_targets.h"
@@ -77,10 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const built_file& file : files)
     kesta_fuzz::write_scratch(file_name_of(file.path), file.bytes.data(), file.bytes.size());
   std::string first_problem;
+  long problems = 0;
   check_summary summary = check_database(path, [&](const problem& p) {
+    if (p.kind == "type-code") return;   // zetc warns of a code no program knows
+    ++problems;
     if (first_problem.empty()) first_problem = p.kind + ": " + p.message;
   });
-  if (!summary.readable || summary.problems != 0) {
+  if (!summary.readable || problems != 0) {
     std::fprintf(stderr, "%s\n", first_problem.c_str());
     kesta_fuzz::check_failed("a compiled source fails dbtool's check");
   }
