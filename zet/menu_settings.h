@@ -16,7 +16,7 @@ struct menu_settings {
   char db_dir[MENU_BUFFER_SIZE];       // DBPATH and one backslash, or empty
   char source_path[MENU_BUFFER_SIZE];  // db_dir "fields.zet"
   char error_path[MENU_BUFFER_SIZE];   // db_dir "zet.err"
-  char editor[MENU_BUFFER_SIZE];       // EDIT, or EDLIN
+  char editor[MENU_BUFFER_SIZE];       // EDIT, or EDLIN when it is unset or holds no word
   // The two files as the editor and the compiler are given them: host
   // paths, which a Linux program opens as they stand.
   std::string source_command_path;
@@ -35,8 +35,10 @@ void load_menu_settings();
 // where kesta.db is provided. Needs no settings.
 std::string database_dir_from_env();
 
-// Ends the program before anything is drawn: "zet: " and `text` as one line
-// on standard error, status 1.
+// "zet: " and `text` as one line on standard error.
+void say_problem(const std::string& text);
+
+// Ends the program before anything is drawn: say_problem, status 1.
 [[noreturn]] void refuse_to_start(const std::string& text);
 
 // Host form of a system path for a command line: a path from a drive or the

@@ -9,6 +9,7 @@
 #include "menu_settings.h"
 #include "screen_header.h"
 #include "term/screen.h"
+#include "term/term_io.h"
 
 int main(int argc, char** argv) {
   using namespace kesta;
@@ -21,9 +22,15 @@ int main(int argc, char** argv) {
   std::string problem;
   if (argc == 2) {
     // A dictionary that cannot be provided is reported by the header's own
-    // open, in the error log under the program named.
-    provide_dictionary(problem);
-    show_header(argv[1]);
+    // open, in the error log under the program named; why none could be
+    // had is said first.
+    if (!provide_dictionary(problem)) say_problem(problem);
+    // What comes after the header (a shell prompt) starts on the row below
+    // it, not at the end of the title.
+    if (show_header(argv[1])) {
+      cursor_move(0, HEADER_ROWS);
+      std::fflush(term_output());
+    }
     terminate(0);
   }
   if (argc >= 3 && argv[2][0] == '1') terminate(1);
