@@ -51,7 +51,7 @@ for item in "$@"; do
   # EXAMPLES: "$ command" lines run in a scratch folder, the lines after
   # them are what they print (blanks and CR not counted).
   awk '/^\.SH EXAMPLES/ {e = 1; next} /^\.SH/ {e = 0} e && /^\.EX/ {x = 1; next} e && /^\.EE/ {x = 0} e && x' \
-    "$work/text" | sed "s|/usr/share/doc/kesta/examples/|$source_dir/examples/|g" > "$work/examples"
+    "$work/text" | sed "s|/usr/share/doc/kesta-utilities/examples/|$source_dir/examples/|g" > "$work/examples"
   run="$work/run.$name"
   mkdir -p "$run"
   : > "$work/expected"

@@ -18,19 +18,68 @@ for f in usr/bin/ATLOOK usr/bin/byteflip usr/bin/dbtool usr/bin/zet usr/bin/zetc
          usr/share/kesta/kesta.msg usr/share/kesta/TERMCAP usr/share/kesta/kesta.db \
          usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/byteflip.1.gz usr/share/man/man1/dbtool.1.gz \
          usr/share/man/man1/zet.1.gz usr/share/man/man1/zetc.1.gz usr/share/man/man5/kesta.5.gz \
-         usr/share/doc/kesta/examples/file.json usr/share/doc/kesta/examples/demo/fields.zet \
-         usr/share/doc/kesta/tools/README.md usr/share/doc/kesta/tools/ZET.md; do
+         usr/share/doc/kesta-utilities/examples/file.json usr/share/doc/kesta-utilities/examples/demo/fields.zet \
+         usr/share/doc/kesta-utilities/tools/README.md usr/share/doc/kesta-utilities/tools/ZET.md; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
-outside=$(cd "$root" && find . -type f ! -path './usr/*')
-[ "$outside" = "./etc/profile.d/kesta.sh" ] || fail "files outside /usr: $outside"
-dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/profile.d/kesta.sh ||
-  fail "/etc/profile.d/kesta.sh is not a conffile"
-# Login shells find the data without a KESTA of their own, and keep one.
-kesta=$(env -u KESTA sh -c ". '$root/etc/profile.d/kesta.sh'; echo \"\$KESTA\"")
-[ "$kesta" = /usr/share/kesta ] || fail "the profile script sets KESTA to '$kesta'"
-kesta=$(KESTA=/opt/mine sh -c ". '$root/etc/profile.d/kesta.sh'; echo \"\$KESTA\"")
-[ "$kesta" = /opt/mine ] || fail "the profile script overrides the user's KESTA: '$kesta'"
+outside=$(cd "$root" && find . ! -type d ! -path './usr/*')
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+[ ! -e "$root/usr/share/doc/kesta" ] || fail "documents under /usr/share/doc/kesta, not the package's name"
+if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles; then fail "the package has conffiles"; fi
+
+# What Debian's policy asks of every package (what lintian would check).
+doc=$root/usr/share/doc/kesta-utilities
+copyright=$doc/copyright
+[ -f "$copyright" ] || fail "no /usr/share/doc/kesta-utilities/copyright"
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'Files: \*' "$copyright" || fail "the copyright file has no Files: * paragraph"
+grep -q '^Copyright: ' "$copyright" || fail "the copyright file names no copyright"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no licence"
+grep -q 'Permission is hereby granted' "$copyright" || fail "the copyright file lacks the licence text"
+[ -f "$doc/changelog.Debian.gz" ] || fail "no changelog.Debian.gz"
+version=$(dpkg-deb -f "$deb" Version)
+entry=$(gzip -dc "$doc/changelog.Debian.gz" | head -1)
+[ "$entry" = "kesta-utilities ($version) unstable; urgency=medium" ] || fail "changelog starts: $entry"
+gzip -dc "$doc/changelog.Debian.gz" | grep -Eq '^ -- .+ <[^@ ]+@[^@ ]+\.[a-z]+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [+-][0-9]{4}$' ||
+  fail "the changelog has no valid trailer line"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+case $maintainer in
+  *@localhost*|*@*.localdomain*|"") fail "maintainer address on localhost: $maintainer" ;;
+  *" <"*@*.*">") ;;
+  *) fail "maintainer is not NAME <ADDRESS>: $maintainer" ;;
+esac
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "section: $(dpkg-deb -f "$deb" Section)"
+[ "$(dpkg-deb -f "$deb" Priority)" = optional ] || fail "priority: $(dpkg-deb -f "$deb" Priority)"
+homepage=$(dpkg-deb -f "$deb" Homepage)
+case $homepage in ""|https://*) ;; *) fail "homepage: $homepage" ;; esac
+
+# Every program hardened as Debian builds them: a position-independent
+# executable with full RELRO and immediate binding, the stack protector and
+# the fortified C library calls.
+for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
+  elf=$root/$program
+  readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
+  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO"
+  readelf -dW "$elf" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program does not bind at once (-z now)"
+  symbols=$(readelf --dyn-syms -W "$elf")
+  echo "$symbols" | grep -q __stack_chk_fail || fail "$program is built without the stack protector"
+  echo "$symbols" | grep -v __stack_chk | grep -Eq '__[a-z]+_chk' || fail "$program is built without _FORTIFY_SOURCE"
+done
+
+# Installed programs find their data from any shell, with no KESTA and no
+# profile script: byteflip explains a database it cannot open with the
+# catalogue's texts, not "Message number N.", and zet itself (not its
+# launcher) finds the capability file and kesta.db.
+"$root/usr/bin/dbtool" create --order both "$root/usr/share/doc/kesta-utilities/examples/file.json" "$work/whole.db"
+mkdir "$work/short"
+head -c 600 "$work/whole.db" > "$work/short/short.db"
+(cd "$work/short" && echo y | env -u KESTA "$root/usr/bin/byteflip" short.db >"$work/flip.out" 2>&1) || true
+if grep -q 'Message number' "$work/flip.out"; then fail "byteflip without KESTA: $(cat "$work/flip.out")"; fi
+mkdir "$work/bare"
+header=$(cd "$work/bare" && env -u KESTA TERM=xterm DBPATH="$work/bare" "$root/usr/libexec/kesta/zet" zet) ||
+  fail "zet without KESTA failed: $header"
+case $header in *"ZET Field Source Menu"*) ;; *) fail "zet without KESTA painted no title: $header" ;; esac
 
 # Every program answers for its version; zet by its launcher, which finds
 # the packaged data (the capability file first) without a KESTA.
@@ -45,7 +94,7 @@ case $version in "dbtool "[0-9]*) ;; *) fail "dbtool --version: $version" ;; esa
 # A lookup against the example database, made by the packaged builder.
 db=$work/db
 mkdir "$db"
-"$root/usr/bin/dbtool" create "$root/usr/share/doc/kesta/examples/file.json" "$db/file.db"
+"$root/usr/bin/dbtool" create "$root/usr/share/doc/kesta-utilities/examples/file.json" "$db/file.db"
 "$root/usr/bin/dbtool" check "$db/file.db" >/dev/null || fail "the example database is not clean"
 { printf 'CUST\0\0\0\0\0CITY'; head -c 41 /dev/zero; } > "$db/requests"
 (cd "$db" && DBPATH="$db" "$root/usr/bin/ATLOOK" requests answers)
@@ -55,7 +104,7 @@ answer=$(od -An -td2 "$db/answers" | tr -s ' ' | sed 's/^ //')
 # The demo source compiled by the packaged compiler into a clean database.
 demo=$work/demo
 mkdir "$demo"
-cp "$root/usr/share/doc/kesta/examples/demo/fields.zet" "$demo/"
+cp "$root/usr/share/doc/kesta-utilities/examples/demo/fields.zet" "$demo/"
 (cd "$demo" && "$root/usr/bin/zetc" fields.zet zet.err) || fail "zetc: $(cat "$demo/zet.err")"
 "$root/usr/bin/dbtool" check "$demo/file.db" >/dev/null || fail "the compiled demo database is not clean"
 
@@ -66,7 +115,7 @@ case $header in *"ZET Field Source Menu"*) ;; *) fail "zet zet painted no title:
 cmp -s "$demo/kesta.db" "$root/usr/share/kesta/kesta.db" || fail "zet did not provide kesta.db"
 
 # A file of the other byte and word order converted by the packaged byteflip.
-"$root/usr/bin/dbtool" create --order both "$root/usr/share/doc/kesta/examples/file.json" "$db/foreign.db"
+"$root/usr/bin/dbtool" create --order both "$root/usr/share/doc/kesta-utilities/examples/file.json" "$db/foreign.db"
 (cd "$db" && echo y | "$root/usr/bin/byteflip" foreign.db >/dev/null 2>&1) || fail "byteflip failed"
 nrec=$(od -An -td2 -j2 -N2 "$db/foreign.db" | tr -d ' ')
 [ "$nrec" = 2 ] || fail "byteflip left NREC at $nrec"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/installation_data.h"
 #include "core/search_path.h"
 #include "menu_settings.h"
 #include "platform/host_files.h"
@@ -63,7 +64,7 @@ bool provide_dictionary(std::string& problem) {
     problem = "kesta.db in " + where + " may not be read and written";
     return false;
   }
-  const char* kesta = std::getenv("KESTA");
+  const char* kesta = installation_dir();
   if (kesta == nullptr || *kesta == '\0') {
     problem = "no kesta.db in " + where + ", and KESTA is not set to copy one from";
     return false;

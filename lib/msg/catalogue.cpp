@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/installation_data.h"
 #include "core/search_path.h"
 
 namespace kesta {
@@ -81,7 +82,7 @@ bool read_text(std::FILE* stream) {
 // Opens $KESTA/kesta.msg. A value too long for the path buffer leaves the
 // catalogue absent rather than opening a cut path.
 void open_from_environment() {
-  const char* directory = std::getenv("KESTA");
+  const char* directory = installation_dir();
   if (directory == nullptr) return;
   if (std::strlen(directory) + sizeof CATALOGUE_NAME > MSG_PATH_SIZE) return;
   char path[MSG_PATH_SIZE];

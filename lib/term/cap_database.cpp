@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/installation_data.h"
 #include "core/search_path.h"
 #include "platform/host_files.h"
 #include "term/term_io.h"
@@ -35,7 +36,7 @@ cap_source choose_source(char* buffer, const char** path) {
     return cap_source::file;
   }
   if (std::getenv("TERM") == nullptr) return cap_source::builtin;
-  const char* kesta = std::getenv("KESTA");
+  const char* kesta = installation_dir();
   if (kesta == nullptr) kesta = "";
   // A KESTA too long for the buffer names no file that could be opened.
   if (std::strlen(kesta) + std::strlen(TERMCAP_NAME) >= CAP_PATH_SIZE)

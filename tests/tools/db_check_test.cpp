@@ -12,6 +12,7 @@
 
 #include "check/check_report.h"
 #include "check/db_check.h"
+#include "dump/db_dump.h"
 #include "db_fixture.h"
 #include "read/db_layout.h"
 #include "read/record_walk.h"
@@ -209,6 +210,14 @@ const damage damages[] = {
        p.link = 1;
        return p;
      }},
+    {"link-outside", [](image& im) {
+       // Entry 0 too: byteflip converts its link values like any other's.
+       im.put16(im.link_entry(0) + kesta::LNK_TYPE_B, 2);
+       im.put16(im.link_entry(0) + kesta::LNK_OFFSET_B, 31);
+       problem p = at(im.link_entry(0) + kesta::LNK_OFFSET_B, 2);
+       p.link = 0;
+       return p;
+     }},
     {"name-duplicate", [](image& im) {
        // QTY renamed ORDERNO: the field of the same type named first hides it.
        std::int64_t name = kesta::field_names_position(im.l.x) + kesta::FIELD_NAME_WIDTH * 4;
@@ -332,6 +341,14 @@ const damage damages[] = {
      }},
     {"record-type-word", [](image& im) { im.put16(im.record(1, 4), 2); return at(im.record(1, 4), 1, 4); }},
     {"record-past-next", [](image& im) { im.put16(im.record(1, 7), 1); return at(im.record(1, 7), 1, 7); }},
+    {"record-past-next", [](image& im) {
+       // At an extent boundary: record 9 is the first of extent 2, allocated past the next record.
+       std::int64_t block = static_cast<std::int64_t>(im.bytes.size() + 511) / 512;
+       im.put32(im.descriptor(1) + kesta::DESC_EXTENT_START + 8, static_cast<std::int32_t>(block));
+       im.bytes.resize(static_cast<std::size_t>(block + 1) * 512);
+       im.put16(512 * block, 1);
+       return at(512 * block, 1, 9);
+     }},
     {"free-link", [](image& im) { im.put32(im.record(1, 3) + 2, 99); return at(im.record(1, 3) + 2, 1, 3); }},
     {"free-in-use", [](image& im) { im.put32(im.record(1, 3) + 2, 1); return at(im.record(1, 1), 1, 1); }},
     {"free-loop", [](image& im) { im.put32(im.record(1, 6) + 2, 3); return at(im.record(1, 3), 1, 3); }},
@@ -468,6 +485,87 @@ TEST(dbtool_check, nlink_minus_one_is_an_empty_link_table) {
   EXPECT_EQ(summary.links, 0);
   EXPECT_EQ(summary.records_in_use, 1);
   EXPECT_EQ(summary.slots_used, 1);
+}
+
+// Entry 0 of the link table belongs to the table: a record type named there
+// must hold its link values, and dump and create carry the entry.
+TEST(dbtool_check, link_entry_0_is_checked_dumped_and_created) {
+  temp_dir dir;
+  build_db(dir / "file.db", R"({"header": {"link0": {"type_a": 1, "offset_a": 31, "word4": 9}},
+      "record_types": [{"name": "A", "records": [{"fields": {"N": 1}}]}],
+      "fields": [{"name": "N", "record_type": "A", "type": 1}]})");
+  std::vector<problem> found = check(dir / "file.db");
+  ASSERT_EQ(found.size(), 1u) << kinds_of(found);
+  EXPECT_EQ(found[0].kind, "link-outside");
+  EXPECT_EQ(found[0].link, 0);
+
+  std::string dumped = kesta::dbtool::dump_database((dir / "file.db").string());
+  EXPECT_EQ(nlohmann::json::parse(dumped)["header"]["link0"]["offset_a"], 31) << dumped;
+  build_db(dir / "again.db", dumped);
+  EXPECT_EQ(read_bytes(dir / "file.db"), read_bytes(dir / "again.db"));
+
+  // An unused entry 0 (record type 0 on both sides) is no problem, and our own files have one.
+  build_db(dir / "file.db", R"({"header": {"link0": {"offset_a": 31, "offset_b": 40}},
+      "record_types": [{"name": "A"}]})");
+  EXPECT_TRUE(check(dir / "file.db").empty());
+  build_db(dir / "file.db", base_source);
+  EXPECT_FALSE(nlohmann::json::parse(kesta::dbtool::dump_database((dir / "file.db").string()))["header"].contains("link0"));
+}
+
+// Two records per extent, records 1 to 3 in use, next record 3: record 3 is
+// the first of extent 1, which no allocated record reaches.
+TEST(dbtool_check, records_in_use_past_the_next_record_number_at_an_extent_boundary) {
+  temp_dir dir;
+  build_db(dir / "file.db", R"({"record_types": [{"name": "A", "per_extent": 2, "next_record": 3, "records": [
+      {"fields": {"N": 1}}, {"fields": {"N": 2}}, {"fields": {"N": 3}}]}],
+      "fields": [{"name": "N", "record_type": "A", "type": 1}]})");
+  std::vector<problem> found = check(dir / "file.db");
+  ASSERT_EQ(found.size(), 1u) << kinds_of(found);
+  EXPECT_EQ(found[0].kind, "record-past-next");
+  EXPECT_EQ(found[0].record, 3);
+  EXPECT_EQ(found[0].offset, kesta::dbtool::record_position(layout_of(dir / "file.db"), 1, 3));
+}
+
+// A garbage table names every slot: the program stops naming at the limit
+// and says how many more there were.
+TEST(dbtool_check, program_names_at_most_max_problems) {
+  temp_dir dir;
+  build_db(dir / "file.db", R"({"header": {"hash_slots": 150},
+      "record_types": [{"name": "K", "key_field": "ID"}],
+      "fields": [{"name": "ID", "record_type": "K", "type": 5, "length": 2}]})");
+  image im{dir.path(), read_bytes(dir / "file.db"), layout_of(dir / "file.db")};
+  for (std::int64_t i = 0; i + 1 < im.slots(); ++i) {   // one slot stays empty
+    im.bytes[static_cast<std::size_t>(im.slot_at(i))] = 1;
+    im.put32(im.slot_at(i) + 2, 7);
+  }
+  write_bytes(dir / "file.db", im.bytes);
+  std::string file = (dir / "file.db").string();
+  const std::string dbtool = std::string(DBTOOL) + " check ";
+  struct row {
+    std::string options;
+    std::size_t named;
+    const char* rest;   // the line that counts what is not named
+  };
+  for (const row& r : {row{"", 100, "49 more problems not shown (--max-problems 100)"},
+                       row{"--max-problems 3 ", 3, "146 more problems not shown (--max-problems 3)"},
+                       row{"--max-problems 148 ", 148, "1 more problem not shown (--max-problems 148)"},
+                       row{"--max-problems 0 ", 149, nullptr}, row{"--max-problems 149 ", 149, nullptr}}) {
+    child_result result = run_child(dbtool + r.options + file, dir.path());
+    EXPECT_EQ(result.status, 1) << r.options;
+    auto lines = read_lines(dir / "stdout");
+    ASSERT_EQ(lines.size(), r.named + (r.rest ? 2 : 1)) << r.options;
+    if (r.rest) {
+      EXPECT_EQ(lines[r.named], file + ": " + r.rest) << r.options;
+    }
+    EXPECT_EQ(lines.back().rfind(file + ": 149 problems found (", 0), 0u) << lines.back();
+
+    child_result json = run_child(dbtool + "--json " + r.options + file, dir.path());
+    auto j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["problems"].size(), r.named) << r.options;
+    EXPECT_EQ(j.value("problems_not_shown", 0), 149 - static_cast<int>(r.named)) << r.options;
+    EXPECT_EQ(j["summary"]["problems"], 149);
+  }
+  EXPECT_EQ(run_child(dbtool + "--max-problems -1 " + file, dir.path()).status, 2);
 }
 
 TEST(dbtool_check, example_database_is_clean) {

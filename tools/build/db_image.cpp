@@ -164,6 +164,7 @@ std::vector<std::uint8_t> build_image(const db_source& s) {
   at += 2 * (nrec + 1);
   for (std::size_t i = 0; i < s.third_table.size(); ++i) put_int16(at + 2 * i, s.third_table[i]);
   at += 2 * (nrec + 2);
+  if (nlink >= 0) write_link(at, s.link0);
   for (int l = 1; l <= nlink; ++l) write_link(at + LINK_ENTRY_SIZE * l, s.links[l - 1].entry);
   at += LINK_ENTRY_SIZE * (nlink + 1);
   for (int f = 1; f <= nfld; ++f) {

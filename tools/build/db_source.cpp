@@ -158,7 +158,7 @@ class source_reader {
     if (it == source_.end()) return;
     const json& h = *it;
     check_keys(h, "header",
-               {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table", "nlink"});
+               {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table", "nlink", "link0"});
     db_.word0 = int16_or(h, "word0", "header");
     auto values = int_list<std::int32_t>(h, "values", "header", INT32_LOW, INT32_HIGH);
     if (values.size() > HEADER_VALUE_COUNT) fail("header.values", "holds at most 8 values");
@@ -173,6 +173,24 @@ class source_reader {
         fail("header.nlink", "only -1 (no link table) is given here; the links set NLINK");
       db_.no_link_table = true;
     }
+    read_link0(h);
+  }
+
+  // Entry 0 of the link table: numbers as they stand, no record-type names
+  // and no placement, since no link of ours is entry 0.
+  void read_link0(const json& h) {
+    auto it = h.find("link0");
+    if (it == h.end()) return;
+    const std::string item = "header.link0";
+    check_keys(*it, item, {"type_a", "word2", "word4", "type_b", "offset_a", "offset_b"});
+    link_entry& e = db_.link0;
+    e.type_a = int16_or(*it, "type_a", item);
+    e.word2 = int16_or(*it, "word2", item);
+    e.word4 = int16_or(*it, "word4", item);
+    e.type_b = int16_or(*it, "type_b", item);
+    e.offset_a = int16_or(*it, "offset_a", item);
+    e.offset_b = int16_or(*it, "offset_b", item);
+    if (db_.no_link_table) fail(item, "header.nlink -1 leaves no link table for entry 0");
   }
 
   void read_volumes() {

@@ -79,7 +79,8 @@ struct db_source {
   std::vector<std::int16_t> third_table;        // NREC + 2 entries, or empty for zeros
   std::vector<record_type_source> record_types; // record type r at index r - 1
   std::vector<field_source> fields;             // field f at index f - 1
-  std::vector<link_source> links;               // link entry l at index l - 1; entry 0 is zero
+  std::vector<link_source> links;               // link entry l at index l - 1
+  link_entry link0{};                           // link entry 0, as it stands (zero in our own files)
   bool no_link_table = false;                   // NLINK -1: not even entry 0 (no links then)
   std::optional<std::vector<upasswd_source>> upasswd;
   std::optional<field_idx_source> field_idx;

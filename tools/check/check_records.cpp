@@ -15,22 +15,13 @@ std::string key_text(const std::uint8_t* key, int size) {
   return text_from_bytes(trimmed_text(key, static_cast<std::size_t>(size)));
 }
 
-// Records in use past the next record number, in what is left of the extent
-// that holds the last allocated record: records the descriptor has lost.
+// Records in use past the next record number, in every extent that places
+// some: records the descriptor has lost.
 void check_past_next(check_state& s, int r) {
   const db_layout& l = s.layout;
   const record_descriptor& d = l.descriptors[static_cast<std::size_t>(r)];
-  std::int64_t allocated = s.types[static_cast<std::size_t>(r)].allocated;
-  std::int64_t k = allocated == 0 ? 0 : (allocated - 1) / d.per_extent;
-  if (k >= EXTENT_COUNT || !s.types[static_cast<std::size_t>(r)].spans[k].placed) return;
-  std::int64_t first = allocated + 1, last = (k + 1) * static_cast<std::int64_t>(d.per_extent);
-  std::int64_t begin = record_position(l, r, first);
-  if (first > last || begin < 0 || begin < 2 * static_cast<std::int64_t>(l.h.SDAREA)) return;
-  std::int64_t count = 0, lowest = 0;
-  walk_extent(s.file, l, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
-    if (get_int16(bytes) != r) return;
-    if (count++ == 0) lowest = n;
-  });
+  records_past_next past = find_records_past_next(s.file, l, r);
+  std::int64_t count = past.count, lowest = past.lowest;
   if (count == 0) return;
   problem p = problem_of("record-past-next",
                          std::to_string(count) + " record(s) from record " + std::to_string(lowest) +

@@ -75,7 +75,7 @@ void json_check_writer::add(const problem& p) {
   first_ = false;
 }
 
-void json_check_writer::finish(const check_summary& s, int status) {
+void json_check_writer::finish(const check_summary& s, int status, std::int64_t not_shown) {
   nlohmann::ordered_json j;
   j["problems"] = s.problems;
   j["record_types"] = s.record_types;
@@ -85,7 +85,9 @@ void json_check_writer::finish(const check_summary& s, int status) {
   j["free_records"] = s.free_records;
   j["slots_used"] = s.slots_used;
   j["slots_deleted"] = s.slots_deleted;
-  std::fprintf(out_, "%s],\n \"summary\": %s,\n \"status\": %d", first_ ? "" : "\n ", json_text(j).c_str(), status);
+  std::fprintf(out_, "%s],\n", first_ ? "" : "\n ");
+  if (not_shown > 0) std::fprintf(out_, " \"problems_not_shown\": %lld,\n", static_cast<long long>(not_shown));
+  std::fprintf(out_, " \"summary\": %s,\n \"status\": %d", json_text(j).c_str(), status);
   if (!s.readable) std::fprintf(out_, ", \"error\": %s", json_text(s.reason).c_str());
   std::fprintf(out_, "}\n");
 }

@@ -1,6 +1,7 @@
 // The check's findings as lines for people or as JSON for tools.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,12 +18,12 @@ std::string problem_line(const std::string& path, const problem& p);
 std::string summary_line(const std::string& path, const check_summary& summary);
 
 // One JSON object: {"file", "problems": [...], "summary": {...}, "status"},
-// written as the problems come.
+// written as the problems come; "problems_not_shown" when a limit left some out.
 class json_check_writer {
  public:
   json_check_writer(std::FILE* out, const std::string& path);
   void add(const problem& p);
-  void finish(const check_summary& summary, int status);
+  void finish(const check_summary& summary, int status, std::int64_t not_shown = 0);
 
  private:
   std::FILE* out_;

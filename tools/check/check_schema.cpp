@@ -105,9 +105,12 @@ void check_keys(check_state& s) {
   }
 }
 
+// Entries 0 to NLINK: byteflip converts the link values of entry 0 too, so
+// an entry 0 that names a record type must fit it like any other. Record
+// type 0 in entry 0 names no type (the entry unused).
 void check_links(check_state& s) {
   const db_layout& l = s.layout;
-  for (int i = 1; i <= l.h.NLINK; ++i) {
+  for (int i = 0; i <= l.h.NLINK; ++i) {
     const link_entry& e = l.links[static_cast<std::size_t>(i)];
     const std::int16_t types[2] = {e.type_a, e.type_b};
     const std::int16_t offsets[2] = {e.offset_a, e.offset_b};
@@ -115,6 +118,7 @@ void check_links(check_state& s) {
       problem p;
       p.link = i;
       int r = types[side];
+      if (i == 0 && r == 0) continue;
       if (r < 1 || r > l.h.NREC) {
         p = problem_of("link-type", std::string(side ? "second" : "first") + " record type " +
                                         std::to_string(r) + " does not exist (1 to " +

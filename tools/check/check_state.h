@@ -15,7 +15,6 @@ namespace kesta::dbtool {
 // Records first .. first + count - 1 of one extent, whole in the file and in
 // no other extent checked before; `hashed` marks those a hash slot names.
 struct extent_span {
-  bool placed = false;           // on volume 0, in the data area, apart from the others
   std::int64_t first = 0;
   std::int64_t count = 0;
   std::vector<bool> hashed;

@@ -22,6 +22,9 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
   c.app = dbtool.add_subcommand("check", "Check FILE.db, and upasswd and field.idx beside it");
   c.app->add_option("file", c.path, "database file")->required();
   c.app->add_flag("--json", c.json, "Write the findings as one JSON object");
+  c.app->add_option("--max-problems", c.max_problems,
+                    "Name at most N problems, then count the rest (default 100; 0: all)")
+      ->check(CLI::NonNegativeNumber);
 }
 
 void add_export_command(CLI::App& dbtool, export_command& c) {
@@ -35,14 +38,28 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
 int run_check(const check_command& c) {
   std::unique_ptr<json_check_writer> json;
   if (c.json) json = std::make_unique<json_check_writer>(stdout, c.path);
+  // A garbage table can hold millions of problems: past the limit they are only counted.
+  std::int64_t shown = 0, not_shown = 0;
   check_summary summary = check_database(c.path, [&](const problem& p) {
+    if (c.max_problems > 0 && shown >= c.max_problems) {
+      ++not_shown;
+      return;
+    }
+    ++shown;
     if (json) json->add(p);
     else std::printf("%s\n", problem_line(c.path, p).c_str());
   });
   int status = check_status(summary);
   if (!summary.readable) std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), summary.reason.c_str());
-  if (json) json->finish(summary, status);
-  else if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
+  if (json) {
+    json->finish(summary, status, not_shown);
+  } else {
+    if (not_shown > 0)
+      std::printf("%s: %lld more problem%s not shown (--max-problems %lld)\n", c.path.c_str(),
+                  static_cast<long long>(not_shown), not_shown == 1 ? "" : "s",
+                  static_cast<long long>(c.max_problems));
+    if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "dbtool: cannot write the findings\n");
     return 2;

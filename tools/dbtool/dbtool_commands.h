@@ -1,6 +1,7 @@
 // The check and export commands of dbtool: their options and their runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@ struct check_command {
   CLI::App* app = nullptr;
   std::string path;
   bool json = false;
+  std::int64_t max_problems = 100;   // 0: all of them
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 

@@ -37,24 +37,30 @@ std::vector<std::string> strings_of(const std::vector<std::uint8_t>& file, long 
   return out;
 }
 
-}  // namespace
+// Where the text area lies, once the counts and sizes before it hold.
+struct text_area {
+  long x = 0, y = 0;
+  std::int16_t strings_size = 0, record_names_size = 0;
+};
 
-ordered_json dump_image(const std::vector<std::uint8_t>& file) {
+text_area check_front(const std::vector<std::uint8_t>& file, db_header& h) {
   need(file, HEADER_SIZE, "the header");
-  db_header h{};
   read_header(file.data(), h);
   if (h.NREC < 0 || h.NREC > NREC_MAX) damaged("NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
   if (h.NFLD < 0) damaged("NFLD " + std::to_string(h.NFLD) + " is negative");
   if (h.NLINK < NLINK_NO_TABLE) damaged("NLINK " + std::to_string(h.NLINK) + " is below -1");
-  long x = text_area_x(h.NREC, h.NFLD, h.NLINK);
-  long y = text_area_y(h.NREC, h.NFLD, h.NLINK);
-  need(file, y + 4, "the text area");
-  std::int16_t strings_size = get_int16(file.data() + y);
-  std::int16_t record_names_size = get_int16(file.data() + y + 2);
-  if (strings_size < 0 || record_names_size < 0) damaged("a string block has a negative size");
-  need(file, y + 4 + strings_size + record_names_size, "the string blocks");
+  text_area t;
+  t.x = text_area_x(h.NREC, h.NFLD, h.NLINK);
+  t.y = text_area_y(h.NREC, h.NFLD, h.NLINK);
+  need(file, t.y + 4, "the text area");
+  t.strings_size = get_int16(file.data() + t.y);
+  t.record_names_size = get_int16(file.data() + t.y + 2);
+  if (t.strings_size < 0 || t.record_names_size < 0) damaged("a string block has a negative size");
+  need(file, t.y + 4 + t.strings_size + t.record_names_size, "the string blocks");
+  return t;
+}
 
-  ordered_json out;
+ordered_json dump_header(const std::vector<std::uint8_t>& file, const db_header& h) {
   ordered_json header;
   header["word0"] = h.word0;
   header["values"] = ordered_json::array();
@@ -68,9 +74,24 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     header["third_table"] = ordered_json::array();
     for (int i = 0; i < h.NREC + 2; ++i) header["third_table"].push_back(get_int16(third + 2 * i));
   }
-  out["header"] = header;
+  const std::uint8_t* link0 = file.data() + link_table_position(h.NREC);
+  if (h.NLINK >= 0 && !all_zero(link0, LINK_ENTRY_SIZE)) {
+    link_entry e{};
+    read_link(link0, e);
+    ordered_json entry;
+    entry["type_a"] = e.type_a;
+    entry["word2"] = e.word2;
+    entry["word4"] = e.word4;
+    entry["type_b"] = e.type_b;
+    entry["offset_a"] = e.offset_a;
+    entry["offset_b"] = e.offset_b;
+    header["link0"] = entry;
+  }
+  return header;
+}
 
-  out["volumes"] = ordered_json::array();
+ordered_json dump_volumes(const std::vector<std::uint8_t>& file, const db_header& h) {
+  ordered_json volumes = ordered_json::array();
   for (int v = 0; v < VOLUME_COUNT; ++v) {
     const std::uint8_t* at = file.data() + HDR_VOLUMES + VOLUME_ENTRY_SIZE * v;
     if (all_zero(at, VOLUME_ENTRY_SIZE)) continue;
@@ -80,48 +101,55 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     vol["base_block"] = e.base_block;
     if (!all_zero(e.lead, VOL_LEAD_SIZE)) vol["lead_hex"] = hex_digits(e.lead, VOL_LEAD_SIZE);
     if (!all_zero(e.tail, VOL_TAIL_SIZE)) vol["tail_hex"] = hex_digits(e.tail, VOL_TAIL_SIZE);
-    out["volumes"].push_back(vol);
+    volumes.push_back(vol);
   }
+  return volumes;
+}
 
+ordered_json dump_record_types(const std::vector<std::uint8_t>& file, const db_header& h,
+                               const text_area& t) {
   const std::uint8_t* keys = file.data() + schema_start(h.NREC);
   const std::uint8_t* lengths = keys + 2 * (h.NREC + 1);
   std::vector<std::string> record_names =
-      strings_of(file, y + 4 + strings_size, record_names_size, h.NREC, "the record-type name block");
-  out["record_types"] = ordered_json::array();
+      strings_of(file, t.y + 4 + t.strings_size, t.record_names_size, h.NREC, "the record-type name block");
+  ordered_json types = ordered_json::array();
   for (int r = 1; r <= h.NREC; ++r) {
     record_descriptor d{};
     read_descriptor_bytes(file.data() + descriptor_position(r), d);
-    ordered_json t;
-    t["number"] = r;
-    t["name"] = record_names[static_cast<std::size_t>(r - 1)];
-    t["text"] = padded_text(
-        file.data() + record_texts_position(x, h.NFLD) + RECORD_TEXT_WIDTH * (r - 1), RECORD_TEXT_WIDTH);
-    t["key_field"] = get_int16(keys + 2 * r);
-    t["record_length"] = get_int16(lengths + 2 * r);
-    t["per_extent"] = d.per_extent;
-    t["next_record"] = d.next_record;
-    t["free_head"] = d.free_head;
-    t["word4"] = d.word4;
+    ordered_json type;
+    type["number"] = r;
+    type["name"] = record_names[static_cast<std::size_t>(r - 1)];
+    type["text"] = padded_text(
+        file.data() + record_texts_position(t.x, h.NFLD) + RECORD_TEXT_WIDTH * (r - 1), RECORD_TEXT_WIDTH);
+    type["key_field"] = get_int16(keys + 2 * r);
+    type["record_length"] = get_int16(lengths + 2 * r);
+    type["per_extent"] = d.per_extent;
+    type["next_record"] = d.next_record;
+    type["free_head"] = d.free_head;
+    type["word4"] = d.word4;
     int used = 0;
     for (int k = 0; k < EXTENT_COUNT; ++k)
       if (d.extent_start[k] != 0 || d.extent_volume[k] != 0) used = k + 1;
-    t["extents"] = ordered_json::array();
+    type["extents"] = ordered_json::array();
     for (int k = 0; k < used; ++k)
-      t["extents"].push_back({{"start_block", d.extent_start[k]}, {"volume", d.extent_volume[k]}});
-    out["record_types"].push_back(t);
+      type["extents"].push_back({{"start_block", d.extent_start[k]}, {"volume", d.extent_volume[k]}});
+    types.push_back(type);
   }
+  return types;
+}
 
+ordered_json dump_fields(const std::vector<std::uint8_t>& file, const db_header& h, const text_area& t) {
   std::vector<std::string> field_strings =
-      strings_of(file, y + 4, strings_size, h.NFLD, "the field string block");
+      strings_of(file, t.y + 4, t.strings_size, h.NFLD, "the field string block");
   const std::uint8_t* fields = file.data() + field_table_position(h.NREC, h.NLINK);
-  out["fields"] = ordered_json::array();
+  ordered_json out = ordered_json::array();
   for (int f = 1; f <= h.NFLD; ++f) {
     field_entry e{};
     read_field_entry(fields + FIELD_ENTRY_SIZE * f, e);
     ordered_json field;
     field["number"] = f;
     field["name"] = padded_text(
-        file.data() + field_names_position(x) + FIELD_NAME_WIDTH * (f - 1), FIELD_NAME_WIDTH);
+        file.data() + field_names_position(t.x) + FIELD_NAME_WIDTH * (f - 1), FIELD_NAME_WIDTH);
     field["string"] = field_strings[static_cast<std::size_t>(f - 1)];
     field["record_type"] = e.record_type;
     field["type"] = e.type_code;
@@ -129,11 +157,14 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     field["offset"] = e.word_offset;
     if (e.word8 != 0) field["word8"] = e.word8;
     if (e.word10 != 0) field["word10"] = e.word10;
-    out["fields"].push_back(field);
+    out.push_back(field);
   }
+  return out;
+}
 
+ordered_json dump_links(const std::vector<std::uint8_t>& file, const db_header& h) {
   const std::uint8_t* links = file.data() + link_table_position(h.NREC);
-  out["links"] = ordered_json::array();
+  ordered_json out = ordered_json::array();
   for (int l = 1; l <= h.NLINK; ++l) {
     link_entry e{};
     read_link(links + LINK_ENTRY_SIZE * l, e);
@@ -145,8 +176,22 @@ ordered_json dump_image(const std::vector<std::uint8_t>& file) {
     link["offset_b"] = e.offset_b;
     if (e.word2 != 0) link["word2"] = e.word2;
     if (e.word4 != 0) link["word4"] = e.word4;
-    out["links"].push_back(link);
+    out.push_back(link);
   }
+  return out;
+}
+
+}  // namespace
+
+ordered_json dump_image(const std::vector<std::uint8_t>& file) {
+  db_header h{};
+  text_area t = check_front(file, h);
+  ordered_json out;
+  out["header"] = dump_header(file, h);
+  out["volumes"] = dump_volumes(file, h);
+  out["record_types"] = dump_record_types(file, h, t);
+  out["fields"] = dump_fields(file, h, t);
+  out["links"] = dump_links(file, h);
   return out;
 }
 

@@ -66,38 +66,29 @@ std::int64_t trimmed_texts_size(const std::vector<std::string>& texts) {
   return size;
 }
 
-}  // namespace
-
-std::string trimmed_text(const std::uint8_t* at, std::size_t width) {
-  std::size_t end = width;
-  while (end > 0 && (at[end - 1] == ' ' || at[end - 1] == 0)) --end;
-  std::size_t nul = 0;
-  while (nul < end && at[nul] != 0) ++nul;
-  return std::string(reinterpret_cast<const char*>(at), nul);
-}
-
-db_layout read_layout(db_file& file, const problem_sink& report) {
-  db_layout l;
+// The header: its order, geometry and counts, and where the text areas lie.
+// False when nothing past it can be read.
+bool read_front(db_file& file, db_layout& l, const problem_sink& report) {
   std::uint8_t header[HEADER_SIZE];
   if (file.read_at(0, header, HEADER_SIZE) < HEADER_SIZE) {
     report(at_byte("header-short", 0,
                    "the file holds " + std::to_string(file.size()) + " bytes, fewer than the " +
                        std::to_string(HEADER_SIZE) + " of a database header"));
-    return l;
+    return false;
   }
   header_order order = header_order_of(header);
   if (order.nrec_invalid) {
     report(at_byte("nrec-range", HDR_NREC,
                    "NREC " + std::to_string(get_int16(header + HDR_NREC)) +
                        " lies outside 0 to 255 in either byte order: this is not a database header"));
-    return l;
+    return false;
   }
   if (order.bytes || order.words) {
     l.foreign = true;
     report(at_byte("foreign-order", order.bytes ? HDR_NREC : HDR_HTLSTRT,
                    "the file was written with another byte order (" + order_words(order) +
                        " are exchanged); convert it with byteflip before using it"));
-    return l;
+    return false;
   }
   read_header(header, l.h);
   l.geometry_ok = check_geometry(l.h, report);
@@ -106,7 +97,7 @@ db_layout read_layout(db_file& file, const problem_sink& report) {
     report(at_byte("count-range", nfld ? HDR_NFLD : HDR_NLINK,
                    nfld ? "NFLD " + std::to_string(l.h.NFLD) + " is negative"
                         : "NLINK " + std::to_string(l.h.NLINK) + " is below -1"));
-    return l;
+    return false;
   }
   l.x = text_area_x(l.h.NREC, l.h.NFLD, l.h.NLINK);
   l.y = text_area_y(l.h.NREC, l.h.NFLD, l.h.NLINK);
@@ -114,19 +105,20 @@ db_layout read_layout(db_file& file, const problem_sink& report) {
     report(at_byte("schema-too-large", HDR_NFLD,
                    "the text area would start at byte " + std::to_string(l.x) +
                        ", past the 32767 that 16-bit positions reach"));
-    return l;
+    return false;
   }
   if (l.y + 4 > file.size()) {
     report(at_byte("schema-past-end", file.size(),
                    "the descriptors, schema tables and fixed texts end at byte " +
                        std::to_string(l.y + 4) + ", past the end of the file"));
-    return l;
+    return false;
   }
+  return true;
+}
 
-  // Everything up to the string blocks is below 64 KiB: read it whole.
-  std::vector<std::uint8_t> front(static_cast<std::size_t>(l.y + 4));
-  file.read_at(0, front.data(), front.size());
-  const std::uint8_t* f = front.data();
+// Descriptors, schema tables and the fixed-width texts, from the bytes up to
+// the string blocks.
+void read_tables(const std::uint8_t* f, db_layout& l) {
   int nrec = l.h.NREC, nfld = l.h.NFLD, nlink = l.h.NLINK;
   l.descriptors.resize(static_cast<std::size_t>(nrec) + 1);
   for (int r = 1; r <= nrec; ++r) read_descriptor_bytes(f + descriptor_position(r), l.descriptors[r]);
@@ -147,12 +139,15 @@ db_layout read_layout(db_file& file, const problem_sink& report) {
   for (int r = 1; r <= nrec; ++r)
     l.record_texts[r] = trimmed_text(f + record_texts_position(l.x, nfld) + RECORD_TEXT_WIDTH * (r - 1), RECORD_TEXT_WIDTH);
   l.record_names.assign(static_cast<std::size_t>(nrec) + 1, std::string());
-  l.level = db_layout::TABLES;
 
   l.names_size = get_int16(f + l.x);
   l.record_texts_size = get_int16(f + l.x + 2);
   l.strings_size = get_int16(f + l.y);
   l.record_names_size = get_int16(f + l.y + 2);
+}
+
+// The sizes the text area gives against what its texts need.
+void check_text_sizes(const db_layout& l, const problem_sink& report) {
   if (trimmed_texts_size(l.field_names) > l.names_size)
     report(at_byte("names-size", l.x,
                    "the field names need " + std::to_string(trimmed_texts_size(l.field_names)) +
@@ -161,19 +156,25 @@ db_layout read_layout(db_file& file, const problem_sink& report) {
     report(at_byte("names-size", l.x + 2,
                    "the record-type texts need " + std::to_string(trimmed_texts_size(l.record_texts)) +
                        " bytes, the file gives " + std::to_string(l.record_texts_size)));
+}
+
+// The field string block and the record-type name block; false when their
+// sizes cannot be read past.
+bool read_string_blocks(db_file& file, db_layout& l, const problem_sink& report) {
+  int nrec = l.h.NREC, nfld = l.h.NFLD;
   if (l.strings_size < 0 || l.record_names_size < 0) {
     bool first = l.strings_size < 0;
     report(at_byte("string-blocks", first ? l.y : l.y + 2,
                    std::string(first ? "the field string block" : "the record-type name block") +
                        " has the negative size " + std::to_string(first ? l.strings_size : l.record_names_size)));
-    return l;
+    return false;
   }
   l.texts_end = l.y + 4 + l.strings_size + l.record_names_size;
   if (l.texts_end > file.size()) {
     report(at_byte("string-blocks", l.y,
                    "the string blocks end at byte " + std::to_string(l.texts_end) +
                        ", past the end of the file"));
-    return l;
+    return false;
   }
   std::vector<std::uint8_t> blocks(static_cast<std::size_t>(l.strings_size + l.record_names_size));
   file.read_at(l.y + 4, blocks.data(), blocks.size());
@@ -192,6 +193,29 @@ db_layout read_layout(db_file& file, const problem_sink& report) {
     report(at_byte("texts-into-hash", 2 * static_cast<std::int64_t>(l.h.HTLSTRT),
                    "the texts end at byte " + std::to_string(l.texts_end) +
                        ", inside the hash table that starts at byte " + std::to_string(2 * static_cast<std::int64_t>(l.h.HTLSTRT))));
+  return true;
+}
+
+}  // namespace
+
+std::string trimmed_text(const std::uint8_t* at, std::size_t width) {
+  std::size_t end = width;
+  while (end > 0 && (at[end - 1] == ' ' || at[end - 1] == 0)) --end;
+  std::size_t nul = 0;
+  while (nul < end && at[nul] != 0) ++nul;
+  return std::string(reinterpret_cast<const char*>(at), nul);
+}
+
+db_layout read_layout(db_file& file, const problem_sink& report) {
+  db_layout l;
+  if (!read_front(file, l, report)) return l;
+  // Everything up to the string blocks is below 64 KiB: read it whole.
+  std::vector<std::uint8_t> front(static_cast<std::size_t>(l.y + 4));
+  file.read_at(0, front.data(), front.size());
+  read_tables(front.data(), l);
+  l.level = db_layout::TABLES;
+  check_text_sizes(l, report);
+  if (!read_string_blocks(file, l, report)) return l;
   l.level = db_layout::TEXTS;
   return l;
 }

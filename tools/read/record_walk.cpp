@@ -44,4 +44,26 @@ void walk_extent(db_file& file, const db_layout& layout, int r, std::int64_t fir
   }
 }
 
+records_past_next find_records_past_next(db_file& file, const db_layout& l, int r) {
+  records_past_next found;
+  if (r < 1 || r > l.h.NREC) return found;
+  const record_descriptor& d = l.descriptors[static_cast<std::size_t>(r)];
+  if (d.per_extent <= 0 || d.next_record < 1 || l.record_length[static_cast<std::size_t>(r)] < REC_KEY)
+    return found;
+  std::int64_t allocated = allocated_records(l, r);
+  std::int64_t data_area = l.geometry_ok ? 2 * static_cast<std::int64_t>(l.h.SDAREA) : 0;
+  for (int k = 0; k < EXTENT_COUNT; ++k) {
+    std::int64_t first = std::max<std::int64_t>(allocated + 1, k * static_cast<std::int64_t>(d.per_extent) + 1);
+    std::int64_t last = (k + 1) * static_cast<std::int64_t>(d.per_extent);
+    std::int64_t begin = record_position(l, r, first);
+    // An extent before the data area holds the header and schema, not records.
+    if (first > last || begin < 0 || begin < data_area) continue;
+    walk_extent(file, l, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
+      if (get_int16(bytes) != r) return;
+      if (found.count++ == 0) found.lowest = n;
+    });
+  }
+  return found;
+}
+
 }  // namespace kesta::dbtool

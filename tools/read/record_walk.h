@@ -27,4 +27,13 @@ using record_visit = std::function<void(std::int64_t number, const std::uint8_t*
 void walk_extent(db_file& file, const db_layout& layout, int record_type, std::int64_t first,
                  std::int64_t last, const record_visit& visit);
 
+// Records in use (word 1 is the type) at or past the next record number, in
+// every extent of volume 0 the descriptor places: records that no program
+// here reaches. The count and the lowest such record number (0 when none).
+struct records_past_next {
+  std::int64_t count = 0;
+  std::int64_t lowest = 0;
+};
+records_past_next find_records_past_next(db_file& file, const db_layout& layout, int record_type);
+
 }  // namespace kesta::dbtool
