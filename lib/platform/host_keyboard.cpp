@@ -110,8 +110,10 @@ void on_stop(int number) {
   sigaddset(&only, number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(number);
-  // Continued: on_continue has run and put the read's mode back.
+  // Continued (or never stopped: the kernel drops the stop of a process
+  // group that no shell watches over): the read's mode again.
   sigaction(number, &mine, nullptr);
+  if (in_foreground()) tcsetattr(KEYBOARD, TCSANOW, &keyboard.raw);
   errno = saved;
 }
 

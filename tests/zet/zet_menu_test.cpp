@@ -486,6 +486,26 @@ TEST_F(zet_test, the_menu_does_not_start_without_a_dictionary) {
   EXPECT_EQ(read_text(db() / "kesta.db"), "mine") << "a dictionary there is never replaced";
 }
 
+// The first screen opens kesta.db as every header does: a damaged one ends
+// zet at once, before any choice (an Edit would have been lost at the
+// repaint after it), with the report in the error log.
+TEST_F(zet_test, a_damaged_dictionary_ends_zet_before_the_menu) {
+  // Copies cut short as a kill during an earlier copy left them: empty, and
+  // the installation's kesta.db cut after its first 4096 bytes.
+  const std::string installed = read_text(KESTA_BINARY_DIR "/data/kesta.db");
+  ASSERT_GT(installed.size(), 4096u);
+  for (const std::string& cut : {std::string(), installed.substr(0, 4096)}) {
+    SCOPED_TRACE(cut.size());
+    write_text(db() / "kesta.db", cut);
+    write_text(db() / "errlog", "");
+    zet_result result = run({}, "e\r" + BACK);
+    EXPECT_EQ(result.status, 99);
+    EXPECT_EQ(result.screen.find("[E]dit"), std::string::npos) << result.screen;
+    EXPECT_TRUE(calls("editor").empty());
+    EXPECT_NE(read_text(db() / "errlog").find("Program: zet"), std::string::npos);
+  }
+}
+
 TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {
   fs::remove(kesta() / "kesta.db");
   write_text(db() / "errlog", "");
