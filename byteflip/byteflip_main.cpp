@@ -3,6 +3,7 @@
 // until the conversion is complete.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ask_proceed.h"
@@ -11,13 +12,17 @@
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "environment_check.h"
+#include "field_index_order.h"
 #include "header_test.h"
 #include "phase_one.h"
 #include "phase_three.h"
 #include "phase_two.h"
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
+#include "progress_line.h"
+#include "run_file.h"
 #include "safety_copy.h"
+#include "schema_reading.h"
 #include "test_points.h"
 
 namespace {
@@ -51,17 +56,9 @@ void warn(const char* name) {
   std::fprintf(stderr, "Do not proceed if %s is not backed up\n\n", name);
 }
 
-// A file the conversion cannot write would stop it after the safety copy:
-// say so while nothing has been made or changed.
-void refuse_unwritable(const char* name) {
-  if (host_access(name, HOST_W_OK) == 0) return;
-  std::fprintf(stderr, "Cannot open %s for writing\n", name);
-  terminate(1);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   check_version_option(argc, argv);
   int verbose = 0;
   const char* name = nullptr;
@@ -76,9 +73,12 @@ int main(int argc, char** argv) {
     std::fputs("Cannot swab the data dictionary: kesta.db\n", stderr);
     terminate(1);
   }
-  refuse_leftover_copy(name);
 
-  swab_flags flags = header_test(name, verbose == 1);
+  // Opened and locked before the header is read, and kept so until the end:
+  // a second run on the file is refused instead of converting it twice.
+  run_file file = open_run_file(name);
+  refuse_leftover_copy(name, file.read_handle);
+  swab_flags flags = header_test(name, file.read_handle, verbose == 1);
   environment_check(name);
 
   warn(name);
@@ -87,7 +87,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s was not modified.\n", name);
     terminate(0);
   }
+  // Every refusal comes before the question, while nothing is made or changed.
+  refuse_unwritable(name, file);
   const char* open_name = database_open_name(name);
+  file_look asked = look_at(file.read_handle);
+  long long size = asked.size;
+  schema_view schema = read_schema(name, file.read_handle, size, flags);
+  refuse_short_file(name, schema, size);
+  refuse_foreign_field_index(name, schema);
+  refuse_without_room(name, size);
   announce_safety_copy(name);
   if (verbose) {
     bool both = flags.bytes && flags.words;
@@ -95,17 +103,28 @@ int main(int argc, char** argv) {
                  both ? "and" : "", both ? "words" : "");
   }
   if (!ask_proceed("Proceed? (y or n) ")) terminate(2);
-  refuse_unwritable(name);
+  // The lock keeps the system's programs out; one that takes no locks may
+  // still have written while the question waited.
+  if (!(look_at(file.read_handle) == asked)) {
+    std::fprintf(stderr, "%s changed while the question was asked; it was not modified. Run byteflip again.\n",
+                 name);
+    terminate(1);
+  }
 
-  // From here on the file is changed: a stop may only come from a report,
-  // which leaves the safety copy for the next run to point at.
+  // Until the first write an interrupt ends the run, taking the copy back;
+  // from the first write on, signals wait until the conversion is done.
+  decide_progress(size);
+  host_catch_stop_signals();
+  make_safety_copy(name, size);
+  stop_point("copied");
   host_hold_signals();
-  make_safety_copy(name);
+  end_if_interrupted(name);
+  advise_restore_on_failure(name);
   stop_point("copy");
 
   std::fputs("\n** Phase I   **\n", stderr);
   if (flags.bytes) phase_one(name);
-  db_open(open_name, 0);
+  db_open_long_name(open_name, 0);
 
   std::fputs("** Phase II  **\n", stderr);
   if (flags.words) phase_two_words();
@@ -117,8 +136,15 @@ int main(int argc, char** argv) {
   // Complete only once it is on the disk: a failed flush is not followed
   // by the closing message.
   flush_converted(name, dict.volume_handles[0]);
+  mark_conversion_complete(name);
+  stop_point("complete");
   std::fputs("\nProcess complete.\n", stderr);
   std::fprintf(stderr, "Please run IDXFIX before using %s\n", name);
+  stop_point("done");
   remove_safety_copy(name);
   terminate(0);
+} catch (const std::bad_alloc&) {
+  // Reported like every failure of the conversion: the safety copy stays
+  // for the next run to point at.
+  kesta::error("Insufficient memory", 0);
 }

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t PATH_LIMIT = 255;     // the composed path holds 255 characters
 constexpr std::size_t DBNAME_LIMIT = 13;
-constexpr std::size_t OPEN_NAME_LIMIT = DB_NAME_SIZE - 1;
 
 // The two lines, and after them `why` when there is more to say.
 [[noreturn]] void mismatch(const char* name, const std::string& why = "") {
@@ -45,9 +44,17 @@ void environment_check(const char* name) {
   const char* a = dbname_value();
   const char* p = std::getenv("DBPATH");
   if (a == nullptr && p == nullptr) return;
-  // A name the database open would refuse can never be this file.
-  if (a != nullptr && (std::strlen(a) > DBNAME_LIMIT || std::strchr(a, '\\') != nullptr))
-    mismatch(name);
+  // A name the database open would refuse can never be this file; one that
+  // is only too long is better left unset, since the file is named here.
+  if (a != nullptr && std::strlen(a) > DBNAME_LIMIT) {
+    std::size_t length = std::strlen(a);
+    std::fprintf(stderr,
+                 "DBNAME is set to %.64s%s, which has %zu characters: a data base name has at most %zu.\n"
+                 "Unset DBNAME: byteflip opens the file by the name it is given.\n",
+                 a, length > 64 ? "..." : "", length, DBNAME_LIMIT);
+    terminate(1);
+  }
+  if (a != nullptr && std::strchr(a, '\\') != nullptr) mismatch(name);
   std::string path;
   const char* leaf = a != nullptr ? a : name;
   if (p != nullptr && p[0] != '\0') {
@@ -67,11 +74,14 @@ void environment_check(const char* name) {
 const char* database_open_name(const char* name) {
   const char* a = dbname_value();
   if (a != nullptr) return a;
-  if (std::strlen(name) > OPEN_NAME_LIMIT) {
+  // Along "$DBPATH:" with DBPATH set the path was measured above; without
+  // it the name is the path.
+  const char* p = std::getenv("DBPATH");
+  if ((p == nullptr || p[0] == '\0') && std::strlen(name) > PATH_LIMIT) {
     std::fprintf(stderr,
-                 "%s is too long a name for the data base open (at most 15 characters):\n"
-                 "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",
-                 name);
+                 "%s is too long a name for the data base open (at most %zu characters):\n"
+                 "use a shorter name, or a link with one.\n",
+                 name, PATH_LIMIT);
     terminate(1);
   }
   return name;

@@ -8,6 +8,9 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "dict/dictionary.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(field_index, byteflip)
 
 namespace kesta {
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/reporting.h"
-#include "core/search_path.h"
 #include "exchange.h"
 #include "platform/host_files.h"
 #include "format/layout.h"
@@ -24,13 +23,13 @@ std::int32_t exchange_bytes32(std::int32_t value) {
   return static_cast<std::int32_t>(((bits & 0x00FF00FFU) << 8) | ((bits >> 8) & 0x00FF00FFU));
 }
 
-// Reads up to `count` bytes; what the file does not have reads as zero.
-// False when the host could not read it at all.
+// Reads up to `count` bytes from the start; what the file does not have
+// reads as zero. False when the host could not read it at all.
 bool read_header_bytes(int handle, std::uint8_t* bytes, int count) {
   std::memset(bytes, 0, static_cast<std::size_t>(count));
   int have = 0;
   while (have < count) {
-    int got = host_read(handle, bytes + have, static_cast<unsigned>(count - have));
+    int got = host_read_at(handle, bytes + have, static_cast<unsigned>(count - have), have);
     if (got < 0) return false;
     if (got == 0) break;
     have += got;
@@ -50,20 +49,11 @@ int header_inconsistent(std::int32_t start, std::int32_t end, std::int32_t lengt
   return fits ? 0 : 1;
 }
 
-swab_flags header_test(const char* name, bool verbose) {
-  // A database is a plain file: the open of a pipe waits for a writer, and
-  // a device has no end for phase I to reach.
-  int handle = host_is_plain_file(name) ? open_registered(name, HOST_O_RDONLY, OPEN_BINARY) : -1;
-  if (handle == -1) {
-    std::fprintf(stderr, "Cannot open %s\n", name);
-    terminate(1);
-  }
+swab_flags header_test(const char* name, int handle, bool verbose) {
   std::uint8_t bytes[HEADER_TEST_SIZE];
   // A header the disk would not give is no sign of a damaged file.
-  bool read = read_header_bytes(handle, bytes, HEADER_TEST_SIZE);
-  int cause = errno;
-  close_handle(handle);
-  if (!read) {
+  if (!read_header_bytes(handle, bytes, HEADER_TEST_SIZE)) {
+    int cause = errno;
     std::fprintf(stderr, "Cannot read %s: %s\n", name, std::strerror(cause));
     terminate(1);
   }
@@ -106,6 +96,14 @@ swab_flags header_test(const char* name, bool verbose) {
     }
   }
   return flags;
+}
+
+bool header_in_host_order(int handle) {
+  std::uint8_t bytes[HEADER_TEST_SIZE];
+  if (!read_header_bytes(handle, bytes, HEADER_TEST_SIZE)) return false;
+  return nrec_valid(get_int16(bytes + HDR_NREC)) &&
+         header_inconsistent(get_int32(bytes + HDR_HTLSTRT), get_int32(bytes + HDR_HTLEND),
+                             get_int32(bytes + HDR_HTLTH), get_int32(bytes + HDR_SDAREA)) == 0;
 }
 
 }  // namespace kesta

@@ -15,9 +15,13 @@ struct swab_flags {
 int header_inconsistent(std::int32_t start, std::int32_t end, std::int32_t length,
                         std::int32_t data_area);
 
-// Reads the header of `name` and decides the flags; with `verbose` the
-// values read go to standard output. A file that cannot be opened, or whose
-// header fits no order, ends the program with status 1.
-swab_flags header_test(const char* name, bool verbose);
+// Reads the header of `name` through its open `handle` and decides the
+// flags; with `verbose` the values read go to standard output. A header that
+// cannot be read, or that fits no order, ends the program with status 1.
+swab_flags header_test(const char* name, int handle, bool verbose);
+
+// True when the header reads as this machine writes one: nothing to
+// exchange. Says nothing, ends nothing.
+bool header_in_host_order(int handle);
 
 }  // namespace kesta

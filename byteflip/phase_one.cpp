@@ -8,6 +8,7 @@
 #include "core/search_path.h"
 #include "exchange.h"
 #include "platform/host_files.h"
+#include "progress_line.h"
 #include "test_points.h"
 
 namespace kesta {
@@ -33,6 +34,7 @@ void phase_one(const char* name) {
     terminate(1);
   }
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(PHASE_ONE_CHUNK));
+  progress_line progress("phase I", host_seek(in, 0, HOST_SEEK_END));
   // Each chunk goes back where it was read; the position given, so that a
   // failure's log entry names the byte.
   for (long at = 0;; ) {
@@ -41,6 +43,7 @@ void phase_one(const char* name) {
     exchange_bytes(chunk.data(), chunk.data(), static_cast<std::size_t>(n));
     write_range(out, at, chunk.data(), n);
     at += n;
+    progress.show(at);
     stop_point("I");
   }
   close_handle(in);

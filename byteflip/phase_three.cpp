@@ -9,6 +9,7 @@
 #include "exchange.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "progress_line.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/sequential_access.h"
@@ -127,8 +128,15 @@ bool sound_extents(std::int16_t r, std::vector<extent_span>& spans) {
 }
 
 // The same result in large reads and writes: a chunk of an extent at a time.
+// Bytes of the records the way by extents goes through, for the progress line.
+struct records_progress {
+  progress_line line;
+  long long done = 0;
+};
+
 void convert_by_extents(std::int16_t r, const std::vector<record_change>& changes,
-                        const std::vector<extent_span>& spans, std::vector<std::uint8_t>& chunk) {
+                        const std::vector<extent_span>& spans, std::vector<std::uint8_t>& chunk,
+                        records_progress& progress) {
   long record_bytes = 2L * dict.record_length[static_cast<std::size_t>(r)];
   long per_chunk = std::max(1L, RECORD_CHUNK / record_bytes);
   if (chunk.size() < static_cast<std::size_t>(per_chunk * record_bytes))
@@ -140,6 +148,8 @@ void convert_by_extents(std::int16_t r, const std::vector<record_change>& change
       long at = span.first_byte + static_cast<long>(done) * record_bytes;
       long bytes = count * record_bytes;
       read_range(handle, at, chunk.data(), bytes);
+      progress.done += bytes;
+      progress.line.show(progress.done);
       bool changed = false;
       for (long i = 0; i < count; ++i) {
         std::uint8_t* record = chunk.data() + i * record_bytes;
@@ -159,20 +169,38 @@ void convert_by_extents(std::int16_t r, const std::vector<record_change>& change
 }  // namespace
 
 void phase_three(const swab_flags& flags) {
-  std::vector<std::uint8_t> chunk;
+  // Each type's way is chosen first, so that the progress line knows the
+  // bytes of all records it will go through.
+  struct type_plan {
+    std::vector<record_change> changes;
+    std::vector<extent_span> spans;
+    bool by_extents = false;
+  };
+  std::vector<type_plan> plans(static_cast<std::size_t>(dict.NREC) + 1);
+  long long total = 0;
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
-    std::vector<record_change> changes = changes_of(r, flags);
-    if (changes.empty()) continue;
+    type_plan& plan = plans[static_cast<std::size_t>(r)];
+    plan.changes = changes_of(r, flags);
+    if (plan.changes.empty()) continue;
     int length = dict.record_length[static_cast<std::size_t>(r)];
-    bool fits = length >= 1 && std::all_of(changes.begin(), changes.end(), [&](const record_change& c) {
+    bool fits = length >= 1 && std::all_of(plan.changes.begin(), plan.changes.end(), [&](const record_change& c) {
       return change_fits(c, length);
     });
     read_descriptor(r);
-    std::vector<extent_span> spans;
-    if (fits && !record_by_record() && sound_extents(r, spans))
-      convert_by_extents(r, changes, spans, chunk);
+    plan.by_extents = fits && !record_by_record() && sound_extents(r, plan.spans);
+    if (plan.by_extents)
+      for (const extent_span& span : plan.spans) total += span.count * 2LL * length;
+  }
+  records_progress progress{progress_line("phase III", total)};
+  std::vector<std::uint8_t> chunk;
+  for (std::int16_t r = 1; r <= dict.NREC; ++r) {
+    type_plan& plan = plans[static_cast<std::size_t>(r)];
+    if (plan.changes.empty()) continue;
+    read_descriptor(r);
+    if (plan.by_extents)
+      convert_by_extents(r, plan.changes, plan.spans, chunk, progress);
     else
-      convert_by_records(r, changes);
+      convert_by_records(r, plan.changes);
   }
 }
 

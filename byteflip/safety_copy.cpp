@@ -5,14 +5,21 @@
 #include <cstring>
 
 #include "core/reporting.h"
+#include "header_test.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "platform/host_paths.h"
+#include "platform/host_signals.h"
+#include "progress_line.h"
+#include "test_points.h"
 
 namespace kesta {
 
 namespace {
 
 constexpr char COPY_SUFFIX[] = ".before-byteflip";
+constexpr char FINISHED_SUFFIX[] = ".done";
+constexpr long long ROOM_GRAIN = 4096;   // a file takes whole blocks
 
 // A name as the user can paste it into a shell command: in single quotes
 // unless it is made only of characters that need none.
@@ -26,6 +33,41 @@ std::string shell_word(const std::string& name) {
   return word + "'";
 }
 
+// The one command that puts the original back, as every message gives it.
+std::string restore_command(const char* name, const std::string& copy) {
+  return "cp " + shell_word(copy) + " " + shell_word(name) + " && rm " + shell_word(copy);
+}
+
+bool exists(const std::string& path) { return host_access(path.c_str(), HOST_F_OK) == 0; }
+
+std::string advised_name;   // the file whose original a failure must point at
+
+void say_where_the_original_is(int code) {
+  if (code == 0) return;
+  std::string copy = safety_copy_name(advised_name.c_str());
+  std::fprintf(stderr, "\nThe original of %s is kept in %s. To put it back:\n\t%s\n", advised_name.c_str(),
+               copy.c_str(), restore_command(advised_name.c_str(), copy).c_str());
+}
+
+struct copy_progress {
+  progress_line line;
+  bool first = true;
+};
+
+// Each step of the copy: shows it, and stops it when a signal was caught.
+bool copy_step(void* context, long long copied) {
+  auto* progress = static_cast<copy_progress*>(context);
+  if (progress->first) stop_point("copying");
+  progress->first = false;
+  progress->line.show(copied);
+  return host_caught_signal() == 0;
+}
+
+[[noreturn]] void interrupted(const char* name, int signal_number) {
+  std::fprintf(stderr, "Interrupted: %s was not modified.\n", name);
+  terminate(128 + signal_number);
+}
+
 }  // namespace
 
 std::string safety_copy_name(const char* name) {
@@ -36,16 +78,53 @@ std::string safety_copy_name(const char* name) {
   return file + COPY_SUFFIX;
 }
 
-void refuse_leftover_copy(const char* name) {
-  std::string copy = safety_copy_name(name);
-  if (host_access(copy.c_str(), HOST_F_OK) != 0) return;
-  std::string quoted_copy = shell_word(copy), quoted_name = shell_word(name);
+std::string finished_copy_name(const char* name) { return safety_copy_name(name) + FINISHED_SUFFIX; }
+
+void refuse_leftover_copy(const char* name, int handle) {
+  std::string copy = safety_copy_name(name), finished = finished_copy_name(name);
+  if (exists(copy)) {
+    std::fprintf(stderr,
+                 "A safety copy of %s from a conversion that did not finish exists: %s\n"
+                 "It holds the file as it was before that conversion. To restore it:\n"
+                 "\t%s\n",
+                 name, copy.c_str(), restore_command(name, copy).c_str());
+    // A conversion stopped in its last phase leaves a header that already
+    // reads right, with records half converted.
+    if (header_in_host_order(handle))
+      std::fprintf(stderr, "(%s reads in this machine's order already, but its records may be half converted.)\n",
+                   name);
+    std::fprintf(stderr, "If %s is known to be good, remove the copy instead. Then run byteflip again.\n", name);
+    terminate(1);
+  }
+  if (!exists(finished)) return;
+  if (header_in_host_order(handle)) {
+    std::fprintf(stderr,
+                 "The conversion of %s finished, but its safety copy was not removed: %s\n"
+                 "The copy holds the file as it was before the conversion. Remove it:\n"
+                 "\trm %s\n"
+                 "or, to convert the file again, restore it first:\n"
+                 "\t%s\n",
+                 name, finished.c_str(), shell_word(finished).c_str(), restore_command(name, finished).c_str());
+  } else {
+    std::fprintf(stderr,
+                 "A safety copy of %s from a conversion that finished exists: %s\n"
+                 "%s has changed since. Remove the copy, or restore it:\n"
+                 "\t%s\n"
+                 "Then run byteflip again.\n",
+                 name, finished.c_str(), name, restore_command(name, finished).c_str());
+  }
+  terminate(1);
+}
+
+void refuse_without_room(const char* name, long long size) {
+  long long free = 0;
+  if (host_free_space(name, &free) != 0) return;   // unknown: the copy itself will tell
+  long long needed = (size + ROOM_GRAIN - 1) / ROOM_GRAIN * ROOM_GRAIN;
+  if (free >= needed) return;
   std::fprintf(stderr,
-               "A safety copy of %s from a conversion that did not finish exists: %s\n"
-               "It holds the file as it was before that conversion. To restore it:\n"
-               "\tcp %s %s && rm %s\n"
-               "If %s is known to be good, remove the copy instead. Then run byteflip again.\n",
-               name, copy.c_str(), quoted_copy.c_str(), quoted_name.c_str(), quoted_copy.c_str(), name);
+               "There is no room for the safety copy %s: it needs %lld bytes, and %lld are free.\n"
+               "%s was not modified.\n",
+               safety_copy_name(name).c_str(), needed, free, name);
   terminate(1);
 }
 
@@ -54,13 +133,38 @@ void announce_safety_copy(const char* name) {
                safety_copy_name(name).c_str());
 }
 
-void make_safety_copy(const char* name) {
+void make_safety_copy(const char* name, long long size) {
   std::string copy = safety_copy_name(name);
-  if (host_copy_durably(name, copy.c_str()) == 0) return;
-  int cause = errno;
+  int made = -1, cause = 0;
+  {
+    copy_progress progress{progress_line("copy", size)};
+    host_copy_watch watch{copy_step, &progress};
+    made = host_copy_durably(name, copy.c_str(), &watch);
+    cause = errno;
+  }
+  if (made == 0) return;
+  if (host_caught_signal() != 0) interrupted(name, host_caught_signal());
   std::fprintf(stderr, "Cannot make the safety copy %s: %s\n%s was not modified.\n", copy.c_str(),
                std::strerror(cause), name);
   terminate(1);
+}
+
+void end_if_interrupted(const char* name) {
+  int signal_number = host_caught_signal();
+  if (signal_number == 0) return;
+  std::string copy = safety_copy_name(name);
+  if (host_remove_durably(copy.c_str()) != 0 && exists(copy)) {
+    int cause = errno;
+    std::fprintf(stderr, "Interrupted: %s was not modified; its copy %s could not be removed: %s\n", name,
+                 copy.c_str(), std::strerror(cause));
+    terminate(128 + signal_number);
+  }
+  interrupted(name, signal_number);
+}
+
+void advise_restore_on_failure(const char* name) {
+  advised_name = name;
+  set_last_words(say_where_the_original_is);
 }
 
 void flush_converted(const char* name, int database_handle) {
@@ -71,11 +175,20 @@ void flush_converted(const char* name, int database_handle) {
   terminate(1);
 }
 
+void mark_conversion_complete(const char* name) {
+  set_last_words(nullptr);
+  // Should the rename fail, the copy keeps its first name: a next run then
+  // takes the conversion for unfinished, which a restore mends.
+  std::string copy = safety_copy_name(name), finished = finished_copy_name(name);
+  (void)host_rename_durably(host_path_from(copy.c_str()).c_str(), host_path_from(finished.c_str()).c_str());
+}
+
 void remove_safety_copy(const char* name) {
-  std::string copy = safety_copy_name(name);
+  std::string copy = finished_copy_name(name);
+  if (!exists(copy)) copy = safety_copy_name(name);
   if (host_remove_durably(copy.c_str()) == 0) return;
   int cause = errno;
-  if (host_access(copy.c_str(), HOST_F_OK) != 0) return;   // gone; only its folder was not synced
+  if (!exists(copy)) return;   // gone; only its folder was not synced
   // The next run would take a copy left here for the sign of a conversion
   // that did not finish: say now that it did.
   std::fprintf(stderr, "Cannot remove the safety copy %s: %s\n%s is converted; remove the copy.\n",

@@ -1,4 +1,7 @@
 #include "test_points.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(test_points, none)
 
 namespace kesta {
 

@@ -14,9 +14,10 @@ echo "$depends" | grep -q libc6 || fail "no dependency on libc6 declared: $depen
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
-for f in usr/bin/ATLOOK usr/bin/byteflip usr/bin/dbtool usr/bin/zet usr/bin/zetc usr/libexec/kesta/zet \
+for f in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zet usr/bin/zetc usr/libexec/kesta/zet \
          usr/share/kesta/kesta.msg usr/share/kesta/TERMCAP usr/share/kesta/kesta.db \
-         usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/byteflip.1.gz usr/share/man/man1/dbtool.1.gz \
+         usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/byteflip.1.gz usr/share/man/man1/IDXFIX.1.gz \
+         usr/share/man/man1/dbtool.1.gz \
          usr/share/man/man1/zet.1.gz usr/share/man/man1/zetc.1.gz usr/share/man/man5/kesta.5.gz \
          usr/share/doc/kesta-utilities/examples/file.json usr/share/doc/kesta-utilities/examples/demo/fields.zet \
          usr/share/doc/kesta-utilities/tools/README.md usr/share/doc/kesta-utilities/tools/ZET.md; do
@@ -57,7 +58,7 @@ case $homepage in ""|https://*) ;; *) fail "homepage: $homepage" ;; esac
 # Every program hardened as Debian builds them: a position-independent
 # executable with full RELRO and immediate binding, the stack protector and
 # the fortified C library calls.
-for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
+for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
   elf=$root/$program
   readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
   readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO"
@@ -84,7 +85,7 @@ case $header in *"ZET Field Source Menu"*) ;; *) fail "zet without KESTA painted
 # Every program answers for its version; zet by its launcher, which finds
 # the packaged data (the capability file first) without a KESTA.
 line="3.2-860623 KARNLCK   MULTI-USR 01"
-for program in ATLOOK byteflip zetc zet; do
+for program in ATLOOK byteflip IDXFIX zetc zet; do
   version=$(env -u KESTA TERM=xterm "$root/usr/bin/$program" -version) || fail "$program -version failed"
   [ "$version" = "$line" ] || fail "$program -version: $version"
 done
@@ -119,4 +120,7 @@ cmp -s "$demo/kesta.db" "$root/usr/share/kesta/kesta.db" || fail "zet did not pr
 (cd "$db" && echo y | "$root/usr/bin/byteflip" foreign.db >/dev/null 2>&1) || fail "byteflip failed"
 nrec=$(od -An -td2 -j2 -N2 "$db/foreign.db" | tr -d ' ')
 [ "$nrec" = 2 ] || fail "byteflip left NREC at $nrec"
+# ... and searchable by key again once the packaged IDXFIX has rebuilt its table.
+"$root/usr/bin/IDXFIX" "$db/foreign.db" >/dev/null || fail "IDXFIX failed"
+"$root/usr/bin/dbtool" check "$db/foreign.db" >/dev/null || fail "the rebuilt foreign database is not clean"
 echo "package $(basename "$deb"): Depends: $depends"

@@ -45,13 +45,9 @@ void copy_checked(char (&buffer)[MENU_BUFFER_SIZE], const std::string& text) {
 
 }  // namespace
 
-void say_problem(const std::string& text) {
+void refuse_to_start(const std::string& text) {
   std::fprintf(stderr, "zet: %s\n", text.c_str());
   std::fflush(stderr);
-}
-
-void refuse_to_start(const std::string& text) {
-  say_problem(text);
   terminate(1);
 }
 

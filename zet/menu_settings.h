@@ -35,10 +35,8 @@ void load_menu_settings();
 // where kesta.db is provided. Needs no settings.
 std::string database_dir_from_env();
 
-// "zet: " and `text` as one line on standard error.
-void say_problem(const std::string& text);
-
-// Ends the program before anything is drawn: say_problem, status 1.
+// Ends the program before anything is drawn: "zet: " and `text` as one line
+// on standard error, status 1.
 [[noreturn]] void refuse_to_start(const std::string& text);
 
 // Host form of a system path for a command line: a path from a drive or the

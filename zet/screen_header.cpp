@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "core/reporting.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
+#include "platform/host_clock.h"
 #include "records/field_size.h"
 #include "records/keyed_access.h"
 #include "strip_codes.h"
@@ -17,11 +17,7 @@
 
 namespace kesta {
 
-namespace {
-std::time_t clock_now() { return std::time(nullptr); }
-}  // namespace
-
-std::time_t (*header_clock)() = clock_now;
+std::int64_t (*header_clock)() = host_time_now;
 
 namespace {
 
@@ -135,13 +131,11 @@ void draw_header(const char* title, const char* key) {
 
   if (month_table[0] == '\0') read_field_text(FIELD_MONTHS, month_table, MONTHS_WIDTH);
 
-  std::time_t now = header_clock();
-  std::tm local{};
-  if (const std::tm* converted = std::localtime(&now)) local = *converted;
-  int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+  host_local_time local = host_local_time_of(header_clock());
+  int month = local.month >= 0 && local.month < 12 ? local.month : 0;
   cursor_move(on_screen(screen_columns - 20), 0);
-  term_printf("%2d %3.3s %4d - %.2d:%.2d", local.tm_mday, month_table + 3 * month,
-               local.tm_year + 1900, local.tm_hour, local.tm_min);
+  term_printf("%2d %3.3s %4d - %.2d:%.2d", local.day, month_table + 3 * month, local.year, local.hour,
+              local.minute);
 
   char shown[PROGRAM_TITLE_SIZE];
   strip_codes(title, shown);

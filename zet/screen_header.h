@@ -3,13 +3,13 @@
 // titles come from the dictionary database kesta.db.
 #pragma once
 
-#include <ctime>
+#include <cstdint>
 
 namespace kesta {
 
-// The clock of the date field: the standard library's, unless a test sets
-// a fixed one.
-extern std::time_t (*header_clock)();
+// The clock of the date field (seconds since 1970): the host's, unless a
+// test sets a fixed one.
+extern std::int64_t (*header_clock)();
 
 // Width of the program key of record type 3.
 constexpr int HEADER_KEY_SIZE = 8;

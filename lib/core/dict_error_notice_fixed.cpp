@@ -2,6 +2,9 @@
 #include <cstdio>
 
 #include "core/dict_error_notice.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(notice, fixed)
 
 namespace kesta {
 

@@ -1,12 +1,12 @@
 // Entries of the error log errlog, appended only when the log exists.
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "core/log_date.h"
 #include "core/reporting.h"
 #include "core/search_path.h"
+#include "platform/host_clock.h"
 #include "platform/host_files.h"
 
 namespace kesta {
@@ -34,7 +34,7 @@ int append_log_entry(const char* calling, const char* offending, int status, int
   if (log == nullptr) return LOG_NOT_WRITTEN;
 
   char date[64];
-  format_log_date(std::time(nullptr), date, sizeof date);
+  format_log_date(host_time_now(), date, sizeof date);
   std::string entry = "\n***\n\n";
   entry += date;
   entry += "\nProgram: ";
@@ -52,7 +52,7 @@ int append_log_entry(const char* calling, const char* offending, int status, int
   // The entry goes in one write, past the stream's (empty) buffer; a write
   // cut short is taken back, so that the log holds whole entries only.
   int handle = host_stream_handle(log);
-  long before = host_seek(handle, 0, HOST_SEEK_END);
+  file_position before = host_seek(handle, 0, HOST_SEEK_END);
   int size = static_cast<int>(entry.size());
   bool whole = host_write(handle, entry.data(), static_cast<unsigned>(size)) == size;
   if (!whole && before >= 0) host_truncate_at(handle, before);

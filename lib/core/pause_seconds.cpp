@@ -1,6 +1,9 @@
 // Pauses counted in changes of the clock's seconds.
 #include "core/reporting.h"
 #include "platform/host_clock.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(pause, real)
 
 namespace kesta {
 

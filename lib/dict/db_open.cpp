@@ -30,7 +30,9 @@ static void start_field_index() {
   btree_buffers_init();
 }
 
-void db_open(const char* name, int flags) {
+namespace {
+
+void open_and_load(const char* name, int flags, bool long_name_allowed) {
   if (dict.open) {
     // Later calls work on the database opened first, whatever the name.
     int fresh = flags & ~dict.loaded_flags & LOAD_ALL_TEXTS;
@@ -39,7 +41,7 @@ void db_open(const char* name, int flags) {
     return;
   }
   set_date_type();
-  dict.is_dictionary = open_database(name) == 1;
+  dict.is_dictionary = open_database(name, long_name_allowed) == 1;
   load_dictionary();
   dict.open = true;
   if (flags != 0) {
@@ -50,5 +52,11 @@ void db_open(const char* name, int flags) {
   std::memset(field_index_header, 0, sizeof field_index_header);
   if (!dict.is_dictionary) start_field_index();
 }
+
+}  // namespace
+
+void db_open(const char* name, int flags) { open_and_load(name, flags, false); }
+
+void db_open_long_name(const char* name, int flags) { open_and_load(name, flags, true); }
 
 }  // namespace kesta

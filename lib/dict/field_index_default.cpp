@@ -1,5 +1,8 @@
 // The hooks of programs that never use the field index.
 #include "dict/field_index_hooks.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(field_index, none)
 
 namespace kesta {
 

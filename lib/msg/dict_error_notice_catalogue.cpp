@@ -4,6 +4,9 @@
 
 #include "core/dict_error_notice.h"
 #include "msg/catalogue.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(notice, catalogue)
 
 namespace kesta {
 

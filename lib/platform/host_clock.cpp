@@ -15,6 +15,29 @@ int seconds_of(std::time_t when) {
 
 }  // namespace
 
+std::int64_t host_time_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+host_local_time host_local_time_of(std::int64_t when) {
+  host_local_time shown;
+  auto moment = static_cast<std::time_t>(when);
+  struct tm local;
+  if (localtime_r(&moment, &local) == nullptr) return shown;
+  shown.year = local.tm_year + 1900;
+  shown.month = local.tm_mon;
+  shown.day = local.tm_mday;
+  shown.hour = local.tm_hour;
+  shown.minute = local.tm_min;
+  shown.second = local.tm_sec;
+  shown.weekday = local.tm_wday;
+  return shown;
+}
+
+std::uint64_t host_ticks() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 // Both the value and the wait read the one clock: time() may trail it by a
 // tick and would see the old second just after the wait saw the new one.
 int host_clock_seconds() {
@@ -37,5 +60,6 @@ void host_wait_seconds_change(int seconds) {
     }
   }
 }
+
 
 }  // namespace kesta

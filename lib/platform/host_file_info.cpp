@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/host_calls.h"
@@ -55,10 +56,25 @@ int host_access(const char* path, int mode) {
   return 0;
 }
 
+int host_free_space(const char* path, long long* bytes) {
+  std::string host;
+  struct statvfs info;
+  if (bytes == nullptr || !host_of(path, &host) || statvfs(host.c_str(), &info) != 0) return -1;
+  unsigned long long blocks = geteuid() == 0 ? info.f_bfree : info.f_bavail;
+  unsigned long long free = blocks * info.f_frsize;
+  *bytes = free > 0x7FFFFFFFFFFFFFFFULL ? 0x7FFFFFFFFFFFFFFFLL : static_cast<long long>(free);
+  return 0;
+}
+
 bool host_is_plain_file(const char* path) {
   std::string host;
   struct stat info;
   return status_of(path, &host, &info) && S_ISREG(info.st_mode);
+}
+
+bool host_handle_is_plain_file(int handle) {
+  struct stat info;
+  return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool host_resolve_final_link(const char* path, std::string* resolved) {

@@ -38,7 +38,7 @@ using environment = std::map<std::string, std::string>;
 
 struct byteflip_run {
   std::string args;          // shell words after the program
-  std::string input;         // standard input; "<eof>" for none at all
+  std::string input;         // standard input; "<eof>" for none at all, "<unreadable>" for one that fails
   environment env;           // set for the run; DBPATH, DBNAME, KESTA unset otherwise
   const char* program;
   std::string before;        // shell commands run first, in the same shell
@@ -54,6 +54,8 @@ inline child_result run_byteflip(const fs::path& dir, const byteflip_run& run) {
   command += " " + shell_quoted(run.program) + " " + run.args;
   if (run.input == "<eof>") {
     command += " </dev/null";
+  } else if (run.input == "<unreadable>") {
+    command += " <.";   // a folder: opened, but every read fails
   } else {
     write_text(out / "input", run.input);
     command += " <" + shell_quoted((out / "input").string());

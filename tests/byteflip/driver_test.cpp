@@ -76,6 +76,12 @@ class driver : public ::testing::Test {
 };
 
 TEST_F(driver, every_refusal_has_its_message_stream_and_status_and_changes_nothing) {
+  // 300 characters: a folder of 240 and a file of 59 in it.
+  const std::string folder(240, 'f');
+  const std::string long_name = folder + "/" + std::string(55, 'l') + ".db";
+  fs::create_directory(dir / folder);
+  build_in_order(dir / long_name, conversion_source(), byte_order::both);
+
   struct row {
     std::string args;
     environment env;
@@ -104,8 +110,11 @@ TEST_F(driver, every_refusal_has_its_message_stream_and_status_and_changes_nothi
       {"file.db", {{"DBNAME", "other.db"}}, n, environment_lines("file.db"), 1, "DBNAME names another file"},
       {"file.db", {{"DBPATH", dir.path().string()}, {"DBNAME", "missing.db"}}, n, environment_lines("file.db"),
        1, "DBNAME names no file"},
-      {"file.db", {{"DBNAME", "fourteen_chars"}}, n, environment_lines("file.db"), 1,
-       "a DBNAME the open refuses"},
+      {"file.db", {{"DBNAME", "fourteen_chars"}}, n,
+       "DBNAME is set to fourteen_chars, which has 14 characters: a data base name has at most 13.\n"
+       "Unset DBNAME: byteflip opens the file by the name it is given.\n",
+       1, "a DBNAME the open refuses as too long is named, not taken for another file"},
+      {"file.db", {{"DBNAME", "a\\b.db"}}, n, environment_lines("file.db"), 1, "a DBNAME with a backslash"},
       {"file.db", {{"DBPATH", std::string(300, 'd')}}, n,
        environment_lines("file.db") + "(together they make a path of 308 characters; the data base open takes at most 255).\n",
        1, "a path too long is never cut"},
@@ -114,23 +123,30 @@ TEST_F(driver, every_refusal_has_its_message_stream_and_status_and_changes_nothi
       {"file.db", {{"DBPATH", std::string(64 * 1024, 'd')}}, n,
        environment_lines("file.db") + "(together they make a path of 65544 characters; the data base open takes at most 255).\n",
        1, "a DBPATH of 64 KiB"},
-      {"file.db", {{"DBNAME", std::string(64 * 1024, 'n')}}, n, environment_lines("file.db"), 1,
-       "a DBNAME of 64 KiB"},
+      {"file.db", {{"DBNAME", std::string(64 * 1024, 'n')}}, n,
+       "DBNAME is set to " + std::string(64, 'n') + "..., which has 65536 characters: a data base name has at most 13.\n"
+       "Unset DBNAME: byteflip opens the file by the name it is given.\n",
+       1, "a DBNAME of 64 KiB, named only in part"},
       {"file.db", {{"KESTA", std::string(64 * 1024, 'k')}}, n, warning("file.db") + copy_note("file.db") + prompt,
        2, "a KESTA of 64 KiB is read only for a report"},
-      {"a_very_long_name.db", {}, n,
-       warning("a_very_long_name.db") + "a_very_long_name.db is too long a name for the data base open (at most 15 characters):\n"
-       "run byteflip in the file's directory, or name the file with DBPATH and DBNAME.\n",
-       1, "a name the open cannot take"},
+      {"a_very_long_name.db", {}, n, warning("a_very_long_name.db") + copy_note("a_very_long_name.db") + prompt, 2,
+       "a name past 15 characters is taken"},
+      {long_name, {}, n,
+       warning(long_name) + long_name + " is too long a name for the data base open (at most 255 characters):\n"
+       "use a shorter name, or a link with one.\n",
+       1, "a name past what the open's path holds"},
+      {"file.db", {}, "<unreadable>",
+       warning("file.db") + copy_note("file.db") + prompt +
+           "\nCannot read the answer from standard input: Is a directory\n",
+       2, "an answer that cannot be read is no answer, and the reason is given"},
       {"native.db", {}, n,
        warning("native.db") + "\nThe given data base file does not need its bytes or words swabbed.\n"
                               "native.db was not modified.\n",
        0, "nothing to convert"},
       {"file.db", {}, n, warning("file.db") + copy_note("file.db") + prompt, 2, "the answer no"},
       {"file.db", {}, "<eof>", warning("file.db") + copy_note("file.db") + prompt, 2, "no input at all"},
-      {"read_only.db", {}, "y\n",
-       warning("read_only.db") + copy_note("read_only.db") + prompt + "Cannot open read_only.db for writing\n", 1,
-       "a file that cannot be written, refused before the copy"},
+      {"read_only.db", {}, "y\n", warning("read_only.db") + "Cannot open read_only.db for writing\n", 1,
+       "a file that cannot be written, refused before the question"},
       {"KESTA.DB", {}, n, warning("KESTA.DB") + copy_note("KESTA.DB") + prompt, 2,
        "capitals are not the dictionary"},
       {"left.db", {}, n,
@@ -296,6 +312,48 @@ TEST_F(driver, closed_standard_handles_neither_stop_the_conversion_nor_land_in_t
   auto after = read_bytes(dir / "file.db");
   EXPECT_TRUE(after == foreign || after == clean);
   EXPECT_FALSE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
+}
+
+}  // namespace
+}  // namespace kesta_test
+
+namespace kesta_test {
+namespace {
+
+// A name past the 15 characters of the old system's data base names is
+// taken from the command line (only the name in messages and the log would
+// be cut), alone or along DBPATH; DBNAME still holds at most 13.
+TEST_F(driver, a_long_name_on_the_command_line_is_converted) {
+  auto foreign = read_bytes(dir / "file.db");
+  fs::create_directory(dir / "clean");
+  write_bytes(dir / "clean" / "file.db", foreign);
+  ASSERT_EQ(run_byteflip(dir / "clean", "file.db", "y\n").status, 0);
+  auto clean = read_bytes(dir / "clean" / "file.db");
+  struct row {
+    std::string name;
+    environment env;
+    const char* why;
+  };
+  const row rows[] = {
+      {"customers2024.db", {}, "16 characters"},
+      {"a_name_of_forty_characters_for_data.db", {}, "40 characters"},
+      {"customers2024.db", {{"DBPATH", dir.path().string()}}, "with DBPATH"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    write_bytes(dir / r.name, foreign);
+    child_result result = run_byteflip(dir.path(), r.name, "y\n", r.env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Please run IDXFIX before using " + r.name + "\n")) << result.err;
+    EXPECT_EQ(read_bytes(dir / r.name), clean);
+    EXPECT_FALSE(fs::exists(dir / (r.name + copy_suffix)));
+  }
+  write_bytes(dir / "customers2024.db", foreign);
+  child_result named = run_byteflip(dir.path(), "customers2024.db", "y\n", {{"DBNAME", "customers2024.db"}});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "DBNAME is set to customers2024.db, which has 16 characters: a data base name has at most 13.\n"
+                       "Unset DBNAME: byteflip opens the file by the name it is given.\n");
+  EXPECT_EQ(read_bytes(dir / "customers2024.db"), foreign);
 }
 
 }  // namespace

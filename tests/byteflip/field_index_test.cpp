@@ -99,9 +99,6 @@ TEST(field_index, read_and_checked_when_the_converted_database_is_opened) {
        {{"ifimlrd", "fread", "4", "", read_notes}, dbherr_unreadable}, "fewer words than counted"},
       {"", std::vector<std::uint8_t>{1, 0, 2, 0, 1}, bo::native, 99,
        {{"rifihdr", "fread", "0", "", read_notes}, dbherr_unreadable}, "a header cut short"},
-      {R"({"descriptors": [0, 5], "btmapp": [0]})", std::nullopt, bo::bytes, 99,
-       {{"ifimlrd", "fread", "769", "", read_notes}, dbherr_unreadable},
-       "written in another byte order: read as stored"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -120,12 +117,61 @@ TEST(field_index, read_and_checked_when_the_converted_database_is_opened) {
       EXPECT_EQ(got[i], want) << "entry " << i << ": " << got[i].calling << " / " << got[i].notes;
     }
     if (r.status == 99) {
-      std::string notice = "\n\rMessage number 3.\n\rMessage number 5.\n\r";
+      // The catalogue's notice, then where the original is.
+      std::string notice = "\n\rMessage number 3.\n\rMessage number 5.\n\r"
+                           "\nThe original of file.db is kept in file.db.before-byteflip. To put it back:\n"
+                           "\tcp file.db.before-byteflip file.db && rm file.db.before-byteflip\n";
+      ASSERT_GE(result.err.size(), notice.size());
       EXPECT_EQ(result.err.substr(result.err.size() - notice.size()), notice) << "the catalogue form";
       EXPECT_TRUE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
       EXPECT_NE(read_text(dir / "errlog").find("Program: unknown       \r\n"), std::string::npos)
           << "byteflip registers no name";
     }
+  }
+}
+
+}  // namespace
+}  // namespace kesta_test
+
+namespace kesta_test {
+namespace {
+
+// A field.idx the open would refuse as stored but take with its bytes
+// exchanged is found before the question: the file is left as it was.
+TEST(field_index, one_written_in_the_other_byte_order_is_refused_before_the_question) {
+  const std::string refusal =
+      "field.idx, the field index of file.db, is written in the other byte order, and byteflip does not convert it:\n"
+      "move it aside (its indexes must be built again for the converted file) and run byteflip again.\n"
+      "file.db was not modified.\n";
+  struct row {
+    std::string item;
+    byte_order index_order;
+    int status;
+    const char* why;
+  };
+  using bo = byte_order;
+  const row rows[] = {
+      {R"({"descriptors": [0, 5], "btmapp": [0]})", bo::bytes, 1, "the other byte order"},
+      {R"({"descriptors": [0, 5, 0, -13], "btmapp": [0, -1, 2], "longs": [1, 2]})", bo::both, 1,
+       "the other byte and word order"},
+      {R"({"descriptors": [0, 5], "btmapp": [0]})", bo::native, 0, "this machine's order"},
+      {R"({"w0": 0, "descriptors": [0, 99], "btmapp": [0]})", bo::bytes, 0, "no index reads the same both ways"},
+      {R"({"descriptors": [0, 0], "btmapp": [0]})", bo::bytes, 99, "wrong in either order: left to the open"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_fidx_order");
+    build_in_order(dir / "file.db", with_index(r.item), byte_order::both, r.index_order);
+    auto original = read_bytes(dir / "file.db");
+    auto index = read_bytes(dir / "field.idx");
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+    EXPECT_EQ(result.status, r.status) << result.err;
+    EXPECT_EQ(read_bytes(dir / "field.idx"), index) << "field.idx is never changed";
+    if (r.status != 1) continue;
+    EXPECT_TRUE(result.err.ends_with(refusal)) << result.err;
+    EXPECT_EQ(result.err.find("Proceed?"), std::string::npos);
+    EXPECT_EQ(read_bytes(dir / "file.db"), original);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"field.idx", "file.db"}));
   }
 }
 

@@ -168,44 +168,44 @@ TEST(safety_copy, a_signal_at_the_question_ends_it_before_anything_is_changed) {
   }
 }
 
-// A foreign file cut short anywhere: refused by the header test with the
-// file untouched, or stopped by a report with the original in the copy, or
-// converted as far as it goes; never a crash.
-TEST(safety_copy, a_file_cut_short_is_refused_or_its_original_kept) {
-  temp_dir source_dir("byteflip_source");
-  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
-  const auto whole = read_bytes(source_dir / "file.db");
-  const long size = static_cast<long>(whole.size());
-  const long x = text_area_x(3, 15, 2), y = text_area_y(3, 15, 2);
-  const long cuts[] = {0, 1, HDR_NREC + 1, HDR_SDAREA, HDR_SDAREA + 3, HEADER_SIZE - 1, descriptor_position(2) + 5,
-                       schema_start(3) + 10, x + 2, y + 6, size / 2, size - 1};
-  for (long cut : cuts) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    temp_dir dir("byteflip_cut");
-    std::vector<std::uint8_t> original(whole.begin(), whole.begin() + cut);
-    write_bytes(dir / "file.db", original);
-    write_text(dir / "errlog", "");
-    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
-    switch (result.status) {
-      case 1:
-        EXPECT_TRUE(result.err.ends_with("Corrupted data base header\n") ||
-                    result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
-            << result.err;
-        EXPECT_EQ(read_bytes(dir / "file.db"), original);
-        EXPECT_FALSE(fs::exists(dir / copy_name));
-        break;
-      case 99:
-        EXPECT_NE(read_text(dir / "errlog").find("Notes: "), std::string::npos);
-        ASSERT_TRUE(fs::exists(dir / copy_name));
-        EXPECT_EQ(read_bytes(dir / copy_name), original);
-        break;
-      case 0:
-        EXPECT_FALSE(fs::exists(dir / copy_name));
-        break;
-      default:
-        ADD_FAILURE() << "status " << result.status << "\n" << result.err;
+// A foreign file cut short anywhere, in any order: refused before the
+// question (by the header test, or as shorter than its schema), with the
+// file untouched and no copy; or, cut only where nothing lies, converted.
+TEST(safety_copy, a_file_cut_short_is_refused_before_the_question) {
+  int too_short = 0;
+  for (byte_order order : {byte_order::both, byte_order::words, byte_order::bytes}) {
+    temp_dir source_dir("byteflip_source");
+    build_in_order(source_dir / "file.db", conversion_source(), order);
+    const auto whole = read_bytes(source_dir / "file.db");
+    const long size = static_cast<long>(whole.size());
+    const long x = text_area_x(3, 15, 2), y = text_area_y(3, 15, 2);
+    const long cuts[] = {0, 1, HDR_NREC + 1, HDR_SDAREA, HDR_SDAREA + 3, HEADER_SIZE - 1, descriptor_position(2) + 5,
+                         schema_start(3) + 10, x + 2, y + 6, size / 2, size - 700, size - 1};
+    for (long cut : cuts) {
+      SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + ", cut at " + std::to_string(cut));
+      temp_dir dir("byteflip_cut");
+      std::vector<std::uint8_t> original(whole.begin(), whole.begin() + cut);
+      write_bytes(dir / "file.db", original);
+      write_text(dir / "errlog", "");
+      child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+      EXPECT_FALSE(fs::exists(dir / copy_name));
+      if (result.status == 0) {
+        EXPECT_GT(cut, y) << "converted although its dictionary is cut";
+        continue;
+      }
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_EQ(result.err.find("Proceed?"), std::string::npos) << "refused only after the question";
+      EXPECT_TRUE(result.err.ends_with("Corrupted data base header\n") ||
+                  result.err.ends_with("Data base is corrupted, or has too many record types.\n") ||
+                  result.err.find("file.db is shorter than its schema says: it holds " + std::to_string(cut) +
+                                  " bytes, and ") != std::string::npos)
+          << result.err;
+      EXPECT_EQ(read_bytes(dir / "file.db"), original);
+      EXPECT_EQ(read_text(dir / "errlog"), "");
+      if (result.err.find("shorter than its schema") != std::string::npos) ++too_short;
     }
   }
+  EXPECT_GE(too_short, 12) << "cuts past the header are found by the schema's extent";
 }
 
 TEST(safety_copy, when_the_copy_cannot_be_made_nothing_is_changed) {
@@ -284,6 +284,161 @@ TEST(safety_copy, damage_found_half_way_is_reported_and_the_original_kept) {
     EXPECT_NE(read_text(dir / "errlog").find("Notes: " + r.notes), std::string::npos) << read_text(dir / "errlog");
     EXPECT_EQ(read_bytes(dir / copy_name), original);
   }
+}
+
+}  // namespace
+}  // namespace kesta_test
+
+namespace kesta_test {
+namespace {
+
+using namespace kesta;
+
+const std::string finished_name = copy_name + ".done";
+
+// Killed once the converted file is on the disk but before the copy is
+// gone: the next run says the conversion finished, and each way it offers
+// (remove the copy; restore it and convert again) ends right.
+TEST(safety_copy, a_kill_after_the_conversion_is_complete_is_told_as_finished) {
+  temp_dir source_dir("byteflip_source");
+  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
+  auto original = read_bytes(source_dir / "file.db");
+  auto clean = converted(original);
+  for (const char* stop : {"complete", "done"}) {
+    for (bool restore : {false, true}) {
+      SCOPED_TRACE(std::string(stop) + (restore ? ", then restored" : ", then the copy removed"));
+      temp_dir dir("byteflip_finished");
+      write_bytes(dir / "file.db", original);
+      child_result stopped = run_byteflip(dir.path(), "file.db", "y\n", {{"BYTEFLIP_STOP_AT", stop}}, byteflip_variant);
+      ASSERT_EQ(stopped.status, 128 + 9) << stopped.err;
+      EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+      EXPECT_FALSE(fs::exists(dir / copy_name));
+      ASSERT_EQ(read_bytes(dir / finished_name), original);
+
+      child_result told = run_byteflip(dir.path(), "file.db", "y\n");
+      EXPECT_EQ(told.status, 1);
+      std::string remove = "\trm " + finished_name + "\n";
+      std::string put_back = "\tcp " + finished_name + " file.db && rm " + finished_name + "\n";
+      EXPECT_EQ(told.err, "The conversion of file.db finished, but its safety copy was not removed: " + finished_name +
+                              "\nThe copy holds the file as it was before the conversion. Remove it:\n" + remove +
+                              "or, to convert the file again, restore it first:\n" + put_back);
+      EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+
+      const std::string& command = restore ? put_back : remove;
+      ASSERT_EQ(run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, source_dir.path()).status, 0);
+      child_result again = run_byteflip(dir.path(), "file.db", "y\n");
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+      EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"file.db"});
+    }
+  }
+}
+
+// A header that reads right is no sign of a finished conversion: phase III
+// (and, for bytes alone, everything after phase I) runs with the header in
+// this machine's order. Such a copy is still the one to restore.
+TEST(safety_copy, a_stop_in_the_last_phase_is_not_taken_for_a_finished_conversion) {
+  for (byte_order order : {byte_order::both, byte_order::bytes, byte_order::words}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    temp_dir dir("byteflip_last_phase");
+    build_in_order(dir / "file.db", conversion_source(), order);
+    auto original = read_bytes(dir / "file.db");
+    child_result stopped = run_byteflip(dir.path(), "file.db", "y\n", {{"BYTEFLIP_STOP_AT", "III"}}, byteflip_variant);
+    ASSERT_EQ(stopped.status, 128 + 9) << stopped.err;
+    child_result told = run_byteflip(dir.path(), "file.db", "y\n");
+    EXPECT_EQ(told.status, 1);
+    EXPECT_NE(told.err.find("from a conversion that did not finish exists: " + copy_name), std::string::npos)
+        << told.err;
+    EXPECT_NE(told.err.find("(file.db reads in this machine's order already, but its records may be half converted.)"),
+              std::string::npos)
+        << told.err;
+    EXPECT_EQ(told.err.find("finished, but"), std::string::npos);
+    EXPECT_EQ(read_bytes(dir / copy_name), original);
+  }
+}
+
+// An interrupt (or SIGTERM, SIGHUP) before the first write ends the run:
+// status 128 + the signal, one line, the file untouched and no copy left.
+TEST(safety_copy, an_interrupt_during_the_copy_ends_the_run_with_nothing_changed) {
+  struct row {
+    const char* where;
+    const char* why;
+  };
+  const row rows[] = {
+      {"copying", "while the copy is made"},
+      {"copied", "after the copy, before the first write"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir("byteflip_interrupted");
+    build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+    auto original = read_bytes(dir / "file.db");
+    // The test point sends the interrupt first, then SIGTERM, SIGHUP and SIGPIPE.
+    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {{"BYTEFLIP_SIGNAL_AT", r.where}}, byteflip_variant);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Proceed? (y or n) Interrupted: file.db was not modified.\n")) << result.err;
+    EXPECT_EQ(read_bytes(dir / "file.db"), original);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"file.db"});
+  }
+}
+
+// A report from the first write on ends with where the original is and the
+// one command that puts it back, the same the next run gives.
+TEST(safety_copy, a_failure_after_the_first_write_names_the_copy_and_the_restore) {
+  temp_dir dir("byteflip_named");
+  build_in_order(dir / "file.db",
+                 changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"),
+                 byte_order::both);
+  auto original = read_bytes(dir / "file.db");
+  write_text(dir / "errlog", "");
+  child_result failed = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+  EXPECT_EQ(failed.status, 99);
+  const std::string restore = "\tcp " + copy_name + " file.db && rm " + copy_name + "\n";
+  EXPECT_TRUE(failed.err.ends_with("Please check the error log.\n\r\nThe original of file.db is kept in " + copy_name +
+                                   ". To put it back:\n" + restore))
+      << failed.err;
+  child_result next = run_byteflip(dir.path(), "file.db", "y\n");
+  EXPECT_NE(next.err.find(restore), std::string::npos) << next.err;
+  ASSERT_EQ(run_child("cd " + shell_quoted(dir.path().string()) + " && " + restore, dir.path()).status, 0);
+  EXPECT_EQ(read_bytes(dir / "file.db"), original);
+}
+
+}  // namespace
+}  // namespace kesta_test
+
+namespace kesta_test {
+namespace {
+
+// A file system without room for the copy is found before the question,
+// with how much is needed and how much there is (a small file system of
+// our own, where this test may make one).
+TEST(safety_copy, no_room_for_the_copy_is_found_before_the_question) {
+  temp_dir dir("byteflip_room");
+  build_in_order(dir / "foreign.db", conversion_source(), byte_order::both);
+  const auto original = read_bytes(dir / "foreign.db");
+  ASSERT_GT(original.size(), 8192u);
+  ASSERT_LE(original.size(), 12288u);
+  fs::create_directory(dir / "small");
+  fs::create_directory(dir / "run");
+  write_text(dir / "y", "y\n");
+  // 16 KiB: the file takes three pages of four, its copy would need three more.
+  std::string inside = "mount -t tmpfs -o size=16k tmpfs small && cp foreign.db small/file.db && cd small && "
+                       "env -u DBPATH -u DBNAME -u KESTA " + std::string(byteflip_program) +
+                       " file.db <../y 2>../err; echo $? >../status; od -An -tx1 -v file.db >../after; ls >../files";
+  child_result made = run_child("cd " + shell_quoted(dir.path().string()) + " && unshare -m sh -c " +
+                                    shell_quoted(inside),
+                                dir / "run");
+  if (!fs::exists(dir / "status")) GTEST_SKIP() << "no file system of our own here: " << made.err;
+  std::string err = read_text(dir / "err");
+  EXPECT_EQ(read_text(dir / "status"), "1\n") << err;
+  EXPECT_NE(err.find("There is no room for the safety copy file.db.before-byteflip: it needs 12288 bytes, and 4096 are "
+                     "free.\nfile.db was not modified.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Proceed?"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "files"), "file.db\n");
+  child_result native = run_child("od -An -tx1 -v " + shell_quoted((dir / "foreign.db").string()), dir / "run");
+  EXPECT_EQ(read_text(dir / "after"), native.out) << "the file is as it was";
 }
 
 }  // namespace

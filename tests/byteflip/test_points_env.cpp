@@ -8,6 +8,9 @@
 #include <initializer_list>
 
 #include "test_points.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(test_points, env)
 
 namespace kesta {
 

@@ -15,6 +15,7 @@
 #include "../byteflip/conversion_source.h"
 #include "../tools/db_fixture.h"
 #include "build/db_create.h"
+#include "format/layout.h"
 #include "support/atlook_records.h"
 
 namespace {
@@ -183,9 +184,11 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
   fs::remove(dir / "foreign.db");
   write_text(dir / "answer", "y\n");
   const std::string copy = "file.db.before-byteflip";
+  const std::string finished = copy + ".done";
   auto reset = [&] {
     write_bytes(dir / "file.db", original);
     fs::remove(dir / copy);
+    fs::remove(dir / finished);
     write_text(dir / "errlog", "");
   };
   const std::string command = "env -u DBPATH -u DBNAME KESTA=" + shell_quoted(KESTA_BINARY_DIR "/data") + " " +
@@ -204,11 +207,17 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
     if (has_copy) {
       EXPECT_TRUE(read_bytes(dir / copy) == original) << why << ": the copy is not the original";
     }
+    bool has_finished = fs::exists(dir / finished);
+    if (has_finished) {
+      EXPECT_TRUE(read_bytes(dir / finished) == original) << why << ": the finished copy is not the original";
+      EXPECT_TRUE(now == converted) << why << ": a copy named finished beside a file that is not";
+    }
     if (now != original && now != converted) {
       EXPECT_TRUE(has_copy) << why << ": half converted, no copy";
     }
     std::vector<std::string> expected = {"answer", "errlog", "file.db"};
     if (has_copy) expected.push_back(copy);
+    if (has_finished) expected.push_back(finished);
     EXPECT_EQ(files_of(dir), expected) << why;
     switch (result.status) {
       case 0:
@@ -221,9 +230,10 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
                      result.err.ends_with("Data base is corrupted, or has too many record types.\n"))
             << why << ": a failed call is taken for a damaged file";
         EXPECT_EQ(result.err.find("Process complete."), result.err.rfind("Process complete.")) << why;
-        if (has_copy && now == converted) {  // done, but the copy is still there: said so
+        if ((has_copy || has_finished) && now == converted) {  // done, but the copy is still there: said so
           EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
-                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos)
+                      result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos ||
+                      result.err.find("Cannot remove the safety copy " + finished + ": ") != std::string::npos)
               << why;
         }
         if (result.err.find("was not modified") != std::string::npos) {
@@ -245,6 +255,65 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
     }
   });
   EXPECT_GT(runs, 30);
+}
+
+// IDXFIX on a converted file while any one call fails: it ends with the
+// rebuilt table, or with one line that says whether the table was left half
+// written; a half-written table is mended by the next run, and nothing
+// outside the table ever changes.
+TEST(host_fault_walk, idxfix_on_a_converted_file) {
+  temp_dir dir{"kesta_faults"};
+  const char* const source = R"({"header": {"hash_slots": 23}, "record_types": [
+    {"name": "CUST", "key_field": "NO", "records": [{"fields": {"NO": "C1"}}, {"free": true}, {"fields": {"NO": "C3"}}]},
+    {"name": "ITEM", "key_field": "INO", "records": [{"fields": {"INO": 70000}}, {"fields": {"INO": -5}}]}],
+    "fields": [{"name": "NO", "record_type": "CUST", "type": 5, "length": 2},
+               {"name": "INO", "record_type": "ITEM", "type": 4}]})";
+  kesta::dbtool::create_database(source, (dir / "file.db").string(),
+                                 kesta::dbtool::byte_order::both, kesta::dbtool::byte_order::native);
+  write_text(dir / "answer", "y\n");
+  child_result flip = run_child("cd " + shell_quoted(dir.path().string()) + " && env -u DBPATH -u DBNAME " +
+                                    std::string(BYTEFLIP_FAULTS) + " file.db <answer",
+                                dir.path());
+  ASSERT_EQ(flip.status, 0) << flip.err;
+  fs::remove(dir / "answer");
+  const auto converted = read_bytes(dir / "file.db");
+  const std::string command = "env -u DBPATH " + std::string(IDXFIX_FAULTS) + " file.db";
+  auto reset = [&] { write_bytes(dir / "file.db", converted); };
+  reset();
+  child_result clean_run = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+  ASSERT_EQ(clean_run.status, 0) << clean_run.err;
+  const auto rebuilt = read_bytes(dir / "file.db");
+  ASSERT_NE(rebuilt, converted);
+  kesta::db_header h{};
+  kesta::read_header(converted.data(), h);
+  const auto table_from = static_cast<std::size_t>(2 * h.HTLSTRT), table_to = static_cast<std::size_t>(2 * h.HTLEND);
+  int runs = walk(command, dir, reset, [&](const fault& f, const child_result& result) {
+    std::string why = describe(f, result);
+    const auto now = read_bytes(dir / "file.db");
+    ASSERT_EQ(now.size(), converted.size()) << why;
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (i < table_from || i >= table_to) {
+        ASSERT_EQ(now[i], converted[i]) << why << ": byte " << i << " changed";
+      }
+    if (result.status == 0) {
+      EXPECT_TRUE(now == rebuilt) << why << ": a wrong table";
+      return;
+    }
+    EXPECT_EQ(result.status, 1) << why;
+    EXPECT_EQ(result.err.rfind("IDXFIX: ", 0), 0u) << why;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << why;
+    if (result.err.find("(nothing was written)") != std::string::npos) {
+      EXPECT_TRUE(now == converted) << why << ": said to write nothing, wrote";
+      EXPECT_EQ(result.err.find("it is not a database"), std::string::npos) << why << ": a failed call taken for damage";
+    } else if (now != converted && now != rebuilt) {
+      EXPECT_NE(result.err.find("running IDXFIX file.db again mends it"), std::string::npos) << why;
+    }
+    // Whatever was left, the next run mends it.
+    child_result again = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+    EXPECT_EQ(again.status, 0) << why << ": the run after it: " << again.err;
+    EXPECT_TRUE(read_bytes(dir / "file.db") == rebuilt) << why << ": not mended by the next run";
+  });
+  EXPECT_GT(runs, 10);
 }
 
 // zetc replacing a database while any one call fails: at the database's
@@ -281,12 +350,17 @@ TEST(host_fault_walk, zetc_writing_a_database) {
     EXPECT_EQ(files_of(dir), (std::vector<std::string>{"fields.zet", "file.db", "zet.err"})) << why;
     std::string errors = read_text(dir / "zet.err");
     switch (result.status) {
-      case 0:
+      case 0:  // the new database; an error file that failed after it is a warning
         EXPECT_TRUE(now == new_db) << why;
         EXPECT_EQ(errors, "") << why;
+        EXPECT_TRUE(result.err.empty() ||
+                    (result.err.rfind("zetc: warning: cannot write the error file zet.err: ", 0) == 0 &&
+                     result.err.find("; the database was written\n") != std::string::npos))
+            << why;
         break;
-      case 1:  // said in the error file, or on standard error when that failed
-        EXPECT_TRUE(errors.rfind("fields.zet:", 0) == 0 ||
+      case 1:  // the old database, and why in the error file, or on standard error when that failed
+        EXPECT_TRUE(now == old_db) << why << ": status 1 with the new database in place";
+        EXPECT_TRUE(errors.rfind("zetc: error: ", 0) == 0 ||
                     result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
             << why << "\nzet.err: " << errors;
         break;
@@ -317,7 +391,7 @@ TEST(host_fault_walk, zetc_writing_its_error_file) {
     EXPECT_EQ(read_text(dir / "file.db"), "old bytes") << why;
     std::string errors = read_text(dir / "zet.err");
     EXPECT_TRUE(errors == reported ||
-                errors.rfind("fields.zet:1:1: error: cannot read the source: ", 0) == 0 ||
+                errors.rfind("zetc: error: cannot read the source fields.zet: ", 0) == 0 ||
                 result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
         << why << "\nzet.err: " << errors;
   });

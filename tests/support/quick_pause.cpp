@@ -3,6 +3,9 @@
 // is tested there. Linked as an object ahead of kesta_core, so that its
 // pause_seconds is not pulled in.
 #include "core/reporting.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(pause, quick)
 
 namespace kesta {
 

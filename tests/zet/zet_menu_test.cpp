@@ -511,15 +511,14 @@ TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {
   write_text(db() / "errlog", "");
   zet_result result = run({"XYZ"}, "");
   EXPECT_EQ(result.status, 99);
-  // Why no dictionary could be had, then the catalogue form of the notice.
-  const std::string why = "zet: no kesta.db in " + db().string() + ", and " + (kesta() / "kesta.db").string() +
-                          " cannot be read: No such file or directory\n";
-  EXPECT_EQ(result.errors, why + "\n\rM3\n\rM5\n\r");
+  EXPECT_EQ(result.errors, "\n\rM3\n\rM5\n\r") << "the catalogue form of the notice";
   std::string log = read_text(db() / "errlog");
   std::size_t entry = log.find("Program: XYZ");
   ASSERT_NE(entry, std::string::npos) << log;
   EXPECT_TRUE(log[entry + 12] == '\r' || log[entry + 12] == '\n') << log;
-  EXPECT_NE(log.find("Unable to open data base file : kesta.db"), std::string::npos) << log;
+  // The report says which file could not be had and why.
+  EXPECT_NE(log.find("cannot be read: No such file or directory"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Unable to open data base file"), std::string::npos) << log;
 }
 
 }  // namespace

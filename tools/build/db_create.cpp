@@ -1,8 +1,9 @@
 #include "build/db_create.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "build/db_image.h"
 #include "build/whole_file.h"
@@ -25,15 +26,15 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
                                     const std::string& out_path, byte_order order,
                                     byte_order index_order) {
   prepare_records(db, records);
-  std::filesystem::path path(out_path);
+  std::string folder = host_native_folder(out_path);
   std::vector<built_file> files;
-  files.push_back({path, build_image(db)});
+  files.push_back({out_path, build_image(db)});
   write_records(files.back().bytes, db, records);
   database_to_order(files.back().bytes, order);
   if (db.upasswd)
-    files.push_back({path.parent_path() / "upasswd", upasswd_bytes(*db.upasswd), true});
+    files.push_back({host_native_join(folder, "upasswd"), upasswd_bytes(*db.upasswd), true});
   if (db.field_idx) {
-    files.push_back({path.parent_path() / "field.idx", field_idx_bytes(*db.field_idx)});
+    files.push_back({host_native_join(folder, "field.idx"), field_idx_bytes(*db.field_idx)});
     field_idx_to_order(files.back().bytes, index_order);
   }
   return files;

@@ -1,30 +1,25 @@
-// Temporary file, sync, rename: a reader never meets half a database.
+// Temporary files, sync, renames: a reader never meets half a database, nor
+// a database beside another one's companions.
 #include "build/file_replace.h"
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include "build/db_source.h"
+#include "build/held_files.h"
+#include "build/replace_marker.h"
+#include "build/replace_targets.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-[[noreturn]] void cannot_write(const std::filesystem::path& path, int error) {
-  throw source_error("cannot write " + path.string() + ": " + std::strerror(error));
-}
-
-// A name beside the target that no other writer picks: the target's name
-// behind a dot (hidden from listings) and random digits.
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  static std::random_device random;
-  return target.parent_path() /
-         ("." + target.filename().string() + ".new-" + std::to_string(random()));
+[[noreturn]] void cannot_write(const std::string& path, int error) {
+  throw source_error("cannot write " + path + ": " + std::strerror(error));
 }
 
 // Writes all of `bytes`; 0, or the errno of the failure.
@@ -40,29 +35,19 @@ int write_all(int handle, const std::vector<std::uint8_t>& bytes) {
   return 0;
 }
 
-// Creates and fills one temporary file beside `target`; returns its path.
-std::filesystem::path write_temporary(const built_file& file, const std::filesystem::path& target) {
-  for (int attempt = 0;; ++attempt) {
-    std::filesystem::path temp = temporary_beside(target);
-    int handle = host_create_new(temp.c_str(), file.owner_only);
-    if (handle < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      cannot_write(file.path, errno);
-    }
-    int error = write_all(handle, file.bytes);
-    if (error == 0 && host_sync(handle) != 0) error = errno;
-    if (host_close(handle) != 0 && error == 0) error = errno;
-    if (error != 0) {
-      (void)host_remove_new(temp.c_str());
-      cannot_write(file.path, error);
-    }
-    return temp;
-  }
+// Fills the held temporary file of `file`, with the mode, owner and group of
+// the file it replaces, and puts it on the disk.
+void fill_temporary(const built_file& file, const write_target& target, const held_file& temp) {
+  int error = write_all(temp.handle(), file.bytes);
+  if (error == 0 && target.exists && host_take_mode_and_owner(temp.handle(), target.path.c_str()) != 0)
+    error = errno;
+  if (error == 0 && host_sync(temp.handle()) != 0) error = errno;
+  if (error != 0) cannot_write(file.path, error);
 }
 
 // A device or a pipe cannot be replaced; it is written as it stands, and
 // left there whatever happens.
-void write_in_place(const built_file& file, const std::filesystem::path& target) {
+void write_in_place(const built_file& file, const std::string& target) {
   int handle = host_open_existing(target.c_str());
   if (handle < 0) cannot_write(file.path, errno);
   int error = write_all(handle, file.bytes);
@@ -70,61 +55,94 @@ void write_in_place(const built_file& file, const std::filesystem::path& target)
   if (error != 0) cannot_write(file.path, error);
 }
 
-// What stands at a path to write: a symbolic link keeps pointing where it
-// did, and the file there is replaced. A read-only file is not replaced, as
-// no program of the system writes one.
-struct write_target {
-  std::filesystem::path path;
-  bool in_place = false;   // neither missing, nor a plain file, nor a folder
+// The files of a set that are renamed, the companions first and the
+// database last, with their temporary files.
+struct renamed_file {
+  const built_file* file;
+  write_target target;
+  held_file temp;
 };
 
-write_target target_of(const built_file& file) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  write_target target{file.path};
-  if (fs::is_symlink(fs::symlink_status(file.path, ec))) {
-    target.path = fs::weakly_canonical(file.path, ec);
-    if (ec) throw source_error("cannot write " + file.path.string() + ": " + ec.message());
-  }
-  fs::file_status status = fs::status(target.path, ec);
-  if (ec) return target;
-  if (fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
-    throw source_error("cannot write " + file.path.string() + ": the file is read-only");
-  target.in_place = fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-  return target;
+std::string role_of(const built_file& file, bool database) {
+  return database ? std::string("database") : file_name_of(file.path);
 }
 
 }  // namespace
 
 void replace_files(const std::vector<built_file>& files, const std::function<void()>& before_rename) {
+  if (files.empty()) return;
   std::vector<write_target> targets;
-  std::vector<std::filesystem::path> temps(files.size());
-  for (const auto& file : files) targets.push_back(target_of(file));
-  auto remove_temps = [&] {
-    for (const auto& t : temps)
-      if (!t.empty()) (void)host_remove_new(t.c_str());
-  };
+  for (const auto& file : files) targets.push_back(target_of(file.path));
+  std::string mend = mend_replaced_files(files.front().path);
+  if (!mend.empty()) throw source_error("cannot write " + files.front().path + ": " + mend);
+
+  std::vector<renamed_file> renamed;
   try {
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (!targets[i].in_place) temps[i] = write_temporary(files[i], targets[i].path);
+    for (std::size_t i = files.size(); i-- > 0;) {
+      if (targets[i].in_place) continue;
+      renamed.push_back({&files[i], targets[i],
+                         create_temporary(targets[i].path, files[i].path, files[i].owner_only)});
+      fill_temporary(files[i], targets[i], renamed.back().temp);
+    }
     for (std::size_t i = 0; i < files.size(); ++i)
       if (targets[i].in_place) write_in_place(files[i], targets[i].path);
+    // It may stop the writer by throwing: nothing is renamed then.
+    if (before_rename) before_rename();
   } catch (...) {
-    remove_temps();
+    for (const auto& r : renamed) (void)host_remove_new(r.temp.path().c_str());
     throw;
   }
-  if (before_rename) before_rename();
-  // Companions first: the database itself is the sign that the build is done.
-  for (std::size_t i = files.size(); i-- > 0;) {
-    if (targets[i].in_place) continue;
-    if (host_rename_durably(temps[i].c_str(), targets[i].path.c_str()) == 0) {
-      temps[i].clear();
-      continue;
-    }
+
+  const std::string& reported = files.front().path;
+  if (renamed.size() == 1) {   // one rename: whole at once
+    renamed_file& r = renamed.front();
+    if (host_rename_durably(r.temp.path().c_str(), r.target.path.c_str()) == 0) return;
     int error = errno;
-    remove_temps();
-    cannot_write(files[i].path, error);
+    (void)host_remove_new(r.temp.path().c_str());
+    cannot_write(r.file->path, error);
   }
+  if (renamed.empty()) return;
+
+  // The set: a marker first, a second name for each old companion, then
+  // the renames, the database's last.
+  std::vector<set_member> members;
+  for (const auto& r : renamed) {
+    set_member m{role_of(*r.file, r.file == &files.front()), r.target.path, r.temp.path(), {}};
+    if (m.role != "database" && r.target.exists) {
+      std::string digits = file_name_of(r.temp.path()).substr(temporary_prefix(r.target.path).size());
+      m.backup = host_native_join(host_native_folder(r.target.path), "." + file_name_of(r.target.path) + ".old-" + digits);
+    }
+    members.push_back(m);
+  }
+  auto give_up = [&](const std::string& path, int error) {
+    for (const auto& m : members) (void)host_remove_new(m.temp.c_str());
+    cannot_write(path, error);
+  };
+  held_file marker;
+  try {
+    marker = write_marker(members, reported);
+  } catch (...) {
+    for (const auto& m : members) (void)host_remove_new(m.temp.c_str());
+    throw;
+  }
+  for (const auto& m : members) {
+    if (m.backup.empty() || host_link_durably(m.target.c_str(), m.backup.c_str()) == 0) continue;
+    int error = errno;
+    undo_set(members);
+    (void)host_remove_new(marker.path().c_str());
+    give_up(m.target, error);
+  }
+  for (std::size_t i = 0; i < renamed.size(); ++i) {
+    if (host_rename_durably(members[i].temp.c_str(), members[i].target.c_str()) == 0) continue;
+    int error = errno;
+    // The old companions back; should that fail, the marker stays for the
+    // next run to finish.
+    if (undo_set(members)) (void)host_remove_new(marker.path().c_str());
+    cannot_write(renamed[i].file->path, error);
+  }
+  // The set is in place; what is left of it here the next run removes.
+  if (finish_set(members) && host_remove_new(marker.path().c_str()) == 0)
+    (void)host_sync_directory(marker.path().c_str());
 }
 
 }  // namespace kesta::dbtool

@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/host_files.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
@@ -18,10 +17,10 @@ namespace kesta::dbtool {
 // whatever the file claims: a pipe or a device has no size to go by. A file
 // of known size is read into room reserved for it, so one copy is held.
 template <typename Bytes>
-bool read_whole_file(const std::filesystem::path& path, std::uintmax_t limit, Bytes& bytes,
-                     std::string& fault) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+bool read_whole_file(const std::string& path, std::uintmax_t limit, Bytes& bytes, std::string& fault) {
+  host_file_status status;
+  bool known = host_native_status(path.c_str(), &status) == 0;
+  if (known && status.type == host_file_type::folder) {
     fault = "it is a folder";
     return false;
   }
@@ -31,12 +30,14 @@ bool read_whole_file(const std::filesystem::path& path, std::uintmax_t limit, By
     return false;
   }
   auto too_large = [&] { fault = "it is larger than " + std::to_string(limit >> 20) + " MiB"; };
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  // Only a plain file has a size to go by.
+  bool sized = known && status.type == host_file_type::plain;
+  auto size = static_cast<std::uintmax_t>(status.size);
   bytes.clear();
-  if (!ec && size > limit) {
+  if (sized && size > limit) {
     too_large();
   } else {
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    if (sized) bytes.reserve(static_cast<std::size_t>(size) + 1);
     for (;;) {
       // Within the room reserved (and one byte to see the file grew), else
       // a MiB at a time.

@@ -1,8 +1,8 @@
 #include "check/check_report.h"
 
-#include <filesystem>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
@@ -10,7 +10,7 @@ namespace {
 
 std::string file_of(const std::string& path, const problem& p) {
   if (p.file.empty()) return path;
-  return (std::filesystem::path(path).parent_path() / p.file).string();
+  return host_native_join(host_native_folder(path), p.file);
 }
 
 std::string plural(std::int64_t n, const char* one, const char* many) {

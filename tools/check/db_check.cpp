@@ -1,16 +1,19 @@
 #include "check/db_check.h"
 
-#include <filesystem>
-
 #include "check/check_state.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/db_source.h"
+#include "build/replace_marker.h"
+#include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 check_summary check_database(const std::string& path, const problem_sink& report, std::size_t read_ahead) {
   check_summary summary;
+  // What a killed writer left is mended first, so that the set is checked
+  // as a user will find it; when it cannot be, that is the first problem.
+  std::string unmended = mend_replaced_files(path);
   db_file file;
   if (!file.open(path, summary.reason)) return summary;
   summary.readable = true;
@@ -24,6 +27,7 @@ check_summary check_database(const std::string& path, const problem_sink& report
       p.field_name = text_from_bytes(names->field_names[static_cast<std::size_t>(p.field)]);
     report(p);
   };
+  if (!unmended.empty()) counted(problem_of("replace-interrupted", unmended));
   db_layout layout = read_layout(file, counted);
   if (layout.level >= db_layout::TABLES) names = &layout;
   if (layout.level >= db_layout::TABLES) {
@@ -38,8 +42,8 @@ check_summary check_database(const std::string& path, const problem_sink& report
     check_hash_table(state);
     check_records(state);
     check_free_chains(state);
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    check_companions(state, folder.empty() ? "." : folder.string());
+    std::string folder = host_native_folder(path);
+    check_companions(state, folder.empty() ? "." : folder);
     summary.records_in_use = state.counts.records_in_use;
     summary.free_records = state.counts.free_records;
     summary.slots_used = state.counts.slots_used;
@@ -47,7 +51,7 @@ check_summary check_database(const std::string& path, const problem_sink& report
   }
   if (file.failed()) {
     summary.readable = false;
-    summary.reason = "a read failed";
+    summary.reason = file.failure();
   }
   return summary;
 }

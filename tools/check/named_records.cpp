@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <random>
@@ -11,6 +10,7 @@
 #include "read/record_walk.h"
 #include "format/key_hash.h"
 #include "format/layout.h"
+#include "platform/host_clock.h"
 
 namespace kesta::dbtool {
 
@@ -28,7 +28,7 @@ std::uint32_t key_print(const std::uint8_t* key, int size) {
     try {
       return (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
     } catch (const std::exception&) {
-      return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      return host_ticks();
     }
   }();
   std::uint64_t h = start ^ static_cast<std::uint64_t>(size);
@@ -93,9 +93,9 @@ void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& sc
 // before is a duplicate.
 void mark_named(named_record& d, extent_span& span, std::int64_t index) {
   if (d.state != named_record::OF_ITS_TYPE && d.state != named_record::OTHER_TYPE) return;
-  auto bit = span.hashed[static_cast<std::size_t>(index)];
-  d.duplicate = d.state == named_record::OF_ITS_TYPE && bit;
-  bit = true;
+  auto at = static_cast<std::size_t>(index);
+  d.duplicate = d.state == named_record::OF_ITS_TYPE && span.hashed[at];
+  span.hashed[at] = true;
 }
 
 std::int64_t head_bytes(const check_state& s, int r) {

@@ -6,26 +6,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
+#include <optional>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "build/db_create.h"
 #include "dump/db_record_count.h"
 #include "dict/db_open.h"
 #include "platform/host_files.h"
+#include "platform/host_locks.h"
+#include "platform/host_native_files.h"
 #include "platform/host_signals.h"
 #include "build/whole_file.h"
+#include "zet_lang/zet_report.h"
+#include "zet_lang/zet_shown.h"
 #include "zet_lang/zet_source.h"
 
 namespace kesta::zetc {
 
 namespace {
 
-namespace fs = std::filesystem;
-using dbtool::zet_error;
 
 constexpr std::uintmax_t SOURCE_LIMIT = 4u << 20;      // a schema is far smaller
 constexpr std::uintmax_t DATABASE_LIMIT = 1u << 30;   // the builder's own bound
@@ -34,12 +34,12 @@ std::string reason(int error) { return std::strerror(error); }
 
 // One plain file under two names, or one name for a file yet to be made.
 // A terminal may be both the source and the error file.
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ignored;
-  fs::file_status status = fs::status(a, ignored);
-  if (fs::exists(status)) return fs::is_regular_file(status) && fs::equivalent(a, b, ignored);
-  fs::path full_a = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
-  fs::path full_b = fs::weakly_canonical(fs::absolute(b, ignored), ignored);
+bool same_file(const std::string& a, const std::string& b) {
+  host_file_status status;
+  if (host_native_status(a.c_str(), &status) == 0)
+    return status.type == host_file_type::plain && host_native_same_file(a.c_str(), b.c_str());
+  std::string full_a = host_native_full_path(a);
+  std::string full_b = host_native_full_path(b);
   return !full_a.empty() && full_a == full_b;
 }
 
@@ -47,25 +47,21 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // from a stream (/dev/stdin, /dev/fd/N, a process's entry under /proc) has
 // no database directory: the database goes to the current one, as a
 // compiler writes its output. A folder below /dev (/dev/shm) is a folder.
-fs::path database_directory(const fs::path& source) {
-  std::error_code ec;
-  fs::path dir = source.parent_path();
-  fs::path real = fs::weakly_canonical(fs::absolute(dir.empty() ? fs::path(".") : dir, ec), ec);
-  if (ec) return dir;
-  auto top = real.begin();
-  bool stream = top != real.end() && ++top != real.end() &&
-                ((*top == "dev" && std::next(top) == real.end()) || *top == "proc");
-  return stream ? fs::path() : dir;
+std::string database_directory(const std::string& source) {
+  std::string dir = host_native_folder(source);
+  std::string real = host_native_full_path(dir.empty() ? "." : dir);
+  if (real.empty()) return dir;
+  bool stream = real == "/dev" || real == "/proc" || real.rfind("/proc/", 0) == 0;
+  return stream ? std::string() : dir;
 }
 
 // Why the database at `path` may not be replaced, or empty when it may.
-std::string replace_refusal(const fs::path& path, const std::string& name) {
-  std::error_code ec;
-  fs::file_status status = fs::status(path, ec);   // a link stands for the file it points at
-  if (ec || status.type() == fs::file_type::not_found) return {};
-  if (status.type() != fs::file_type::regular)
+std::string replace_refusal(const std::string& path, const std::string& name) {
+  host_file_status status;   // a link stands for the file it points at
+  if (host_native_status(path.c_str(), &status) != 0) return {};
+  if (status.type != host_file_type::plain)
     return name + " is not a plain file; zetc replaces only a database file";
-  if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+  if (!status.owner_writable)
     return name + " is read-only; zetc leaves it as it is";
   std::vector<std::uint8_t> bytes;
   std::string fault;
@@ -88,29 +84,29 @@ std::string replace_refusal(const fs::path& path, const std::string& name) {
 // there at the stream's place, and never empties what the caller sent
 // there before (a log that `>>` appends to, say).
 std::FILE* standard_stream(const std::string& path) {
-  std::error_code ignored;
-  if (fs::equivalent(path, "/dev/stdout", ignored)) return stdout;
-  if (fs::equivalent(path, "/dev/stderr", ignored)) return stderr;
+  if (host_native_same_file(path.c_str(), "/dev/stdout")) return stdout;
+  if (host_native_same_file(path.c_str(), "/dev/stderr")) return stderr;
   return nullptr;
 }
 
 // The error file, emptied at the start (a standard stream is written at its
-// place); its lines go out at the close.
+// place); its lines go out at the close. It may show names and lines of the
+// source: it is no easier to read than the source.
 class error_file {
  public:
-  explicit error_file(const std::string& path) : path_(path), stream_(standard_stream(path)) {
+  error_file(const std::string& path, const std::string& source) : path_(path), stream_(standard_stream(path)) {
     if (stream_ != nullptr) return;
     // A file without its owner's write permission is read-only to every
     // program of the system, root's too.
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    host_file_status status;
+    if (host_native_status(path.c_str(), &status) == 0 && status.type == host_file_type::plain &&
+        !status.owner_writable) {
       read_only_ = true;
       fault_ = EACCES;
       return;
     }
-    handle_ = host_open_native(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
-                               HOST_S_IREAD | HOST_S_IWRITE);
+    handle_ = host_open_like(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
+                             source.c_str());
     if (handle_ < 0) fault_ = errno;
   }
   ~error_file() {
@@ -120,10 +116,11 @@ class error_file {
   error_file& operator=(const error_file&) = delete;
 
   bool opened() const { return fault_ == 0; }
-  void add(const std::string& line) { text_ += line + '\n'; }
+  void add(const std::string& lines) { text_ += lines; }
   // Writes the lines and closes the file; false (with the message on
-  // standard error) when what was written did not all get there.
-  bool close() {
+  // standard error) when what was written did not all get there. Once the
+  // database is replaced that is only a warning: the compile is done.
+  bool close(bool database_written = false) {
     if (fault_ == 0 && stream_ != nullptr) {
       if (std::fputs(text_.c_str(), stream_) == EOF || std::fflush(stream_) != 0)
         fault_ = errno != 0 ? errno : EIO;
@@ -139,12 +136,13 @@ class error_file {
     if (handle_ >= 0 && host_close(handle_) != 0 && fault_ == 0) fault_ = errno;
     handle_ = -1;
     if (fault_ == 0) return true;
-    complain(fault_);
+    complain(fault_, database_written);
     return false;
   }
-  void complain(int error) const {
-    std::fprintf(stderr, "zetc: cannot write the error file %s: %s\n", path_.c_str(),
-                 read_only_ ? "it is read-only" : reason(error != 0 ? error : EIO).c_str());
+  void complain(int error, bool database_written = false) const {
+    std::fprintf(stderr, "zetc: %scannot write the error file %s: %s%s\n", database_written ? "warning: " : "",
+                 path_.c_str(), read_only_ ? "it is read-only" : reason(error != 0 ? error : EIO).c_str(),
+                 database_written ? "; the database was written" : "");
   }
   int fault() const { return fault_; }
 
@@ -157,20 +155,40 @@ class error_file {
   int fault_ = 0;
 };
 
+// The handle of a lock, closed (and the lock given back) at the end.
+struct locked_file {
+  explicit locked_file(int h) : handle(h) {}
+  int handle;
+  ~locked_file() {
+    if (handle >= 0) host_close(handle);
+  }
+  locked_file(const locked_file&) = delete;
+  locked_file& operator=(const locked_file&) = delete;
+};
+
+// A held signal that came while the files were written: nothing is renamed.
+struct stop_signal {
+  int number;
+};
+
+void stop_if_asked() {
+  if (int number = host_pending_signal()) throw stop_signal{number};
+}
+
 }  // namespace
 
-std::string database_name() {
+std::optional<std::string> database_name() {
   char name[16] = "file.db";
-  if (dbname_from_env(name) != 0) return "file.db";
+  if (dbname_from_env(name) != 0) return std::nullopt;
   std::string chosen = name;
   // A plain file name: DBNAME must not lead the database out of the directory.
-  if (chosen.find('/') != std::string::npos || chosen == "." || chosen == "..") return "file.db";
+  if (chosen.find('/') != std::string::npos || chosen == "." || chosen == "..") return std::nullopt;
   return chosen;
 }
 
 int compile(const compile_request& request) {
-  fs::path source(request.source);
-  fs::path database = database_directory(source) / request.db_name;
+  const std::string& source = request.source;
+  std::string database = host_native_join(database_directory(source), request.db_name);
   if (same_file(request.errors, source) || same_file(request.errors, database)) {
     std::fprintf(stderr, "zetc: the error file %s is the %s; nothing done\n", request.errors.c_str(),
                  same_file(request.errors, source) ? "source" : "database");
@@ -180,49 +198,84 @@ int compile(const compile_request& request) {
     std::fprintf(stderr, "zetc: the database %s is the source; nothing done\n", database.c_str());
     return 1;
   }
-  error_file errors(request.errors);
+  error_file errors(request.errors, request.source);
   if (!errors.opened()) {
     errors.complain(errors.fault());
     return 1;
   }
-  auto fail = [&](int line, int column, const std::string& message) {
-    errors.add(dbtool::zet_error_line(request.source, zet_error{line, column, message}));
+  // Problems of the files rather than of a place in the source.
+  auto fail = [&](const std::string& message) {
+    errors.add("zetc: error: " + message + "\n");
     errors.close();
     return 1;
   };
 
   std::string text, fault;
-  if (!dbtool::read_whole_file(source, SOURCE_LIMIT, text, fault)) return fail(1, 1, "cannot read the source: " + fault);
+  if (!dbtool::read_whole_file(source, SOURCE_LIMIT, text, fault))
+    return fail("cannot read the source " + request.source + ": " + fault);
   // Until now zetc may wait (for a terminal, a pipe) and be stopped. From
-  // here it finishes what it begins: the interrupt key and SIGTERM never
-  // leave a temporary database behind, and errors written to a pipe nobody
-  // reads fail as a write instead of ending the program.
+  // here the interrupt and quit keys, SIGTERM and SIGHUP are held: until the
+  // database is renamed they stop the compile between its steps, with the
+  // temporary files removed and the old files as they were; after that it
+  // finishes. Errors written to a pipe nobody reads fail as a write instead
+  // of ending the program.
   host_hold_signals();
   dbtool::zet_result result = dbtool::read_zet(text);
+  errors.add(dbtool::zet_report(request.source, text, result, request.error_limit));
   if (!result.errors.empty()) {
-    for (const auto& e : result.errors) errors.add(dbtool::zet_error_line(request.source, e));
     errors.close();
     return 1;
   }
+  // Where a file the writer cannot make is blamed: its largest record type.
+  auto fail_at_largest = [&](const std::string& message) {
+    dbtool::zet_error e{result.writer_line, result.writer_column, message, 0, {}};
+    errors.add(dbtool::zet_error_line(request.source, e) + "\n" +
+               dbtool::zet_source_excerpt(text, e.line, e.column, 0));
+    errors.close();
+    return 1;
+  };
+
+  // The database is locked before it is looked at and held through the
+  // rename: no other writer of the system puts records into it between the
+  // look and the replacement, and no reader of the system reads it half way.
+  host_path_lock lock = host_lock_path(database.c_str(), host_lock_kind::exclusive);
+  locked_file held{lock.handle};
+  if (lock.result == host_lock_result::held_elsewhere)
+    return fail(request.db_name + ": another program is using it; nothing done");
+  if (lock.result == host_lock_result::failed)
+    return fail(request.db_name + " cannot be locked (" + reason(errno) + "); nothing done");
 
   try {
+    stop_if_asked();
     std::string refusal = replace_refusal(database, request.db_name);
-    if (!refusal.empty()) return fail(1, 1, refusal);
+    if (!refusal.empty()) return fail(refusal);
     std::vector<dbtool::built_file> files;
     try {
-      files = dbtool::build_files(result.db, dbtool::records_source{}, database.string());
+      files = dbtool::build_files(result.db, dbtool::records_source{}, database);
     } catch (const dbtool::source_error& e) {
-      return fail(result.writer_line, result.writer_column, e.what());
+      return fail_at_largest(e.what());
     }
-    dbtool::replace_files(files, request.before_rename);
+    stop_if_asked();
+    dbtool::replace_files(files, [&] {
+      if (request.before_rename) request.before_rename();
+      stop_if_asked();
+    });
+  } catch (const stop_signal& stop) {
+    errors.add("zetc: error: stopped by signal " + std::to_string(stop.number) +
+               " before the database was replaced; the old files are as they were\n");
+    errors.close();
+    return 128 + stop.number;
   } catch (const dbtool::source_error& e) {
-    return fail(1, 1, e.what());
+    return fail(e.what());
   } catch (const std::bad_alloc&) {
     // The old database and the new one are held whole, up to 1 GiB each.
-    return fail(result.writer_line, result.writer_column,
-                "not enough memory to write " + request.db_name + "; the old one is as it was");
+    return fail_at_largest("not enough memory to write " + request.db_name + "; the old one is as it was");
   }
-  return errors.close() ? 0 : 1;
+  // The database is in place: what comes now cannot undo that, and the
+  // status says so.
+  if (request.after_rename) request.after_rename();
+  errors.close(true);
+  return 0;
 }
 
 }  // namespace kesta::zetc

@@ -1,0 +1,64 @@
+#include "progress_line.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/host_clock.h"
+#include "platform/host_terminal.h"
+
+namespace kesta {
+
+namespace {
+
+constexpr long long PROGRESS_FROM = 64LL << 20;   // smaller files are done before a person looks
+constexpr double REDRAW_SECONDS = 0.1;
+constexpr int STANDARD_ERROR = 2;
+
+bool wanted = false;
+
+// Seconds on a clock that only moves forward.
+double seconds_now() { return static_cast<double>(host_ticks()) / 1e9; }
+
+long long mib(long long bytes) { return bytes >> 20; }
+
+}  // namespace
+
+void decide_progress(long long file_size) {
+  wanted = file_size >= PROGRESS_FROM && host_is_terminal(STANDARD_ERROR);
+}
+
+progress_line::progress_line(const char* step, long long total)
+    : step_(step), total_(total), started_(seconds_now()) {}
+
+progress_line::~progress_line() { clear(); }
+
+void progress_line::show(long long done) {
+  if (!wanted) return;
+  double now = seconds_now();
+  if (shown_at_ >= 0 && now - shown_at_ < REDRAW_SECONDS && done < total_) return;
+  shown_at_ = now;
+  double elapsed = now - started_;
+  char line[160];
+  int n = std::snprintf(line, sizeof line, "byteflip: %s %lld of %lld MiB", step_, mib(done), mib(total_));
+  if (elapsed > 0.2 && done > 0) {
+    double rate = static_cast<double>(done) / elapsed;
+    double left = static_cast<double>(total_ - done) / rate;
+    n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", %.0f MiB/s, %.0f s left",
+                       rate / (1 << 20), left);
+  }
+  // Blanks over what a longer line before left.
+  std::string text = "\r" + std::string(line);
+  if (n < width_) text += std::string(static_cast<std::size_t>(width_ - n), ' ');
+  width_ = n > width_ ? n : width_;
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void progress_line::clear() {
+  if (width_ == 0) return;
+  std::fputs(("\r" + std::string(static_cast<std::size_t>(width_), ' ') + "\r").c_str(), stderr);
+  std::fflush(stderr);
+  width_ = 0;
+}
+
+}  // namespace kesta

@@ -1,0 +1,33 @@
+// The front of a database file (header, descriptors, schema tables, texts)
+// read as the conversion will leave it, before anything is changed: what
+// the checks before the question need to know.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "header_test.h"
+
+namespace kesta {
+
+struct schema_view {
+  // False when the counts of the header are no database's: the database
+  // open reports such a file as it finds it.
+  bool sound = false;
+  long long needed = 0;         // bytes the file must hold for what its schema names
+  std::string needed_by;        // what ends there: "the dictionary ends", "the records of type 2 end"
+  std::int16_t NFLD = 0;
+  std::vector<std::int16_t> field_record_types;   // entry f for field f; entry 0 unused
+};
+
+// Reads the front of the file through `handle` (whose file holds `size`
+// bytes) with the exchanges of `flags` made in memory. A read that fails
+// ends the program with status 1, naming `name` and the reason.
+schema_view read_schema(const char* name, int handle, long long size, const swab_flags& flags);
+
+// Ends the program with status 1 when the file is shorter than its schema
+// says: the conversion would stop half-way on it.
+void refuse_short_file(const char* name, const schema_view& schema, long long size);
+
+}  // namespace kesta

@@ -1,0 +1,102 @@
+// IDXFIX [-dictionary] filename: rebuilds the hash table of a database file
+// from its records, in place, with this machine's hash of each key: what a
+// file converted by byteflip needs before it can be searched by key again.
+//
+// Exit status: 0 rebuilt or already right; 1 the file was refused, is in use
+// or a read or write failed; 2 a usage error. A stopping signal that came
+// during the run ends it once the table is whole, as the signal would.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/reporting.h"
+#include "core/search_path.h"
+#include "platform/host_files.h"
+#include "platform/host_signals.h"
+#include "platform/host_terminal.h"
+#include "reindex/reindex.h"
+#include "reindex/reindex_report.h"
+
+namespace {
+
+using namespace kesta;
+
+constexpr int FAILED = 1;
+constexpr int USAGE = 2;
+
+[[noreturn]] void usage() {
+  std::fputs("usage: IDXFIX [-dictionary] filename\n"
+             "Rebuilds the hash table of the database file 'filename' from its records;\n"
+             "-dictionary is needed for the data dictionary kesta.db.\n",
+             stderr);
+  terminate(USAGE);
+}
+
+[[noreturn]] void fail(const std::string& line) {
+  std::fprintf(stderr, "IDXFIX: %s\n", line.c_str());
+  terminate(FAILED);
+}
+
+// A bare name is looked for along "$DBPATH:", as the programs of the system
+// find their database; a name with a directory part is taken as it stands.
+std::string file_to_use(const char* name) {
+  if (std::strpbrk(name, "/\\:") != nullptr || std::getenv("DBPATH") == nullptr) return name;
+  for (const char* candidate = path_next("$DBPATH:", name); candidate != nullptr;
+       candidate = path_next(nullptr, name)) {
+    if (candidate[0] != '\0' && host_access(candidate, HOST_F_OK) == 0) return candidate;
+  }
+  return name;
+}
+
+int open_database_file(const std::string& file) {
+  if (host_access(file.c_str(), HOST_F_OK) != 0) fail("cannot open " + file + ": " + std::strerror(errno));
+  // A pipe or a device has no hash table to rebuild, and opening a pipe waits.
+  if (!host_is_plain_file(file.c_str())) fail("cannot open " + file + ": it is not a plain file");
+  int handle = open_registered(file.c_str(), HOST_O_RDWR, OPEN_BINARY);
+  if (handle < 0) fail("cannot open " + file + " for writing: " + std::strerror(errno));
+  return handle;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  set_program_name("IDXFIX");
+  check_version_option(argc, argv);
+  bool dictionary = false;
+  const char* name = nullptr;
+  if (argc == 2 && argv[1][0] != '-') {
+    name = argv[1];
+  } else if (argc == 3 && std::strcmp(argv[1], "-dictionary") == 0) {
+    dictionary = true;
+    name = argv[2];
+  }
+  if (name == nullptr || name[0] == '\0') usage();
+
+  const std::string file = file_to_use(name);
+  if (!dictionary && names_dictionary_database(file))
+    fail(file + " is the data dictionary: rebuild its hash table only with IDXFIX -dictionary " + name);
+  const int handle = open_database_file(file);
+
+  reindex_options options;
+  reindex_progress progress(stderr, "IDXFIX");
+  const long size = host_seek(handle, 0, HOST_SEEK_END);
+  if (host_is_terminal(2) && size >= PROGRESS_FILE_SIZE)
+    options.progress = [&](reindex_stage stage, std::int64_t done, std::int64_t total) {
+      progress.show(stage, done, total);
+    };
+  const reindex_result result = reindex_file(handle, options);
+  progress.finish();
+
+  const std::string line = reindex_report(result, file, std::string("IDXFIX ") + name);
+  if (result.status == reindex_status::stopped) {
+    std::fprintf(stderr, "IDXFIX: %s\n", line.c_str());
+    std::fflush(stderr);
+    host_release_signals();   // the signal ends the program now
+    terminate(FAILED);
+  }
+  if (!reindex_succeeded(result)) fail(line);
+  std::printf("%s\n", line.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("cannot write to standard output");
+  terminate(0);
+}

@@ -1,0 +1,118 @@
+#include "reindex/reindex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/host_locks.h"
+#include "platform/host_signals.h"
+#include "reindex/duplicate_keys.h"
+#include "reindex/record_stream.h"
+#include "reindex/reindex_errors.h"
+#include "reindex/reindex_layout.h"
+#include "reindex/stop_points.h"
+#include "reindex/table_build.h"
+#include "reindex/table_write.h"
+
+namespace kesta {
+
+namespace {
+
+std::string mib(std::int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+
+void rebuild(int handle, const reindex_options& options, reindex_result& result) {
+  const long size = host_seek(handle, 0, HOST_SEEK_END);
+  if (size < 0) throw reindex_failure(std::string("its size could not be found: ") + std::strerror(errno));
+  result.file_size = size;
+  table_file file(handle, size);
+  const reindex_layout layout = read_reindex_layout(file);
+  result.slots = layout.slots;
+  std::vector<std::uint8_t> table;
+  try {
+    table.resize(static_cast<std::size_t>(layout.slots) * SLOT_SIZE);
+  } catch (const std::bad_alloc&) {
+    throw reindex_failure("there is not enough memory for its hash table of " + std::to_string(layout.slots) +
+                          " slots (" + mib(layout.slots * SLOT_SIZE) + ")");
+  }
+
+  // The records are read once for each pass of the duplicate check, then
+  // once more to build the table; a signal is looked at between pieces.
+  duplicate_finder duplicates(file, layout, table);
+  const std::int64_t total = (duplicates.passes() + 1) * layout.keyed_records();
+  std::int64_t before = 0;
+  auto go_on = [&](std::int64_t done) {
+    if (options.progress) options.progress(reindex_stage::records_read, before + done, total);
+    reindex_stop_point("read");
+    return (result.signal_number = host_pending_signal()) == 0;
+  };
+  for (int pass = 0; pass < duplicates.passes(); ++pass) {
+    duplicates.begin_pass(pass);
+    if (!stream_records(file, layout, [&](const keyed_type& t, std::int64_t first, const std::uint8_t* records,
+                                          std::int64_t count) { duplicates.enter_piece(t, first, records, count); },
+                        go_on)) {
+      result.status = reindex_status::stopped;
+      return;
+    }
+    before += layout.keyed_records();
+  }
+  check_room(layout, duplicates.keys());
+
+  std::fill(table.begin(), table.end(), 0);
+  table_builder builder(layout, table);
+  if (!stream_records(file, layout, [&](const keyed_type& t, std::int64_t first, const std::uint8_t* records,
+                                        std::int64_t count) { builder.enter_piece(t, first, records, count); },
+                      go_on)) {
+    result.status = reindex_status::stopped;
+    return;
+  }
+  result.records = builder.keys();
+
+  // From the first write on, a failure leaves the table half written: the
+  // caller says how to mend it.
+  write_table(
+      file, layout, table,
+      [&](std::int64_t done) {
+        if (options.progress) options.progress(reindex_stage::slots_written, done, layout.slots);
+      },
+      result.written);
+  result.status = result.written ? reindex_status::rebuilt : reindex_status::already_right;
+  if ((result.signal_number = host_pending_signal()) != 0) result.status = reindex_status::stopped;
+}
+
+}  // namespace
+
+reindex_result reindex_file(int handle, const reindex_options& options) {
+  reindex_result result;
+  // Held from the start: a signal is looked at between pieces of records,
+  // where the run can stop with nothing written, and not at all while the
+  // table is written.
+  host_hold_signals();
+  switch (host_lock(handle, host_lock_kind::exclusive)) {
+    case host_lock_result::taken:
+      break;
+    case host_lock_result::held_elsewhere:
+      result.status = reindex_status::in_use;
+      return result;
+    case host_lock_result::failed:
+      result.message = std::string("it could not be locked: ") + std::strerror(errno);
+      return result;
+  }
+  try {
+    rebuild(handle, options, result);
+  } catch (const reindex_refusal& e) {
+    result.status = reindex_status::refused;
+    result.message = e.what();
+  } catch (const reindex_failure& e) {
+    result.status = reindex_status::failed;
+    result.message = e.what();
+  } catch (const std::bad_alloc&) {
+    result.status = reindex_status::failed;
+    result.message = "there is not enough memory";
+  }
+  return result;
+}
+
+}  // namespace kesta

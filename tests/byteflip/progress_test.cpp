@@ -1,0 +1,67 @@
+// The progress line of a large file: on a terminal only, one line a step
+// written over in place and cleared before the next phase line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "byteflip_fixture.h"
+
+namespace kesta_test {
+namespace {
+
+// About 67 MiB: one type of 2.2 million 16-word records with a 32-bit field.
+const std::string big_source = R"({"record_types": [{"name": "A", "record_length": 16, "per_extent": 2200000,
+                                                     "next_record": 2200001,
+                                                     "records": [{"number": 1, "fields": {"N": 7}}]}],
+                                   "fields": [{"name": "N", "string": "N", "record_type": "A", "type": 4,
+                                               "offset": 3}]})";
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+TEST(progress, a_large_file_shows_each_step_on_a_terminal_and_nothing_elsewhere) {
+  temp_dir dir("byteflip_progress");
+  build_in_order(dir / "big.db", big_source, byte_order::both);
+  ASSERT_GE(fs::file_size(dir / "big.db"), 64u << 20);
+  const auto foreign = read_bytes(dir / "big.db");
+
+  child_result piped = run_byteflip(dir.path(), "big.db", "y\n");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find("byteflip: "), std::string::npos) << "no progress off a terminal";
+  const auto converted = read_bytes(dir / "big.db");
+
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  write_bytes(dir / "big.db", foreign);
+  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_tty");
+  fs::create_directories(out);
+  std::string command = "cd " + shell_quoted(dir.path().string()) + " && echo y | env -u DBPATH -u DBNAME -u KESTA " +
+                        byteflip_program + " big.db";
+  child_result tty = run_child("script -qec " + shell_quoted(command) + " " + shell_quoted((out / "typescript").string()),
+                               out);
+  EXPECT_EQ(tty.status, 0);
+  EXPECT_EQ(read_bytes(dir / "big.db"), converted);
+  std::string seen = read_text(out / "typescript");
+  const std::string mib = std::to_string(foreign.size() >> 20);
+  for (const char* step : {"copy", "phase I", "phase III"}) {
+    SCOPED_TRACE(step);
+    std::string line = std::string("\rbyteflip: ") + step + " ";
+    EXPECT_EQ(count_of(seen, line + mib + " of " + mib + " MiB"), 1u) << seen;
+  }
+  // Each line is blanked and the cursor put back before what follows it.
+  for (const char* next : {"\r\n** Phase I   **", "** Phase II  **", "\r\nProcess complete."}) {
+    SCOPED_TRACE(next);
+    std::size_t at = seen.find(next);
+    ASSERT_NE(at, std::string::npos) << seen;
+    std::size_t blank_end = seen.rfind('\r', at == 0 ? 0 : at - 1);
+    ASSERT_NE(blank_end, std::string::npos);
+    std::string before = seen.substr(0, at);
+    EXPECT_TRUE(before.ends_with(" \r") || before.ends_with(" \r\r\n")) << "not cleared before " << next;
+  }
+  EXPECT_EQ(count_of(seen, "** Phase"), 3u) << "the phase lines as they are";
+}
+
+}  // namespace
+}  // namespace kesta_test

@@ -1,0 +1,126 @@
+// Two programs on one file: byteflip holds the file from before it reads
+// the header until it ends, so a second run is refused at once and never
+// converts a converted file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <sys/wait.h>
+
+#include "byteflip_fixture.h"
+#include "conversion_source.h"
+
+namespace kesta_test {
+namespace {
+
+const std::string copy_name = std::string("file.db") + copy_suffix;
+const std::string in_use = "Cannot open file.db: another program is using it\n";
+
+// A byteflip on `dir`/file.db that waits at its question until `close`.
+struct waiting_run {
+  std::FILE* input = nullptr;
+  fs::path err;
+
+  explicit waiting_run(const fs::path& dir) : err(dir.parent_path() / (dir.filename().string() + ".err")) {
+    std::string command = "cd " + shell_quoted(dir.string()) + " && exec env -u DBPATH -u DBNAME -u KESTA " +
+                          byteflip_program + " file.db 2>" + shell_quoted(err.string());
+    input = popen(command.c_str(), "w");
+  }
+  bool asking() const {
+    for (int wait = 0; wait < 200; ++wait) {
+      if (read_text(err).find("Proceed? (y or n) ") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Answers `answer`; the exit status.
+  int close(const std::string& answer) {
+    std::fputs(answer.c_str(), input);
+    int status = pclose(input);
+    input = nullptr;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  ~waiting_run() {
+    if (input != nullptr) pclose(input);
+    fs::remove(err);
+  }
+};
+
+TEST(sharing, a_second_run_while_one_asks_is_refused_at_once) {
+  temp_dir dir("byteflip_held");
+  build_in_order(dir / "file.db", conversion_source(), byte_order::both);
+  auto original = read_bytes(dir / "file.db");
+  waiting_run first(dir.path());
+  ASSERT_NE(first.input, nullptr);
+  ASSERT_TRUE(first.asking()) << read_text(first.err);
+
+  for (const char* args : {"file.db", "-v file.db"}) {
+    SCOPED_TRACE(args);
+    child_result second = run_byteflip(dir.path(), args, "y\n");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, in_use) << "refused before the header is read";
+    EXPECT_EQ(second.out, "");
+  }
+  EXPECT_EQ(read_bytes(dir / "file.db"), original);
+  EXPECT_FALSE(fs::exists(dir / copy_name));
+
+  EXPECT_EQ(first.close("y\n"), 0) << read_text(first.err);
+  child_result after = run_byteflip(dir.path(), "file.db", "y\n");
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.err.find("does not need its bytes or words swabbed"), std::string::npos) << after.err;
+}
+
+// Started together a few dozen times: one converts, the other is refused
+// or finds nothing left to convert; the file is converted once.
+TEST(sharing, two_runs_started_together_convert_the_file_once) {
+  temp_dir source_dir("byteflip_pair_source");
+  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
+  const auto original = read_bytes(source_dir / "file.db");
+  std::vector<std::uint8_t> clean;
+  {
+    temp_dir clean_dir("byteflip_pair_clean");
+    write_bytes(clean_dir / "file.db", original);
+    ASSERT_EQ(run_byteflip(clean_dir.path(), "file.db", "y\n").status, 0);
+    clean = read_bytes(clean_dir / "file.db");
+  }
+  temp_dir dir("byteflip_pair");
+  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_pair");
+  fs::create_directories(out);
+  write_text(out / "y", "y\n");
+  auto one = [&](int n) {
+    std::string o = (out / std::to_string(n)).string();
+    return "(env -u DBPATH -u DBNAME -u KESTA " + std::string(byteflip_program) + " file.db <" +
+           shell_quoted((out / "y").string()) + " 2>" + shell_quoted(o + ".err") + "; echo $? >" +
+           shell_quoted(o + ".status") + ") &";
+  };
+  const std::string pair = "cd " + shell_quoted(dir.path().string()) + " && { " + one(1) + " " + one(2) + " wait; }";
+  int refused = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    write_bytes(dir / "file.db", original);
+    ASSERT_EQ(std::system(pair.c_str()), 0);
+    int converted = 0;
+    for (int n : {1, 2}) {
+      int status = std::atoi(read_text(out / (std::to_string(n) + ".status")).c_str());
+      std::string err = read_text(out / (std::to_string(n) + ".err"));
+      if (status == 0 && err.find("Process complete.") != std::string::npos) {
+        ++converted;
+      } else if (status == 1) {
+        EXPECT_EQ(err, in_use);
+        ++refused;
+      } else {
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_NE(err.find("does not need its bytes or words swabbed"), std::string::npos) << err;
+      }
+    }
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(read_bytes(dir / "file.db"), clean) << "converted once, and whole";
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"file.db"});
+  }
+  std::printf("refused at once in %d of 40 rounds\n", refused);
+}
+
+}  // namespace
+}  // namespace kesta_test
