@@ -310,6 +310,8 @@ TEST(dbtool, program_answers_faults_usage_and_version) {
       {"dump zero.db", 1, "dbtool: zero.db holds values that create would refuse", true, "",
        "all zero: no source that cannot be built again"},
       {"create folder o.db", 1, "dbtool: cannot read folder: it is a folder", true, "", "source is a folder"},
+      {"create /dev/zero z.db", 1, "dbtool: cannot read /dev/zero: it is larger than 256 MiB\n", true, "",
+       "a source without end is read only up to the limit"},
       {"", 2, "dbtool: A subcommand is required\n", false, "", "no subcommand"},
       {"frobnicate", 2, "dbtool: ", false, "", "unknown subcommand"},
       {"create long.json", 2, "dbtool: out is required\n", false, "", "an argument missing"},

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
   try {
     if (create->parsed()) {
-      std::string text = kesta::dbtool::read_file_text(source_path);
+      std::string text = kesta::dbtool::read_file_text(source_path, kesta::dbtool::JSON_SOURCE_LIMIT);
       auto order = *kesta::dbtool::byte_order_from(order_name);
       auto index_order =
           index_order_name.empty() ? order : *kesta::dbtool::byte_order_from(index_order_name);
