@@ -3,7 +3,9 @@
 // Exit status: 0 done, 1 a source or file fault (one line on standard
 // error), 2 a usage error (the message and the usage); check and export
 // have their own (dbtool_commands.h).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -72,7 +74,11 @@ int main(int argc, char** argv) {
       for (const std::string& warning : kesta::dbtool::source_warnings(text))
         std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
     } else {
-      std::fputs(kesta::dbtool::dump_database(dump_path).c_str(), stdout);
+      // Written as it is read: a dump of any size takes little memory.
+      kesta::dbtool::dump_database_to(dump_path, [](const std::string& piece) {
+        if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+          throw kesta::dbtool::source_error(std::string("cannot write the dump: ") + std::strerror(errno));
+      });
     }
   } catch (const kesta::dbtool::source_error& e) {
     return report_fault(e.what());
