@@ -108,7 +108,7 @@ class array_writer {
       if (!held_.empty() && held_.back() == ',') held_.pop_back();
       return;
     }
-    held_ = indent_ + "]";
+    held_ = "\n" + indent_ + "]";   // after the last item, which ends without a line end
   }
 
  private:
