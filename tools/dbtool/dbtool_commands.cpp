@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "build/db_source.h"
+#include "platform/host_code_page.h"
 #include "platform/host_files.h"
+#include "platform/host_locks.h"
 #include "platform/host_native_files.h"
+#include "platform/host_output.h"
 #include "platform/host_signals.h"
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
@@ -33,10 +37,20 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
 }
 
 void add_export_command(CLI::App& dbtool, export_command& c) {
-  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV or JSON");
+  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV, JSON or a SQLite database");
   c.app->add_option("file", c.path, "database file")->required();
-  c.app->add_option("--type", c.type, "Only the record type of this name");
-  c.app->add_option("--format", c.format, "csv (the default) or json")->check(CLI::IsMember({"csv", "json"}));
+  c.app->add_option("out", c.out, "the SQLite database to write (--format sqlite)");
+  c.app->add_option("--type", c.type, "Only the record type of this name")
+      ->check([](const std::string& name) { return name.empty() ? "needs a record-type name, not an empty one" : ""; });
+  c.app->add_option("--format", c.format, "csv (the default), json or sqlite")
+      ->check(CLI::IsMember({"csv", "json", "sqlite"}));
+  c.app->add_option("--output-dir", c.output_dir, "CSV: one file a record type in this folder");
+  c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
+      ->check([](const std::string& name) {
+        host_code_page page;
+        std::string reason;
+        return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
+      });
   c.app->add_flag("--all", c.all, "Read-protected fields too");
 }
 
@@ -46,20 +60,39 @@ void add_reindex_command(CLI::App& dbtool, reindex_command& c) {
   c.app->add_flag("--dictionary", c.dictionary, "Also when FILE.db is the data dictionary kesta.db");
 }
 
+std::string lock_for_run(const std::string& path, bool exclusive) {
+  host_path_lock lock =
+      host_lock_path(path.c_str(), exclusive ? host_lock_kind::exclusive : host_lock_kind::shared);
+  if (lock.result == host_lock_result::held_elsewhere) return "another program is using it";
+  if (lock.result == host_lock_result::failed) return std::string("it cannot be locked: ") + std::strerror(errno);
+  return {};   // lock.handle stays open to the end of the run
+}
+
 int run_check(const check_command& c) {
   std::unique_ptr<json_check_writer> json;
   if (c.json) json = std::make_unique<json_check_writer>(stdout, c.path);
   // A garbage table can hold millions of problems: past the limit they are only counted.
   std::int64_t shown = 0, not_shown = 0;
-  check_summary summary = check_database(c.path, [&](const problem& p) {
-    if (c.max_problems > 0 && shown >= c.max_problems) {
-      ++not_shown;
-      return;
+  check_summary summary;
+  std::string locked_out = lock_for_run(c.path, false);
+  if (!locked_out.empty()) {
+    summary.reason = locked_out;
+  } else {
+    try {
+      summary = check_database(c.path, [&](const problem& p) {
+        if (c.max_problems > 0 && shown >= c.max_problems) {
+          ++not_shown;
+          return;
+        }
+        ++shown;
+        if (json) json->add(p);
+        else std::printf("%s\n", problem_line(c.path, p).c_str());
+      });
+    } catch (const std::bad_alloc&) {
+      summary = check_summary{};
+      summary.reason = "not enough memory to check it";
     }
-    ++shown;
-    if (json) json->add(p);
-    else std::printf("%s\n", problem_line(c.path, p).c_str());
-  });
+  }
   int status = check_status(summary);
   if (!summary.readable) std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), summary.reason.c_str());
   if (json) {
@@ -71,33 +104,75 @@ int run_check(const check_command& c) {
                   static_cast<long long>(c.max_problems));
     if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "dbtool: cannot write the findings\n");
-    return 2;
-  }
   return status;
 }
 
+namespace {
+
+// What the export's options cannot mean together; empty when they fit.
+std::string export_usage_fault(const export_command& c) {
+  if (c.format == "sqlite") {
+    if (c.out.empty()) return "--format sqlite needs OUT.sqlite, the database to write, after FILE.db";
+    if (!c.output_dir.empty()) return "--output-dir is for CSV; --format sqlite writes one database";
+    return "";
+  }
+  if (!c.out.empty()) return "OUT is for --format sqlite; CSV and JSON go to standard output";
+  if (!c.output_dir.empty() && c.format != "csv") return "--output-dir is for CSV; JSON holds every record type";
+  return "";
+}
+
+}  // namespace
+
 int run_export(const export_command& c) {
+  if (std::string fault = export_usage_fault(c); !fault.empty()) {
+    std::fprintf(stderr, "dbtool: %s\n%s", fault.c_str(), c.app->help().c_str());
+    return 2;
+  }
   export_options options;
   options.type = c.type;
-  options.format = c.format == "json" ? export_format::json : export_format::csv;
+  options.format = c.format == "json" ? export_format::json : c.format == "sqlite" ? export_format::sqlite
+                                                                                   : export_format::csv;
   options.all = c.all;
+  options.encoding = c.encoding;
+  options.output = c.out;
+  options.output_dir = c.output_dir;
   host_file_status status;
   bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
+  // The progress line goes to a person, and never into the rows they watch.
+  bool rows_to_stdout = options.format != export_format::sqlite && options.output_dir.empty();
+  bool show_progress = host_is_terminal(2) && !(rows_to_stdout && host_same_terminal(1, 2)) && sized &&
+                       status.size >= PROGRESS_FILE_SIZE;
   int shown = -1;
-  if (host_is_terminal(2) && sized && status.size >= PROGRESS_FILE_SIZE)
+  auto end_progress_line = [&] {
+    if (shown >= 0 && shown < 100) std::fputc('\n', stderr);
+    shown = -1;
+  };
+  if (show_progress)
     options.progress = [&](std::int64_t done, std::int64_t total) {
       int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
       if (percent == shown) return;
       shown = percent;
       std::fprintf(stderr, "\rdbtool export: %d%%%s", percent, done >= total ? "\n" : "");
     };
+  std::string locked_out = lock_for_run(c.path, false);
+  if (!locked_out.empty()) {
+    std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), locked_out.c_str());
+    return 1;
+  }
+  options.warn = [&](const std::string& warning) {
+    end_progress_line();
+    std::fprintf(stderr, "dbtool: warning: %s: %s\n", c.path.c_str(), warning.c_str());
+  };
   try {
     export_database(c.path, options, stdout);
   } catch (const source_error& e) {
-    if (shown >= 0 && shown < 100) std::fputc('\n', stderr);   // end the progress line first
+    end_progress_line();
     std::fprintf(stderr, "dbtool: %s\n", e.what());
+    if (std::ferror(stdout)) host_output_failure_said();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    end_progress_line();
+    std::fprintf(stderr, "dbtool: not enough memory to export %s\n", c.path.c_str());
     return 1;
   }
   return 0;
@@ -116,6 +191,14 @@ int run_reindex(const reindex_command& c) {
   if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
   const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
   if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
+  // Rebuilt in place: no reader or writer of the system is on it meanwhile.
+  host_lock_result locked = host_lock(handle, host_lock_kind::exclusive);
+  if (locked != host_lock_result::taken) {
+    std::string why = locked == host_lock_result::held_elsewhere ? std::string("another program is using it")
+                                                                 : std::string("it cannot be locked: ") + std::strerror(errno);
+    host_close(handle);
+    return fail(c.path + ": " + why);
+  }
 
   reindex_options options;
   reindex_progress progress(stderr, "dbtool reindex");
@@ -135,8 +218,7 @@ int run_reindex(const reindex_command& c) {
   if (!reindex_succeeded(result)) return fail(line);
   host_close(handle);
   std::printf("%s\n", line.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write to standard output");
-  return 0;
+  return 0;   // main checks that the line got out
 }
 
 }  // namespace kesta::dbtool

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "build/db_create.h"
 #include "build/db_image.h"
 #include "build/db_records.h"
