@@ -31,7 +31,7 @@ int write_piece(int handle, long position, const std::uint8_t* buffer, long coun
 
 }  // namespace
 
-long read_range(int handle, long position, std::uint8_t* buffer, long count) {
+file_position read_range(int handle, file_position position, std::uint8_t* buffer, file_position count) {
   long have = 0;
   while (have < count) {
     long piece = count - have < PIECE_LIMIT ? count - have : PIECE_LIMIT;
@@ -43,7 +43,7 @@ long read_range(int handle, long position, std::uint8_t* buffer, long count) {
   return have;
 }
 
-void write_range(int handle, long position, const std::uint8_t* buffer, long count) {
+void write_range(int handle, file_position position, const std::uint8_t* buffer, file_position count) {
   long done = 0;
   while (done < count) {
     long piece = count - done < PIECE_LIMIT ? count - done : PIECE_LIMIT;

@@ -8,12 +8,14 @@
 #include "core/installation_data.h"
 #include "core/search_path.h"
 #include "menu_settings.h"
+#include "platform/host_durable_files.h"
 #include "platform/host_files.h"
 
 namespace kesta {
 namespace {
 
 constexpr char DICTIONARY_NAME[] = "kesta.db";
+constexpr int DICTIONARY_MODE = 0600;   // read and written by its owner
 
 bool dictionary_found() {
   for (const char* next = path_next("$DBPATH:", DICTIONARY_NAME); next != nullptr;
@@ -21,35 +23,6 @@ bool dictionary_found() {
     if (*next != '\0' && host_access(next, HOST_R_OK | HOST_W_OK) == 0) return true;
   }
   return false;
-}
-
-// Copies byte for byte into a file that did not exist; a copy that fails
-// half-way is removed, so no damaged dictionary is left behind. 0, or the
-// error number of the step that failed.
-int copy_new_file(const std::string& from, const std::string& to) {
-  int source = host_open(from.c_str(), HOST_O_RDONLY | HOST_O_BINARY, 0);
-  if (source < 0) return errno;
-  int target = host_open(to.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_EXCL | HOST_O_BINARY,
-                         HOST_S_IREAD | HOST_S_IWRITE);
-  if (target < 0) {
-    int error = errno;
-    host_close(source);
-    return error;
-  }
-  int error = 0;
-  char block[4096];
-  for (;;) {
-    int got = host_read(source, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0 || host_write(target, block, static_cast<unsigned>(got)) != got) {
-      error = errno != 0 ? errno : EIO;
-      break;
-    }
-  }
-  host_close(source);
-  if (host_close(target) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error != 0) host_remove(to.c_str());
-  return error;
 }
 
 }  // namespace
@@ -75,11 +48,14 @@ bool provide_dictionary(std::string& problem) {
               std::strerror(errno);
     return false;
   }
-  errno = 0;
-  int error = copy_new_file(source, target);
-  if (error == 0) return true;
+  // The copy has its name only once it is whole and on the disk, and never
+  // takes the name of a kesta.db that appeared meanwhile: a kill or a full
+  // disk leaves no part of a dictionary that every later start would use.
+  if (host_copy_durably(source.c_str(), target.c_str(), nullptr, DICTIONARY_MODE) == 0) return true;
+  int error = errno;
   problem = "no kesta.db in " + where + ", and " + source + " cannot be copied there: " +
             std::strerror(error);
+  errno = error;
   return false;
 }
 

@@ -20,9 +20,13 @@ int main(int argc, char** argv) {
   set_date_type();
   std::string problem;
   if (argc == 2) {
-    // A dictionary that cannot be provided is reported by the header's own
-    // open, in the error log under the program named.
-    provide_dictionary(problem);
+    // A dictionary that cannot be provided is reported as the header's own
+    // open reports, under the program named, but with the file and reason
+    // of what failed (a full disk, a missing installation copy).
+    if (!provide_dictionary(problem)) {
+      set_program_name(argv[1]);
+      dbherr(problem.c_str());
+    }
     show_header(argv[1]);
     terminate(0);
   }

@@ -52,7 +52,7 @@ int append_log_entry(const char* calling, const char* offending, int status, int
   // The entry goes in one write, past the stream's (empty) buffer; a write
   // cut short is taken back, so that the log holds whole entries only.
   int handle = host_stream_handle(log);
-  long before = host_seek(handle, 0, HOST_SEEK_END);
+  file_position before = host_seek(handle, 0, HOST_SEEK_END);
   int size = static_cast<int>(entry.size());
   bool whole = host_write(handle, entry.data(), static_cast<unsigned>(size)) == size;
   if (!whole && before >= 0) host_truncate_at(handle, before);

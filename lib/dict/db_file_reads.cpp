@@ -13,13 +13,13 @@ void db_damaged(const std::string& what) {
   dbherr(notes.c_str());
 }
 
-long db_file_length() {
-  long length = host_seek(dict.volume_handles[0], 0, HOST_SEEK_END);
+file_position db_file_length() {
+  file_position length = host_seek(dict.volume_handles[0], 0, HOST_SEEK_END);
   if (length < 0) db_damaged(": its length cannot be read");
   return length;
 }
 
-void db_read_at(long position, void* buffer, long count) {
+void db_read_at(file_position position, void* buffer, file_position count) {
   if (count <= 0) return;
   int handle = dict.volume_handles[0];
   if (host_seek(handle, position, HOST_SEEK_SET) != position ||

@@ -7,15 +7,17 @@
 
 #include <string>
 
+#include "platform/file_position.h"
+
 namespace kesta {
 
 // Ends through dbherr with "Data base file <db_name><what>".
 [[noreturn]] void db_damaged(const std::string& what);
 
 // Length in bytes of the open database file.
-long db_file_length();
+file_position db_file_length();
 
 // Reads exactly `count` bytes at byte `position`.
-void db_read_at(long position, void* buffer, long count);
+void db_read_at(file_position position, void* buffer, file_position count);
 
 }  // namespace kesta

@@ -6,26 +6,33 @@
 #include "dict/db_file_reads.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
+#include "format/schema_front.h"
 
 namespace kesta {
 
 namespace {
 
 // Counts that no valid file has: the notes say which and why.
-void check_counts(long length) {
+void check_counts(file_position length) {
   const db_header& h = dict.header;
-  if (h.NREC < 0 || h.NREC > NREC_MAX)
-    db_damaged(": NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
-  if (h.NFLD < 0) db_damaged(": NFLD " + std::to_string(h.NFLD) + " is negative");
-  // -1 is a file without a link entry, not even entry 0: 12 x (NLINK + 1)
-  // bytes is none.
-  if (h.NLINK < NLINK_NO_TABLE)
-    db_damaged(": NLINK " + std::to_string(h.NLINK) + " is below -1");
-  long x = text_area_x(h.NREC, h.NFLD, h.NLINK);
-  if (x >= POSITION_LIMIT)
-    db_damaged(": its text area would start at byte " + std::to_string(x) +
+  schema_front front = check_schema_front(h);
+  file_position x = front.x;
+  switch (front.fault) {
+    case schema_fault::none:
+      break;
+    case schema_fault::nrec_range:
+      db_damaged(": NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
+    case schema_fault::nfld_negative:
+      db_damaged(": NFLD " + std::to_string(h.NFLD) + " is negative");
+    case schema_fault::nlink_below:
+      // -1 is a file without a link entry, not even entry 0: 12 x (NLINK + 1)
+      // bytes is none.
+      db_damaged(": NLINK " + std::to_string(h.NLINK) + " is below -1");
+    case schema_fault::text_area_far:
+      db_damaged(": its text area would start at byte " + std::to_string(x) +
                ", past 32767 (NREC " + std::to_string(h.NREC) + ", NFLD " +
                std::to_string(h.NFLD) + ", NLINK " + std::to_string(h.NLINK) + ")");
+  }
   if (length < x)
     db_damaged(" is too short for its schema (" + std::to_string(length) +
                " bytes, the schema ends at byte " + std::to_string(x) + ")");
@@ -59,7 +66,7 @@ void read_schema_tables() {
   } catch (const std::bad_alloc&) {
     dbherr("Insufficient memory for data dictionary");
   }
-  db_read_at(schema_start(dict.NREC), bytes.data(), static_cast<long>(bytes.size()));
+  db_read_at(schema_start(dict.NREC), bytes.data(), static_cast<file_position>(bytes.size()));
 
   const std::uint8_t* at = bytes.data();
   for (int r = 0; r <= dict.NREC; ++r) dict.key_field[r] = get_int16(at + 2 * r);
@@ -86,11 +93,11 @@ void build_field_range() {
 }  // namespace
 
 int load_dictionary() {
-  long length = db_file_length();
+  file_position length = db_file_length();
   if (length < HEADER_SIZE)
     db_damaged(" is too short for its header (" + std::to_string(length) + " bytes)");
   std::uint8_t bytes[HEADER_READ_SIZE] = {};
-  db_read_at(0, bytes, std::min<long>(length, HEADER_READ_SIZE));
+  db_read_at(0, bytes, std::min<file_position>(length, HEADER_READ_SIZE));
   read_header(bytes, dict.header);
   check_counts(length);
 

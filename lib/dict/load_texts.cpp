@@ -41,7 +41,7 @@ void load_fixed_texts(text_table& table, long position, std::size_t width, int c
                       std::int16_t stored_size) {
   std::vector<char> raw;
   allocate(raw, width * static_cast<std::size_t>(count));
-  db_read_at(position, raw.data(), static_cast<long>(raw.size()));
+  db_read_at(position, raw.data(), static_cast<file_position>(raw.size()));
 
   std::size_t capacity = stored_size > 0 ? static_cast<std::size_t>(stored_size) : 0;
   allocate(table.buffer, capacity);
@@ -73,9 +73,9 @@ void load_string_block(text_table& table, long position, std::int16_t stored_siz
   if (position + static_cast<long>(size) > file_length)
     db_damaged(" is too short for its " + std::string(block_name) + " (" +
                std::to_string(file_length) + " bytes, the block ends at byte " +
-               std::to_string(position + static_cast<long>(size)) + ")");
+               std::to_string(position + static_cast<file_position>(size)) + ")");
   allocate(table.buffer, size + 1);
-  db_read_at(position, table.buffer.data(), static_cast<long>(size));
+  db_read_at(position, table.buffer.data(), static_cast<file_position>(size));
 
   std::size_t at = 0;
   for (int i = 1; i <= count; ++i) {
@@ -102,7 +102,7 @@ void load_empty(text_table& table, int count) {
 void load_texts(int flags) {
   long x = text_area_x(dict.NREC, dict.NFLD, dict.NLINK);
   long y = text_area_y(dict.NREC, dict.NFLD, dict.NLINK);
-  long length = db_file_length();
+  file_position length = db_file_length();
   if (length < y + 4)
     db_damaged(" is too short for its text area (" + std::to_string(length) +
                " bytes, the text sizes end at byte " + std::to_string(y + 4) + ")");

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/file_position.h"
+
 namespace kesta {
 
 // --- units ---
@@ -76,7 +78,7 @@ constexpr int FLD_WORD10       = 10;  // int16, carried unchanged
 // --- text area ---
 constexpr int FIELD_NAME_WIDTH  = 44;
 constexpr int RECORD_TEXT_WIDTH = 16;
-constexpr long POSITION_LIMIT   = 32768;  // X is addressed with 16-bit arithmetic
+constexpr file_position POSITION_LIMIT   = 32768;  // X is addressed with 16-bit arithmetic
 
 // --- hash slot, 3 words ---
 constexpr int SLOT_SIZE       = 6;
@@ -114,36 +116,36 @@ constexpr int field_storage_words(int type_code, int declared_length) {
 }
 
 // --- positions, in bytes unless named as word addresses ---
-constexpr long descriptor_position(long record_type) {
+constexpr file_position descriptor_position(file_position record_type) {
   return DESCRIPTOR_BASE + DESCRIPTOR_SIZE * record_type;
 }
-constexpr long schema_start(long nrec) { return HEADER_SIZE + DESCRIPTOR_SIZE * nrec; }
+constexpr file_position schema_start(file_position nrec) { return HEADER_SIZE + DESCRIPTOR_SIZE * nrec; }
 
 // Size S of the five schema tables.
-constexpr long schema_size(long nrec, long nfld, long nlink) {
+constexpr file_position schema_size(file_position nrec, file_position nfld, file_position nlink) {
   return 2 * (nrec + 1) + 2 * (nrec + 1) + 2 * (nrec + 2) + LINK_ENTRY_SIZE * (nlink + 1) +
          FIELD_ENTRY_SIZE * (nfld + 1);
 }
 // Bytes of the key-field, record-length and third tables, read as one block.
-constexpr long schema_word_tables_size(long nrec) { return 6 * nrec + 8; }
-constexpr long link_table_position(long nrec) { return schema_start(nrec) + schema_word_tables_size(nrec); }
-constexpr long field_table_position(long nrec, long nlink) {
+constexpr file_position schema_word_tables_size(file_position nrec) { return 6 * nrec + 8; }
+constexpr file_position link_table_position(file_position nrec) { return schema_start(nrec) + schema_word_tables_size(nrec); }
+constexpr file_position field_table_position(file_position nrec, file_position nlink) {
   return link_table_position(nrec) + LINK_ENTRY_SIZE * (nlink + 1);
 }
-constexpr long text_area_x(long nrec, long nfld, long nlink) {
+constexpr file_position text_area_x(file_position nrec, file_position nfld, file_position nlink) {
   return schema_start(nrec) + schema_size(nrec, nfld, nlink);
 }
-constexpr long text_area_y(long nrec, long nfld, long nlink) {
+constexpr file_position text_area_y(file_position nrec, file_position nfld, file_position nlink) {
   return text_area_x(nrec, nfld, nlink) + 4 + FIELD_NAME_WIDTH * nfld + RECORD_TEXT_WIDTH * nrec;
 }
-constexpr long field_names_position(long x) { return x + 4; }
-constexpr long record_texts_position(long x, long nfld) { return x + 4 + FIELD_NAME_WIDTH * nfld; }
-constexpr long field_strings_position(long y) { return y + 4; }
-constexpr long record_names_position(long y, long field_strings_size) {
+constexpr file_position field_names_position(file_position x) { return x + 4; }
+constexpr file_position record_texts_position(file_position x, file_position nfld) { return x + 4 + FIELD_NAME_WIDTH * nfld; }
+constexpr file_position field_strings_position(file_position y) { return y + 4; }
+constexpr file_position record_names_position(file_position y, file_position field_strings_size) {
   return y + 4 + field_strings_size;
 }
 // Word address of hash slot i.
-constexpr long slot_address(long htlstrt, long i) { return htlstrt + SLOT_WORDS * i; }
+constexpr file_position slot_address(file_position htlstrt, file_position i) { return htlstrt + SLOT_WORDS * i; }
 
 // --- typed access in host order ---
 inline std::int16_t get_int16(const std::uint8_t* at) {

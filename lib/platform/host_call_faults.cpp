@@ -3,11 +3,14 @@
 // KESTA_HOST_FAULT="N:E" fails the Nth call through the table (counted from
 // 1 over every kind) with errno E; "N:short" makes it, when it is a write of
 // two bytes or more, write half and report that; "N:full" is a disk filling
-// up: that write is short and every later write fails with ENOSPC.
+// up: that write is short and every later write fails with ENOSPC;
+// "N:kill" kills the program with SIGKILL just before the Nth call, as a
+// user's kill -9 or a power cut would stop it there.
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
-// "fchmod", "clone", "copy_range", "read_at", "write_at", "lock"), one a line, so
+// "fchmod", "clone", "copy_range", "read_at", "write_at", "lock", "link",
+// "fchown"), one a line, so
 // that a test knows what to walk. A copy_range or a write_at that comes up
 // short, like a write, moves half.
 //
@@ -16,6 +19,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +42,7 @@ struct fault_plan {
   long at = 0;             // 0: no call fails
   int error = 0;
   bool short_write = false;
+  bool kill = false;        // the program dies before the call
   bool disk_full = false;   // with short_write: the later writes fail
   bool full_now = false;
   long calls = 0;
@@ -53,6 +59,7 @@ fault_plan& plan() {
     if (rest != nullptr && *rest == ':') {
       if (std::strcmp(rest + 1, "short") == 0) p.short_write = true;
       else if (std::strcmp(rest + 1, "full") == 0) p.short_write = p.disk_full = true;
+      else if (std::strcmp(rest + 1, "kill") == 0) p.kill = true;
       else p.error = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
     }
   }
@@ -80,6 +87,7 @@ outcome next_call(const char* kind) {
   }
   errno = saved;
   if (p.calls != p.at) return outcome::pass;
+  if (p.kill) std::raise(SIGKILL);
   return p.short_write ? outcome::short_write : outcome::fail;
 }
 
@@ -169,6 +177,10 @@ ssize_t faulty_write_at(int handle, const void* buffer, size_t count, off_t offs
 }
 
 int faulty_lock(int handle, short kind) { return checked("lock", real_lock, handle, kind); }
+int faulty_link(const char* from, const char* to) { return checked("link", real_link, from, to); }
+int faulty_fchown(int handle, uid_t owner, gid_t group) {
+  return checked("fchown", real_fchown, handle, owner, group);
+}
 
 }  // namespace
 
@@ -176,6 +188,6 @@ const host_call_table host_calls = {
     faulty_open,  faulty_read,     faulty_write,  faulty_lseek,  faulty_close,
     faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
     faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range, faulty_read_at,
-    faulty_write_at, faulty_lock};
+    faulty_write_at, faulty_lock, faulty_link, faulty_fchown};
 
 }  // namespace kesta

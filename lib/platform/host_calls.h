@@ -2,7 +2,9 @@
 // programs: open, read, write, lseek, close, spawn, and what durable writes
 // need besides (fsync, ftruncate, rename, unlink, dup2, fchmod, the kernel's
 // two ways of copying a file: clone and copy_file_range, and reads and
-// writes at a position: pread and pwrite, and the advisory lock on a file).
+// writes at a position: pread and pwrite, the advisory lock on a file, and
+// what a set of files replaced together needs: a second name for a file
+// and the owner of a new one).
 //
 // The entries are the real calls. A test build may link an object of its
 // own that defines the table instead (host_call_faults.cpp), so that any
@@ -40,6 +42,10 @@ struct host_call_table {
   // An open file description lock on the whole file, taken at once or not at
   // all (fcntl F_OFD_SETLK with F_RDLCK, F_WRLCK or F_UNLCK); 0 or -1.
   int (*lock)(int handle, short kind);
+  // A second name for the file `from` (never replacing `to`); 0 or -1.
+  int (*link)(const char* from, const char* to);
+  // Owner and group of an open file (-1 leaves one as it is); 0 or -1.
+  int (*fchown)(int handle, uid_t owner, gid_t group);
 };
 
 extern const host_call_table host_calls;
@@ -63,5 +69,7 @@ ssize_t real_copy_range(int in, int out, size_t count);
 ssize_t real_read_at(int handle, void* buffer, size_t count, off_t offset);
 ssize_t real_write_at(int handle, const void* buffer, size_t count, off_t offset);
 int real_lock(int handle, short kind);
+int real_link(const char* from, const char* to);
+int real_fchown(int handle, uid_t owner, gid_t group);
 
 }  // namespace kesta

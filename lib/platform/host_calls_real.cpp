@@ -46,5 +46,7 @@ int real_lock(int handle, short kind) {
   whole.l_whence = SEEK_SET;
   return ::fcntl(handle, F_OFD_SETLK, &whole);
 }
+int real_link(const char* from, const char* to) { return ::link(from, to); }
+int real_fchown(int handle, uid_t owner, gid_t group) { return ::fchown(handle, owner, group); }
 
 }  // namespace kesta

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,7 +156,7 @@ int host_rename_durably(const char* from, const char* to) {
   return 0;
 }
 
-int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch) {
+int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch, int mode) {
   std::string source = host_path_from(from);
   std::string target = host_path_from(to);
   struct stat info{};
@@ -179,7 +180,8 @@ int host_copy_durably(const char* from, const char* to, const host_copy_watch* w
     errno = saved;
     return -1;
   }
-  bool whole = copy_bytes(in, out, info.st_size, watch) && host_calls.fchmod(out, info.st_mode & 0777) == 0 &&
+  bool whole = copy_bytes(in, out, info.st_size, watch) &&
+               host_calls.fchmod(out, mode >= 0 ? static_cast<mode_t>(mode) : info.st_mode & 0777) == 0 &&
                host_calls.fsync(out) == 0;
   bool named = whole && give_name(out, partial, target) == 0;
   int saved = errno;
@@ -203,6 +205,111 @@ int host_remove_durably(const char* path) {
   std::string target = host_path_from(path);
   if (host_calls.unlink(target.c_str()) != 0) return -1;
   return sync_directory_of(target);
+}
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file open on `handle` still has the name `host_path`.
+bool still_named(int handle, const char* host_path) {
+  struct stat open_file{}, named{};
+  return ::fstat(handle, &open_file) == 0 && ::lstat(host_path, &named) == 0 && same_file(open_file, named);
+}
+
+}  // namespace
+
+int host_create_held(const char* host_path, bool owner_only) {
+  int handle = host_create_new(host_path, owner_only);
+  if (handle < 0) return -1;
+  if (host_calls.lock(handle, F_WRLCK) != 0) {
+    int error = errno;
+    host_calls.close(handle);
+    // Held already: a run clearing leftovers took it between the create
+    // and the lock, and removes it. Otherwise the name is ours to remove.
+    if (error == EAGAIN || error == EACCES) {
+      errno = EEXIST;
+    } else {
+      host_calls.unlink(host_path);
+      errno = error;
+    }
+    return -1;
+  }
+  if (!still_named(handle, host_path)) {
+    host_calls.close(handle);
+    errno = EEXIST;
+    return -1;
+  }
+  return handle;
+}
+
+int host_hold_existing(const char* host_path) {
+  int handle = host_calls.open(host_path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (handle < 0) return -1;
+  struct stat info{};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || host_calls.lock(handle, F_WRLCK) != 0) {
+    int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+    if (error == EACCES) error = EAGAIN;
+    host_calls.close(handle);
+    errno = error;
+    return -1;
+  }
+  return handle;
+}
+
+int host_remove_unheld(const char* host_path) {
+  int handle = host_calls.open(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (handle < 0) return errno == ENOENT ? 0 : -1;
+  struct stat info{};
+  int result = 0;
+  if (::fstat(handle, &info) != 0) {
+    result = -1;
+  } else if (S_ISREG(info.st_mode) && host_calls.lock(handle, F_RDLCK) == 0) {
+    // Held by this read lock, the file cannot be taken by its writer
+    // meanwhile; the name is removed only while it is still this file.
+    if (still_named(handle, host_path)) result = host_calls.unlink(host_path) == 0 ? 1 : -1;
+  }
+  int saved = errno;
+  host_calls.close(handle);
+  errno = saved;
+  return result;
+}
+
+int host_take_mode_and_owner(int handle, const char* old_host_path) {
+  struct stat old{};
+  if (::stat(old_host_path, &old) != 0) return -1;
+  // A user who does not own the old file cannot give it away, and may
+  // still give it a group of his: the new file then is the user's own.
+  if (host_calls.fchown(handle, old.st_uid, old.st_gid) != 0)
+    (void)host_calls.fchown(handle, static_cast<uid_t>(-1), old.st_gid);
+  return host_calls.fchmod(handle, old.st_mode & 0777) == 0 ? 0 : -1;
+}
+
+int host_link_durably(const char* from, const char* to) {
+  if (host_calls.link(from, to) != 0) return -1;
+  (void)sync_directory_of(to);
+  return 0;
+}
+
+bool host_name_taken(const char* host_path) {
+  struct stat info{};
+  return ::lstat(host_path, &info) == 0;
+}
+
+int host_sync_directory(const char* host_path) { return sync_directory_of(host_path); }
+
+std::vector<std::string> host_names_with_prefix(const char* dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(dir);
+  if (folder == nullptr) return names;
+  while (const struct dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
 }
 
 

@@ -6,6 +6,9 @@
 // system paths (see host_paths.h), as a program of the system names its files.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kesta {
 
 // Creates the file `host_path` for writing; fails when it exists already.
@@ -29,8 +32,8 @@ int host_sync(int handle);
 int host_rename_durably(const char* from, const char* to);
 
 // Copies the file `from` to the new file `to` (which must not exist), with
-// `from`'s permission bits, and flushes the copy and its directory entry to
-// disk: what a program keeps of a file it is about to change in place. The
+// `from`'s permission bits (or `mode`, when given), and flushes the copy and
+// its directory entry to disk: what a program keeps of a file it is about to change in place. The
 // copy has its name only once it is whole and on the disk: a stop half-way
 // leaves nothing at `to`. On failure nothing is left at `to`, errno tells
 // why, and -1 is returned; else 0.
@@ -43,7 +46,8 @@ struct host_copy_watch {
   bool (*step)(void* context, long long copied);
   void* context;
 };
-int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch = nullptr);
+int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch = nullptr,
+                      int mode = -1);
 
 // Starts writing to disk, without waiting, the `count` bytes from byte
 // `offset` that were written through `handle`: a later host_sync then has
@@ -52,5 +56,45 @@ int host_start_writeback(int handle, long offset, long count);
 
 // Removes `path` and flushes its directory; 0 or -1.
 int host_remove_durably(const char* path);
+
+// What a set of files replaced together needs (host paths, as above).
+//
+// Creates the new file `host_path` as host_create_new does and holds an
+// exclusive lock on it until the handle is closed: the sign to every other
+// run that a live program owns it. -1 with EEXIST when the name is taken, or
+// was taken from under it by a run clearing leftovers; -1 with errno when
+// the lock cannot be had at all (nothing is left at the name then).
+int host_create_held(const char* host_path, bool owner_only);
+
+// Opens the existing plain file `host_path` for reading and writing and
+// takes the lock host_create_held takes. The handle, or -1: errno EAGAIN
+// when a live program holds it.
+int host_hold_existing(const char* host_path);
+
+// Removes `host_path` when it is a plain file that no live program holds
+// (see host_create_held). 1 removed, 0 held by a live program or not a plain
+// file, -1 failed (errno set).
+int host_remove_unheld(const char* host_path);
+
+// Gives the file open on `handle` the permission bits, and where the system
+// permits the owner and group, of the file at `old_host_path`: a replaced
+// file keeps them. 0, or -1 when the bits cannot be set.
+int host_take_mode_and_owner(int handle, const char* old_host_path);
+
+// Gives the file `from` the second name `to` (which must not exist) and
+// flushes their directory. 0 or -1 (errno set).
+int host_link_durably(const char* from, const char* to);
+
+// True when something has the name `host_path` (a symbolic link counts as
+// itself, wherever it points).
+bool host_name_taken(const char* host_path);
+
+// Flushes the directory holding `host_path`, so that a name just made there
+// survives a crash. 0 or -1.
+int host_sync_directory(const char* host_path);
+
+// The names in the folder `dir` that begin with `prefix`, in no order;
+// none when the folder cannot be read.
+std::vector<std::string> host_names_with_prefix(const char* dir, const std::string& prefix);
 
 }  // namespace kesta

@@ -12,6 +12,10 @@
 #include "platform/host_calls.h"
 #include "platform/host_paths.h"
 
+// Positions go to the kernel whole: a 32-bit build needs _FILE_OFFSET_BITS=64
+// (set for the layer in its CMakeLists.txt), or a file past 2 GiB fails.
+static_assert(sizeof(off_t) == sizeof(kesta::file_position), "off_t must be 64 bits");
+
 namespace kesta {
 namespace {
 
@@ -151,7 +155,9 @@ int host_open(const char* path, int oflag, int pmode) {
   return host_open_native(host.c_str(), oflag, pmode);
 }
 
-int host_open_native(const char* host_path, int oflag, int pmode) {
+namespace {
+
+int open_native(const char* host_path, int oflag, mode_t permission) {
   if (host_path == nullptr || *host_path == '\0') {
     errno = ENOENT;
     return -1;
@@ -173,12 +179,32 @@ int host_open_native(const char* host_path, int oflag, int pmode) {
   // Children do not inherit the program's files: close-on-exec from the
   // open itself. Only a file put on a standard handle on purpose (the error
   // log as standard error at the exit) is meant for them.
-  int handle = host_calls.open(host.c_str(), flags | O_CLOEXEC, host_permission(pmode));
+  int handle = host_calls.open(host.c_str(), flags | O_CLOEXEC, permission);
   if (handle < 0) return -1;
   if (handle <= STANDARD_ERROR) fcntl(handle, F_SETFD, 0);
   handle_state& state = state_of(handle);
   state = handle_state{};
   state.binary = (oflag & HOST_O_BINARY) != 0;
+  return handle;
+}
+
+}  // namespace
+
+int host_open_native(const char* host_path, int oflag, int pmode) {
+  return open_native(host_path, oflag, host_permission(pmode));
+}
+
+int host_open_like(const char* host_path, int oflag, const char* model_path) {
+  constexpr mode_t READ_WRITE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+  struct stat model;
+  mode_t allowed = stat(model_path, &model) == 0 ? (model.st_mode & READ_WRITE) : READ_WRITE;
+  int handle = open_native(host_path, oflag, allowed);
+  if (handle < 0) return -1;
+  // A file there before keeps its mode, narrowed to the model's; a new
+  // one was created so.
+  struct stat info;
+  if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777 & ~allowed) != 0)
+    (void)host_calls.fchmod(handle, info.st_mode & 07777 & (allowed | ~static_cast<mode_t>(0777)));
   return handle;
 }
 
@@ -221,7 +247,7 @@ int host_write(int handle, const void* buffer, unsigned count) {
   return write_text(handle, bytes, count);
 }
 
-int host_read_at(int handle, void* buffer, unsigned count, long offset) {
+int host_read_at(int handle, void* buffer, unsigned count, file_position offset) {
   if (handle < 0 || buffer == nullptr || offset < 0) {
     errno = handle < 0 || buffer == nullptr ? EBADF : EINVAL;
     return -1;
@@ -232,7 +258,7 @@ int host_read_at(int handle, void* buffer, unsigned count, long offset) {
   }
 }
 
-int host_write_at(int handle, const void* buffer, unsigned count, long offset) {
+int host_write_at(int handle, const void* buffer, unsigned count, file_position offset) {
   if (handle < 0 || buffer == nullptr || offset < 0) {
     errno = handle < 0 || buffer == nullptr ? EBADF : EINVAL;
     return -1;
@@ -248,7 +274,7 @@ int host_write_at(int handle, const void* buffer, unsigned count, long offset) {
   return static_cast<int>(done);
 }
 
-long host_seek(int handle, long offset, int origin) {
+file_position host_seek(int handle, file_position offset, int origin) {
   int whence = SEEK_SET;
   if (origin == HOST_SEEK_CUR) whence = SEEK_CUR;
   else if (origin == HOST_SEEK_END) whence = SEEK_END;
@@ -263,12 +289,12 @@ long host_seek(int handle, long offset, int origin) {
     found->second.has_pending = false;
   }
   off_t position = host_calls.lseek(handle, static_cast<off_t>(offset), whence);
-  return position < 0 ? -1L : static_cast<long>(position);
+  return position < 0 ? -1 : static_cast<file_position>(position);
 }
 
 int host_truncate(int handle) { return host_truncate_at(handle, 0); }
 
-int host_truncate_at(int handle, long length) {
+int host_truncate_at(int handle, file_position length) {
   if (length < 0 || host_calls.ftruncate(handle, static_cast<off_t>(length)) != 0) return -1;
   auto found = handles.find(handle);
   if (found != handles.end()) found->second.has_pending = false;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_position.h"
+
 namespace kesta {
 
 // Open modes, in the numbering of the system's C library.
@@ -47,6 +49,13 @@ int host_open(const char* path, int oflag, int pmode);
 // paths, where "\" and "X:" are parts of names).
 int host_open_native(const char* host_path, int oflag, int pmode);
 
+// The same, with permission no wider than that of the file at `model_path`
+// for reading and writing (all of it when that cannot be read): a new file
+// is created so (the umask narrows it further), a plain file already there
+// is narrowed to it. For a file that tells of another: an error file of a
+// source says as much as the source.
+int host_open_like(const char* host_path, int oflag, const char* model_path);
+
 // Reads or writes up to `count` bytes in the handle's mode. Returns the bytes
 // read or written (in text mode: as the program sees them), or -1.
 int host_read(int handle, void* buffer, unsigned count);
@@ -54,17 +63,17 @@ int host_write(int handle, const void* buffer, unsigned count);
 
 // Reads or writes up to `count` bytes at byte `offset` of a binary handle,
 // leaving its position where it is. Returns the bytes moved, or -1.
-int host_read_at(int handle, void* buffer, unsigned count, long offset);
-int host_write_at(int handle, const void* buffer, unsigned count, long offset);
+int host_read_at(int handle, void* buffer, unsigned count, file_position offset);
+int host_write_at(int handle, const void* buffer, unsigned count, file_position offset);
 
 // Moves the position; returns the new position or -1.
-long host_seek(int handle, long offset, int origin);
+file_position host_seek(int handle, file_position offset, int origin);
 
 // Cuts the file of a handle open for writing to length 0; 0 or -1.
 int host_truncate(int handle);
 
 // Cuts (or extends with zeros) the file of a handle to `length` bytes; 0 or -1.
-int host_truncate_at(int handle, long length);
+int host_truncate_at(int handle, file_position length);
 
 // Closes a handle; returns 0 or -1.
 int host_close(int handle);

@@ -60,4 +60,14 @@ std::int64_t host_handle_size(int handle) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+int host_native_make_folder(const char* path) {
+  if (::mkdir(path, 0777) == 0) return 0;
+  if (errno != EEXIST) return -1;
+  struct stat info;
+  if (::stat(path, &info) != 0) return -1;
+  if (S_ISDIR(info.st_mode)) return 0;
+  errno = ENOTDIR;
+  return -1;
+}
+
 }  // namespace kesta

@@ -37,6 +37,10 @@ std::string host_native_folder(const std::string& path);
 // `name` in `folder` ("" stands for the current folder).
 std::string host_native_join(const std::string& folder, const std::string& name);
 
+// Makes the folder `path` (mode 0777 less the umask) unless a folder is there
+// already. 0, or -1 with errno set.
+int host_native_make_folder(const char* path);
+
 // Bytes in the file of an open handle, or -1.
 std::int64_t host_handle_size(int handle);
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,47 @@ inline std::vector<std::string> walk_faults(
     }
   }
   return calls;
+}
+
+// Runs `command` killed (SIGKILL) just before each of its host calls in
+// turn, after `reset`; `check` judges what each kill left. Returns the calls
+// of the run without faults.
+inline std::vector<std::string> walk_kills(
+    const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
+    const std::function<void(const walk_fault&, const child_result&)>& check) {
+  reset();
+  std::vector<std::string> calls = walk_calls_of(command, dir);
+  EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
+  for (std::size_t n = 1; n <= calls.size(); ++n) {
+    reset();
+    walk_fault f{std::to_string(n) + ":kill", calls[n - 1]};
+    child_result result = run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_FAULT=" +
+                                        f.spec + " timeout 20 " + command,
+                                    dir.path());
+    EXPECT_EQ(result.status, 128 + 9) << describe(f, result) << ": not killed there";
+    check(f, result);
+  }
+  return calls;
+}
+
+// Zero or more whole entries of the error log, nothing else.
+inline const std::regex& whole_log_entries() {
+  static const std::regex entries(
+      "(\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n"
+      "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
+      "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
+  return entries;
+}
+
+// The names in a folder but those the walk itself writes there, sorted.
+inline std::vector<std::string> names_beside(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr" && name != "status" && name != "calls.log") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace kesta_test

@@ -2,6 +2,8 @@
 // foreign files, and the program's output and statuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -208,6 +210,12 @@ const damage damages[] = {
        im.put16(im.link_entry(1) + kesta::LNK_OFFSET_A, 300);
        problem p = at(im.link_entry(1) + kesta::LNK_OFFSET_A, 1);
        p.link = 1;
+       return p;
+     }},
+    {"field-overlap", [](image& im) {
+       im.put16(im.field_entry(3) + kesta::FLD_OFFSET, 14);   // BALANCE onto the last word of CITY (5 to 14)
+       problem p = at(im.field_entry(3) + kesta::FLD_OFFSET, 1);
+       p.field = 3;
        return p;
      }},
     {"link-outside", [](image& im) {

@@ -2,8 +2,11 @@
 // protected fields, CSV quoting, and the program's refusals.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
+#include "check/db_check.h"
 #include "export/db_export.h"
 #include "db_fixture.h"
 #include "build/db_source.h"
@@ -42,13 +45,12 @@ fs::path example(const temp_dir& dir) {
 TEST(dbtool_export, example_database_as_csv_and_json) {
   temp_dir dir;
   fs::path file = example(dir);
-  EXPECT_EQ(exported(file),
+  export_options cust;
+  cust.type = "CUST";
+  EXPECT_EQ(exported(file, cust),
             "CUSTNO,CITY,BALANCE\r\n"
             "C001,Lisbon,1200\r\n"
-            "C002,Oslo,-50\r\n"
-            "\r\n"
-            "ORDERNO,QTY\r\n"
-            "O1,3\r\n");
+            "C002,Oslo,-50\r\n");
   export_options one;
   one.type = "ORDER";
   EXPECT_EQ(exported(file, one), "ORDERNO,QTY\r\nO1,3\r\n");
@@ -84,14 +86,20 @@ TEST(dbtool_export, values_are_decoded_by_type_code) {
                {"name": "H", "record_type": 1, "type": 100, "length": 3},
                {"name": "U", "record_type": 1, "type": 5, "length": 3}]})");
   // 0x8000 of type code 3 is the empty value; trailing blanks and NULs go;
-  // 8-byte and hidden fields are hex; bytes above 127 come out as UTF-8.
-  EXPECT_EQ(exported(dir / "file.db"),
+  // 8-byte and hidden fields are hex; bytes above 127 through the code page.
+  export_options all_types;
+  all_types.type = "ALL";
+  all_types.encoding = "latin1";
+  EXPECT_EQ(exported(dir / "file.db", all_types),
             "N1,N2,N3,N4,T,B6,N7,B8,H,U\r\n"
             "-7,-70000,5,2147483647,a b,0102000000000000,-1,ff00000000000000,abcdef,\xc3\xa9t\xc3\xa9\r\n"
-            "0,0,,0,,0000000000000000,0,0000000000000000,000000,\r\n"
-            "\r\n"
-            "\r\n");
-  auto json = nlohmann::json::parse(exported(dir / "file.db", as_json()));
+            "0,0,,0,,0000000000000000,0,0000000000000000,000000,\r\n");
+  export_options none = all_types;
+  none.type = "NONE";
+  EXPECT_EQ(exported(dir / "file.db", none), "\r\n");
+  export_options json_latin1 = as_json();
+  json_latin1.encoding = "latin1";
+  auto json = nlohmann::json::parse(exported(dir / "file.db", json_latin1));
   const auto& rows = json["record_types"][0]["rows"];
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][1], -70000);
@@ -112,7 +120,7 @@ TEST(dbtool_export, texts_with_commas_quotes_and_line_ends_are_quoted) {
                {"name": "B", "record_type": 1, "type": 5, "length": 10},
                {"name": "C", "record_type": 1, "type": 5, "length": 10},
                {"name": "NAME, \"QUOTED\"", "record_type": 1, "type": 5, "length": 10}]})");
-  EXPECT_EQ(exported(dir / "file.db"),
+  EXPECT_EQ(exported(dir / "file.db", {}),
             "A,B,C,\"NAME, \"\"QUOTED\"\"\"\r\n"
             "\"x,y\",\"say \"\"hi\"\"\",\"one\r\ntwo\",plain\r\n"
             "\"\"\"\",\"\n\", lead,\",\"\r\n");
@@ -181,12 +189,13 @@ TEST(dbtool_export, program_writes_the_export_and_no_progress_off_a_terminal) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
   EXPECT_NE(run_child(dbtool + "--format xml " + file.string(), dir.path()).status, 0);
-  child_result full = run_child("sh -c " + shell_quoted(dbtool + file.string() + " >/dev/full"), dir.path());
+  child_result full = run_child("sh -c " + shell_quoted(dbtool + file.string() + " --type CUST >/dev/full"), dir.path());
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "dbtool: cannot write the export\n");
 }
 
-// A file of 64 MiB or more shows its progress on a terminal only.
+// A file of 64 MiB or more shows its progress on a terminal only, and only
+// when the rows do not go to that terminal.
 TEST(dbtool_export, progress_of_a_large_file_goes_to_a_terminal_only) {
   temp_dir dir;
   build_db(dir / "big.db", R"({"record_types": [{"name": "A", "record_length": 16, "per_extent": 2200000,
@@ -202,6 +211,81 @@ TEST(dbtool_export, progress_of_a_large_file_goes_to_a_terminal_only) {
   std::string seen = read_text(dir / "typescript");
   EXPECT_NE(seen.find("\rdbtool export: 2%"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\rdbtool export: 100%"), std::string::npos) << seen;
+
+  // Rows on that same terminal: no progress line mixes with them.
+  const std::string to_terminal = std::string(DBTOOL) + " export " + (dir / "big.db").string();
+  child_result rows = run_child("script -qec " + shell_quoted(to_terminal) + " " + (dir / "rows").string(), dir.path());
+  EXPECT_EQ(rows.status, 0);
+  EXPECT_EQ(read_text(dir / "rows").find("dbtool export:"), std::string::npos);
+  // A database written to a file leaves the terminal to the progress line.
+  child_result sqlite = run_child(
+      "script -qec " + shell_quoted(to_terminal + " --format sqlite " + (dir / "big.sqlite").string()) + " " +
+          (dir / "sqlite").string(),
+      dir.path());
+  EXPECT_EQ(sqlite.status, 0);
+  EXPECT_NE(read_text(dir / "sqlite").find("\rdbtool export: 100%"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve fields, so that a password "23pw" read on into the number would
+// name field 123 or field 12 (with "2pw"): both readers take the number from
+// the 5-byte column alone, as the dictionary open does (dict_open_test).
+const char* twelve_fields = R"({
+    "record_types": [{"name": "P", "records": [{"fields": {"F1": "a", "F12": "b"}}]}],
+    "fields": [{"name": "F1", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F2", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F3", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F4", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F5", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F6", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F7", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F8", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F9", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F10", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F11", "record_type": 1, "type": 5, "length": 1},
+               {"name": "F12", "record_type": 1, "type": 5, "length": 1}]})";
+
+TEST(dbtool_export, a_password_that_begins_with_a_digit_protects_the_field_of_its_column) {
+  temp_dir dir;
+  build_db(dir / "file.db", twelve_fields);
+  std::string record = "    1" + std::string("2pw") + std::string(43, ' ');
+  ASSERT_EQ(record.size(), 51u);
+  write_text(dir / "upasswd", record);
+  export_options one;
+  one.type = "P";
+  EXPECT_EQ(exported(dir / "file.db", one), "F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\n,,,,,,,,,,b\r\n")
+      << "field 1 hidden, field 12 shown";
+  std::vector<kesta::dbtool::problem> found;
+  kesta::dbtool::check_database((dir / "file.db").string(),
+                                [&](const kesta::dbtool::problem& p) { found.push_back(p); });
+  EXPECT_TRUE(found.empty()) << found.front().kind << ": " << found.front().message;
+}
+
+// What protects fields cannot be read: nothing is exported (unless --all),
+// and check names it. A folder stands in for an unreadable file (root reads
+// any file); a normal user's file without read permission does too.
+TEST(dbtool_export, an_upasswd_that_cannot_be_read_hides_everything) {
+  temp_dir dir;
+  build_db(dir / "file.db", twelve_fields);
+  fs::create_directory(dir / "upasswd");
+  try {
+    exported(dir / "file.db");
+    ADD_FAILURE() << "exported";
+  } catch (const source_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot read " + (dir / "upasswd").string() +
+                                         ": is a directory; the fields it protects are not known, so "
+                                         "nothing is exported (--all exports every field)");
+  }
+  export_options all;
+  all.all = true;
+  EXPECT_EQ(exported(dir / "file.db", all), "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\na,,,,,,,,,,,b\r\n");
+  std::vector<std::string> kinds;
+  kesta::dbtool::check_database((dir / "file.db").string(),
+                                [&](const kesta::dbtool::problem& p) { kinds.push_back(p.kind); });
+  EXPECT_EQ(kinds, std::vector<std::string>{"upasswd-unreadable"});
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 // one cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "build/db_source.h"
 #include "build/file_replace.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_files.h"
 #include "support/file_contents.h"
 #include "support/scratch.h"
 
@@ -103,6 +110,97 @@ TEST(file_replace, a_device_is_written_in_place_and_never_replaced) {
   }
   EXPECT_TRUE(fs::is_character_file(dir / "full"));
   EXPECT_EQ(entries(dir.path()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A database and its companions change as one set: when a rename fails, the
+// companions renamed before it get their old files back, and one that had
+// no file before goes again.
+TEST(file_replace, a_failed_rename_puts_the_old_companions_back) {
+  struct failing_case {
+    const char* folder;   // the file whose rename fails: a folder stands in its place
+    std::vector<std::string> left;
+  };
+  const failing_case cases[] = {
+      {"a.db", {"a.db", "upasswd"}},   // the database, renamed last
+      {"upasswd", {"a.db", "upasswd"}},  // a companion, after field.idx was renamed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    temp_dir dir;
+    write_text(dir / "a.db", "old db");
+    write_text(dir / "upasswd", "old passwords");
+    fs::remove(dir / c.folder);
+    fs::create_directories(dir / c.folder / "inside");
+    EXPECT_THROW(replace_files({{dir / "a.db", {'n', 'd'}}, {dir / "upasswd", {'n', 'p'}, true},
+                                {dir / "field.idx", {'n', 'i'}}}),
+                 source_error);
+    if (fs::is_regular_file(dir / "a.db")) {
+      EXPECT_EQ(read_text(dir / "a.db"), "old db");
+    }
+    if (fs::is_regular_file(dir / "upasswd")) {
+      EXPECT_EQ(read_text(dir / "upasswd"), "old passwords");
+    }
+    EXPECT_FALSE(fs::exists(dir / "field.idx")) << "a companion that had no file keeps none";
+    EXPECT_EQ(names_in(dir.path()), c.left) << "no hidden file stays";
+  }
+}
+
+// The new files take the mode of the files they replace (and, where the
+// system lets the writer, their owner and group); new files the writer's.
+TEST(file_replace, a_replaced_file_keeps_its_mode_owner_and_group) {
+  temp_dir dir;
+  write_text(dir / "a.db", "old");
+  write_text(dir / "upasswd", "old");
+  fs::permissions(dir / "a.db", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(dir / "upasswd", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "a.db").c_str(), 65534, 65534), 0);
+  }
+  replace_files({{dir / "a.db", {'n'}}, {dir / "upasswd", {'p'}, true}, {dir / "field.idx", {'i'}}});
+  const fs::perms owner_group_read = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  EXPECT_EQ(fs::status(dir / "a.db").permissions(), owner_group_read);
+  EXPECT_EQ(fs::status(dir / "upasswd").permissions(), owner_group_read) << "the owner chose to share it";
+  EXPECT_EQ(read_text(dir / "a.db"), "n");
+  struct stat info{};
+  ASSERT_EQ(::stat((dir / "a.db").c_str(), &info), 0);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  } else {
+    EXPECT_EQ(info.st_uid, ::geteuid());
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.db", "field.idx", "upasswd"}));
+}
+
+// Hidden temporary files that no live program holds are a killed run's: the
+// next run on the same file removes them. One a live writer holds stays, and
+// so does any name the writer never makes.
+TEST(file_replace, temporary_files_no_program_holds_are_removed_by_the_next_run) {
+  temp_dir dir;
+  write_text(dir / ".a.db.new-17", std::string(1000, 'x'));
+  write_text(dir / ".upasswd.new-18", "p");
+  write_text(dir / ".a.db.new-1x", "not a name of ours");
+  write_text(dir / ".b.db.new-19", "another database's");
+  int held = kesta::host_create_held((dir / ".a.db.new-20").c_str(), false);
+  ASSERT_GE(held, 0);
+  replace_files({{dir / "a.db", {'n'}}});
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{".a.db.new-1x", ".a.db.new-20", ".b.db.new-19", "a.db"}));
+  kesta::host_close(held);
+  replace_files({{dir / "a.db", {'m'}}});
+  EXPECT_FALSE(fs::exists(dir / ".a.db.new-20")) << "let go when its writer ended";
 }
 
 }  // namespace

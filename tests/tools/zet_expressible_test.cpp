@@ -2,6 +2,8 @@
 // dictionary database compile to the bytes dbtool writes for their schema.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <string>
 

@@ -409,7 +409,9 @@ TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {
   std::size_t entry = log.find("Program: XYZ");
   ASSERT_NE(entry, std::string::npos) << log;
   EXPECT_TRUE(log[entry + 12] == '\r' || log[entry + 12] == '\n') << log;
-  EXPECT_NE(log.find("Unable to open data base file : kesta.db"), std::string::npos) << log;
+  // The report says which file could not be had and why.
+  EXPECT_NE(log.find("cannot be read: No such file or directory"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Unable to open data base file"), std::string::npos) << log;
 }
 
 }  // namespace

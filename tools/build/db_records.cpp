@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "format/key_hash.h"
 #include "format/layout.h"
 #include "build/source_checks.h"

@@ -1,12 +1,15 @@
-// Temporary file, sync, rename: a reader never meets half a database.
+// Temporary files, sync, renames: a reader never meets half a database, nor
+// a database beside another one's companions.
 #include "build/file_replace.h"
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "build/db_source.h"
+#include "build/held_files.h"
+#include "build/replace_marker.h"
+#include "build/replace_targets.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
 #include "platform/host_native_files.h"
@@ -17,15 +20,6 @@ namespace {
 
 [[noreturn]] void cannot_write(const std::string& path, int error) {
   throw source_error("cannot write " + path + ": " + std::strerror(error));
-}
-
-// A name beside the target that no other writer picks: the target's name
-// behind a dot (hidden from listings) and random digits.
-std::string temporary_beside(const std::string& target) {
-  static std::random_device random;
-  std::string folder = host_native_folder(target);
-  std::string name = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
-  return host_native_join(folder, "." + name + ".new-" + std::to_string(random()));
 }
 
 // Writes all of `bytes`; 0, or the errno of the failure.
@@ -41,24 +35,14 @@ int write_all(int handle, const std::vector<std::uint8_t>& bytes) {
   return 0;
 }
 
-// Creates and fills one temporary file beside `target`; returns its path.
-std::string write_temporary(const built_file& file, const std::string& target) {
-  for (int attempt = 0;; ++attempt) {
-    std::string temp = temporary_beside(target);
-    int handle = host_create_new(temp.c_str(), file.owner_only);
-    if (handle < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      cannot_write(file.path, errno);
-    }
-    int error = write_all(handle, file.bytes);
-    if (error == 0 && host_sync(handle) != 0) error = errno;
-    if (host_close(handle) != 0 && error == 0) error = errno;
-    if (error != 0) {
-      (void)host_remove_new(temp.c_str());
-      cannot_write(file.path, error);
-    }
-    return temp;
-  }
+// Fills the held temporary file of `file`, with the mode, owner and group of
+// the file it replaces, and puts it on the disk.
+void fill_temporary(const built_file& file, const write_target& target, const held_file& temp) {
+  int error = write_all(temp.handle(), file.bytes);
+  if (error == 0 && target.exists && host_take_mode_and_owner(temp.handle(), target.path.c_str()) != 0)
+    error = errno;
+  if (error == 0 && host_sync(temp.handle()) != 0) error = errno;
+  if (error != 0) cannot_write(file.path, error);
 }
 
 // A device or a pipe cannot be replaced; it is written as it stands, and
@@ -71,59 +55,94 @@ void write_in_place(const built_file& file, const std::string& target) {
   if (error != 0) cannot_write(file.path, error);
 }
 
-// What stands at a path to write: a symbolic link keeps pointing where it
-// did, and the file there is replaced. A read-only file is not replaced, as
-// no program of the system writes one.
-struct write_target {
-  std::string path;
-  bool in_place = false;   // neither missing, nor a plain file, nor a folder
+// The files of a set that are renamed, the companions first and the
+// database last, with their temporary files.
+struct renamed_file {
+  const built_file* file;
+  write_target target;
+  held_file temp;
 };
 
-write_target target_of(const built_file& file) {
-  write_target target{file.path};
-  if (host_native_is_link(file.path.c_str())) {
-    target.path = host_native_full_path(file.path);
-    if (target.path.empty()) cannot_write(file.path, errno);
-  }
-  host_file_status status;
-  if (host_native_status(target.path.c_str(), &status) != 0) return target;
-  if (status.type == host_file_type::plain && !status.owner_writable)
-    throw source_error("cannot write " + file.path + ": the file is read-only");
-  target.in_place = status.type == host_file_type::other;
-  return target;
+std::string role_of(const built_file& file, bool database) {
+  return database ? std::string("database") : file_name_of(file.path);
 }
 
 }  // namespace
 
 void replace_files(const std::vector<built_file>& files, const std::function<void()>& before_rename) {
+  if (files.empty()) return;
   std::vector<write_target> targets;
-  std::vector<std::string> temps(files.size());
-  for (const auto& file : files) targets.push_back(target_of(file));
-  auto remove_temps = [&] {
-    for (const auto& t : temps)
-      if (!t.empty()) (void)host_remove_new(t.c_str());
-  };
+  for (const auto& file : files) targets.push_back(target_of(file.path));
+  std::string mend = mend_replaced_files(files.front().path);
+  if (!mend.empty()) throw source_error("cannot write " + files.front().path + ": " + mend);
+
+  std::vector<renamed_file> renamed;
   try {
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (!targets[i].in_place) temps[i] = write_temporary(files[i], targets[i].path);
+    for (std::size_t i = files.size(); i-- > 0;) {
+      if (targets[i].in_place) continue;
+      renamed.push_back({&files[i], targets[i],
+                         create_temporary(targets[i].path, files[i].path, files[i].owner_only)});
+      fill_temporary(files[i], targets[i], renamed.back().temp);
+    }
     for (std::size_t i = 0; i < files.size(); ++i)
       if (targets[i].in_place) write_in_place(files[i], targets[i].path);
+    // It may stop the writer by throwing: nothing is renamed then.
+    if (before_rename) before_rename();
   } catch (...) {
-    remove_temps();
+    for (const auto& r : renamed) (void)host_remove_new(r.temp.path().c_str());
     throw;
   }
-  if (before_rename) before_rename();
-  // Companions first: the database itself is the sign that the build is done.
-  for (std::size_t i = files.size(); i-- > 0;) {
-    if (targets[i].in_place) continue;
-    if (host_rename_durably(temps[i].c_str(), targets[i].path.c_str()) == 0) {
-      temps[i].clear();
-      continue;
-    }
+
+  const std::string& reported = files.front().path;
+  if (renamed.size() == 1) {   // one rename: whole at once
+    renamed_file& r = renamed.front();
+    if (host_rename_durably(r.temp.path().c_str(), r.target.path.c_str()) == 0) return;
     int error = errno;
-    remove_temps();
-    cannot_write(files[i].path, error);
+    (void)host_remove_new(r.temp.path().c_str());
+    cannot_write(r.file->path, error);
   }
+  if (renamed.empty()) return;
+
+  // The set: a marker first, a second name for each old companion, then
+  // the renames, the database's last.
+  std::vector<set_member> members;
+  for (const auto& r : renamed) {
+    set_member m{role_of(*r.file, r.file == &files.front()), r.target.path, r.temp.path(), {}};
+    if (m.role != "database" && r.target.exists) {
+      std::string digits = file_name_of(r.temp.path()).substr(temporary_prefix(r.target.path).size());
+      m.backup = host_native_join(host_native_folder(r.target.path), "." + file_name_of(r.target.path) + ".old-" + digits);
+    }
+    members.push_back(m);
+  }
+  auto give_up = [&](const std::string& path, int error) {
+    for (const auto& m : members) (void)host_remove_new(m.temp.c_str());
+    cannot_write(path, error);
+  };
+  held_file marker;
+  try {
+    marker = write_marker(members, reported);
+  } catch (...) {
+    for (const auto& m : members) (void)host_remove_new(m.temp.c_str());
+    throw;
+  }
+  for (const auto& m : members) {
+    if (m.backup.empty() || host_link_durably(m.target.c_str(), m.backup.c_str()) == 0) continue;
+    int error = errno;
+    undo_set(members);
+    (void)host_remove_new(marker.path().c_str());
+    give_up(m.target, error);
+  }
+  for (std::size_t i = 0; i < renamed.size(); ++i) {
+    if (host_rename_durably(members[i].temp.c_str(), members[i].target.c_str()) == 0) continue;
+    int error = errno;
+    // The old companions back; should that fail, the marker stays for the
+    // next run to finish.
+    if (undo_set(members)) (void)host_remove_new(marker.path().c_str());
+    cannot_write(renamed[i].file->path, error);
+  }
+  // The set is in place; what is left of it here the next run removes.
+  if (finish_set(members) && host_remove_new(marker.path().c_str()) == 0)
+    (void)host_sync_directory(marker.path().c_str());
 }
 
 }  // namespace kesta::dbtool

@@ -1,4 +1,5 @@
-// Writing the builder's files: each one whole or not at all.
+// Writing the builder's files: each one whole or not at all, and a
+// database with its companions as one set.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +15,21 @@ struct built_file {
   bool owner_only = false;   // readable by its owner only (it holds passwords)
 };
 
-// Writes every file to a temporary file beside it and puts it on the disk,
-// then renames each over its path, the first file last. A path that is a
-// symbolic link keeps it: the file it points at is the one replaced. A
-// read-only file is refused. A device (anything but a plain file or a
-// folder) cannot be replaced: it is written as it stands, and kept. A failure before the renames leaves every path
-// as it was and removes the temporary files; it throws source_error "cannot
-// write PATH: reason". `before_rename` runs once all are written, before the
-// first rename (tests stop the writer there).
+// Writes the database (the first file) and its companions beside it
+// (`upasswd`, `field.idx`) as one set. First it mends what a killed run left
+// (replace_marker.h). Then each file goes to a hidden temporary file beside
+// it, with the old file's mode, owner and group where there is one, and is
+// put on the disk; then the companions are renamed over their paths and the
+// database last. A failure before the database's rename puts the old
+// companions back (a kill there is mended by the next run), so the old set
+// or the new one is what a user finds. A path that is a symbolic link keeps
+// it: the file it points at is the one replaced. A read-only file is
+// refused. A device (anything but a plain file or a folder) cannot be
+// replaced: it is written as it stands, and kept. Failures throw
+// source_error "cannot write PATH: reason". `before_rename` runs once all are
+// written, before the first rename (tests stop the writer there); what it
+// throws removes the temporary files and goes to the caller, with nothing
+// renamed.
 void replace_files(const std::vector<built_file>& files,
                    const std::function<void()>& before_rename = {});
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "build/db_source.h"
 
 namespace kesta::dbtool {

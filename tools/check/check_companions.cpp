@@ -1,19 +1,20 @@
 // The password file and the field index beside the database, against its
 // schema: each names fields that exist.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "check/check_state.h"
 #include "format/layout.h"
+#include "format/upasswd_record.h"
+#include "read/upasswd_file.h"
 #include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-constexpr int UPASSWD_RECORD = 51;
-constexpr int UPASSWD_PASSWORD = 5;
 constexpr int FIELD_IDX_HEADER = 12;
 
 problem companion_problem(const char* kind, const char* file, std::int64_t offset, std::string message) {
@@ -23,48 +24,45 @@ problem companion_problem(const char* kind, const char* file, std::int64_t offse
   return p;
 }
 
-// The field number column: leading blanks, an optional sign, digits.
-long field_column(const std::uint8_t* at) {
-  int i = 0;
-  while (i < UPASSWD_RECORD && at[i] == ' ') ++i;
-  bool negative = i < UPASSWD_RECORD && at[i] == '-';
-  if (i < UPASSWD_RECORD && (at[i] == '-' || at[i] == '+')) ++i;
-  long n = 0;
-  for (; i < UPASSWD_RECORD && at[i] >= '0' && at[i] <= '9'; ++i) n = std::min(n * 10 + (at[i] - '0'), 1000000L);
-  return negative ? -n : n;
-}
-
 void check_upasswd(check_state& s, const std::string& path) {
-  db_file file;
-  std::string reason;
-  if (!file.open(path, reason)) return;
-  std::uint8_t record[UPASSWD_RECORD];
-  std::int64_t k = 0;
-  for (std::int64_t at = 0; at + UPASSWD_RECORD <= file.size(); at += UPASSWD_RECORD) {
-    ++k;
-    if (file.read_at(at, record, UPASSWD_RECORD) < UPASSWD_RECORD) break;
-    if (record[UPASSWD_PASSWORD] == ' ') continue;
-    long f = field_column(record);
-    if (f >= 1 && f <= s.layout.h.NFLD) continue;
+  upasswd_read read = read_upasswd(path, [&](std::int64_t k, std::int64_t at, const std::uint8_t* record) {
+    if (!upasswd_sets_password(record)) return;
+    long f = upasswd_field(record);
+    if (f >= 1 && f <= s.layout.h.NFLD) return;
     problem p = companion_problem("upasswd-field", "upasswd", at,
                                   "protects field " + std::to_string(f) + ", which does not exist (1 to " +
                                       std::to_string(s.layout.h.NFLD) + ")");
     p.record = k;
     s.report(p);
+  });
+  if (read.state == upasswd_read::unreadable) {
+    // What it protects is not known: a reader that honours it shows nothing.
+    s.report(companion_problem("upasswd-unreadable", "upasswd", 0,
+                               "cannot be read (" + read.reason + "), so the fields it protects are not known"));
+    return;
   }
-  if (file.size() % UPASSWD_RECORD != 0)
-    s.report(companion_problem("upasswd-short", "upasswd", file.size() - file.size() % UPASSWD_RECORD,
-                               "ends in a piece of " + std::to_string(file.size() % UPASSWD_RECORD) +
+  if (read.size % UPASSWD_RECORD != 0)
+    s.report(companion_problem("upasswd-short", "upasswd", read.size - read.size % UPASSWD_RECORD,
+                               "ends in a piece of " + std::to_string(read.size % UPASSWD_RECORD) +
                                    " bytes, shorter than a 51-byte record, which is passed over"));
 }
 
 void check_field_idx(check_state& s, const std::string& path) {
   db_file file;
   std::string reason;
-  if (!file.open(path, reason)) return;
   const char* name = "field.idx";
+  host_file_status status;
+  if (host_native_status(path.c_str(), &status) != 0 && errno == ENOENT && !host_native_is_link(path.c_str())) return;
+  if (!file.open(path, reason)) {
+    s.report(companion_problem("field-idx-unreadable", name, 0, "cannot be read: " + reason));
+    return;
+  }
   std::uint8_t header[FIELD_IDX_HEADER];
   if (file.read_at(0, header, FIELD_IDX_HEADER) < FIELD_IDX_HEADER) {
+    if (file.failed()) {
+      s.report(companion_problem("field-idx-unreadable", name, 0, "cannot be read: " + file.failure()));
+      return;
+    }
     s.report(companion_problem("field-idx-short", name, 0,
                                "holds " + std::to_string(file.size()) + " bytes, fewer than its 12-byte header"));
     return;

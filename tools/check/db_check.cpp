@@ -4,12 +4,16 @@
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/db_source.h"
+#include "build/replace_marker.h"
 #include "platform/host_native_files.h"
 
 namespace kesta::dbtool {
 
 check_summary check_database(const std::string& path, const problem_sink& report, std::size_t read_ahead) {
   check_summary summary;
+  // What a killed writer left is mended first, so that the set is checked
+  // as a user will find it; when it cannot be, that is the first problem.
+  std::string unmended = mend_replaced_files(path);
   db_file file;
   if (!file.open(path, summary.reason)) return summary;
   summary.readable = true;
@@ -23,6 +27,7 @@ check_summary check_database(const std::string& path, const problem_sink& report
       p.field_name = text_from_bytes(names->field_names[static_cast<std::size_t>(p.field)]);
     report(p);
   };
+  if (!unmended.empty()) counted(problem_of("replace-interrupted", unmended));
   db_layout layout = read_layout(file, counted);
   if (layout.level >= db_layout::TABLES) names = &layout;
   if (layout.level >= db_layout::TABLES) {
@@ -46,7 +51,7 @@ check_summary check_database(const std::string& path, const problem_sink& report
   }
   if (file.failed()) {
     summary.readable = false;
-    summary.reason = "a read failed";
+    summary.reason = file.failure();
   }
   return summary;
 }

@@ -8,6 +8,7 @@
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "build/db_source.h"
+#include "platform/host_code_page.h"
 #include "platform/host_files.h"
 #include "platform/host_native_files.h"
 #include "platform/host_signals.h"
@@ -33,10 +34,20 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
 }
 
 void add_export_command(CLI::App& dbtool, export_command& c) {
-  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV or JSON");
+  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV, JSON or a SQLite database");
   c.app->add_option("file", c.path, "database file")->required();
-  c.app->add_option("--type", c.type, "Only the record type of this name");
-  c.app->add_option("--format", c.format, "csv (the default) or json")->check(CLI::IsMember({"csv", "json"}));
+  c.app->add_option("out", c.out, "the SQLite database to write (--format sqlite)");
+  c.app->add_option("--type", c.type, "Only the record type of this name")
+      ->check([](const std::string& name) { return name.empty() ? "needs a record-type name, not an empty one" : ""; });
+  c.app->add_option("--format", c.format, "csv (the default), json or sqlite")
+      ->check(CLI::IsMember({"csv", "json", "sqlite"}));
+  c.app->add_option("--output-dir", c.output_dir, "CSV: one file a record type in this folder");
+  c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
+      ->check([](const std::string& name) {
+        host_code_page page;
+        std::string reason;
+        return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
+      });
   c.app->add_flag("--all", c.all, "Read-protected fields too");
 }
 
@@ -78,25 +89,61 @@ int run_check(const check_command& c) {
   return status;
 }
 
+namespace {
+
+// What the export's options cannot mean together; empty when they fit.
+std::string export_usage_fault(const export_command& c) {
+  if (c.format == "sqlite") {
+    if (c.out.empty()) return "--format sqlite needs OUT.sqlite, the database to write, after FILE.db";
+    if (!c.output_dir.empty()) return "--output-dir is for CSV; --format sqlite writes one database";
+    return "";
+  }
+  if (!c.out.empty()) return "OUT is for --format sqlite; CSV and JSON go to standard output";
+  if (!c.output_dir.empty() && c.format != "csv") return "--output-dir is for CSV; JSON holds every record type";
+  return "";
+}
+
+}  // namespace
+
 int run_export(const export_command& c) {
+  if (std::string fault = export_usage_fault(c); !fault.empty()) {
+    std::fprintf(stderr, "dbtool: %s\n%s", fault.c_str(), c.app->help().c_str());
+    return 2;
+  }
   export_options options;
   options.type = c.type;
-  options.format = c.format == "json" ? export_format::json : export_format::csv;
+  options.format = c.format == "json" ? export_format::json : c.format == "sqlite" ? export_format::sqlite
+                                                                                   : export_format::csv;
   options.all = c.all;
+  options.encoding = c.encoding;
+  options.output = c.out;
+  options.output_dir = c.output_dir;
   host_file_status status;
   bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
+  // The progress line goes to a person, and never into the rows they watch.
+  bool rows_to_stdout = options.format != export_format::sqlite && options.output_dir.empty();
+  bool show_progress = host_is_terminal(2) && !(rows_to_stdout && host_same_terminal(1, 2)) && sized &&
+                       status.size >= PROGRESS_FILE_SIZE;
   int shown = -1;
-  if (host_is_terminal(2) && sized && status.size >= PROGRESS_FILE_SIZE)
+  auto end_progress_line = [&] {
+    if (shown >= 0 && shown < 100) std::fputc('\n', stderr);
+    shown = -1;
+  };
+  if (show_progress)
     options.progress = [&](std::int64_t done, std::int64_t total) {
       int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
       if (percent == shown) return;
       shown = percent;
       std::fprintf(stderr, "\rdbtool export: %d%%%s", percent, done >= total ? "\n" : "");
     };
+  options.warn = [&](const std::string& warning) {
+    end_progress_line();
+    std::fprintf(stderr, "dbtool: warning: %s: %s\n", c.path.c_str(), warning.c_str());
+  };
   try {
     export_database(c.path, options, stdout);
   } catch (const source_error& e) {
-    if (shown >= 0 && shown < 100) std::fputc('\n', stderr);   // end the progress line first
+    end_progress_line();
     std::fprintf(stderr, "dbtool: %s\n", e.what());
     return 1;
   }

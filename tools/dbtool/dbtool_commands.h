@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "export/db_export.h"
+
 namespace kesta::dbtool {
 
 struct check_command {
@@ -18,7 +20,7 @@ struct check_command {
 
 struct export_command {
   CLI::App* app = nullptr;
-  std::string path, type, format = "csv";
+  std::string path, out, type, format = "csv", output_dir, encoding = DEFAULT_ENCODING;
   bool all = false;
   bool parsed() const { return app != nullptr && app->parsed(); }
 };

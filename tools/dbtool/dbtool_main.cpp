@@ -27,7 +27,10 @@ int report_fault(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Builds database files from readable JSON sources and dumps them back.", "dbtool"};
+  CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
+               "prints them back as such sources (dump), checks that they are intact (check) and\n"
+               "writes their records out as CSV, JSON or a SQLite database (export).",
+               "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "dump/db_dump.h"
 #include "build/db_records.h"
 #include "build/db_source.h"

@@ -2,6 +2,8 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "build/db_records.h"
 #include "dump/db_dump.h"
 #include "dump/dump_text.h"

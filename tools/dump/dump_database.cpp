@@ -2,12 +2,17 @@
 #include <cstdint>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "build/db_create.h"
+#include "build/replace_marker.h"
 #include "dump/db_dump.h"
 
 namespace kesta::dbtool {
 
 std::string dump_database(const std::string& path) {
+  std::string unmended = mend_replaced_files(path);
+  if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   std::string text = read_file_text(path);
   std::vector<std::uint8_t> file(text.begin(), text.end());
   nlohmann::ordered_json dumped = dump_image(file);

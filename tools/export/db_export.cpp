@@ -1,167 +1,181 @@
 // Export: the layout read without trust, the records walked in pieces, each
-// row written as soon as it is made.
+// row handed to the writer of the format as soon as it is made.
 #include "export/db_export.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "build/db_source.h"
+#include "export/sqlite_writer.h"
+#include "export/text_writers.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
-#include "build/db_source.h"
-#include "export/export_values.h"
+#include "build/replace_marker.h"
 #include "platform/host_native_files.h"
 #include "read/record_walk.h"
+#include "read/upasswd_file.h"
+#include "format/upasswd_record.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-constexpr std::size_t FLUSH_BYTES = 1 << 20;
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
-constexpr int UPASSWD_RECORD = 51;
+constexpr int LINK_VALUES = 3;   // int32 values a record holds per link
 
-struct column {
-  int field;
-  std::string name;
-};
-
-// Fields protected against reading by the password file beside the database,
-// as the loader reads it: a set password at byte 5, the field number at 0.
+// Fields protected against reading by the password file beside the
+// database, as the dictionary open reads it. A file that is there but cannot
+// be read fails closed: nothing is exported.
 std::vector<bool> protected_fields(const std::string& path, int nfld) {
   std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  db_file file;
-  std::string reason;
-  if (!file.open(host_native_join(host_native_folder(path), "upasswd"), reason)) return protect;
-  std::uint8_t record[UPASSWD_RECORD];
-  for (std::int64_t at = 0; file.read_at(at, record, UPASSWD_RECORD) == UPASSWD_RECORD; at += UPASSWD_RECORD) {
-    if (record[5] == ' ') continue;
-    int i = 0;
-    while (i < 5 && record[i] == ' ') ++i;
-    long n = 0;
-    for (; i < UPASSWD_RECORD && record[i] >= '0' && record[i] <= '9'; ++i) n = std::min(n * 10 + (record[i] - '0'), 100000L);
-    if (n >= 0 && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  }
+  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
+  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
+    long n = upasswd_field(record);
+    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
+  });
+  if (read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + upasswd + ": " + read.reason +
+                       "; the fields it protects are not known, so nothing is exported (--all exports every field)");
   return protect;
+}
+
+// Where a column's value comes from: a field, or one link value.
+struct column_source {
+  int field = 0;            // 0 for a link value
+  int word_offset = 0;      // of the link value
+};
+
+struct table_plan {
+  table_shape shape;
+  std::vector<column_source> sources;
+};
+
+// The columns of record type r: its fields in field order, less the hidden
+// ones; for SQLite its link values too (entry 0 only when it names the type,
+// as byteflip reads the table), each a column that names a record number.
+table_plan plan_of(const db_layout& l, int r, const std::vector<bool>& hidden, bool links) {
+  table_plan plan;
+  plan.shape.number = r;
+  plan.shape.name = l.record_names[static_cast<std::size_t>(r)];
+  plan.shape.text = l.record_texts[static_cast<std::size_t>(r)];
+  for (int f = 1; f <= l.h.NFLD; ++f) {
+    const field_entry& e = l.fields[static_cast<std::size_t>(f)];
+    if (e.record_type != r || hidden[static_cast<std::size_t>(f)]) continue;
+    const std::string& name = l.field_names[static_cast<std::size_t>(f)];
+    plan.shape.columns.push_back({name.empty() ? "field " + std::to_string(f) : name, e.type_code, ""});
+    plan.sources.push_back({f, 0});
+  }
+  if (!links) return plan;
+  for (int i = 0; i <= l.h.NLINK; ++i) {
+    const link_entry& e = l.links[static_cast<std::size_t>(i)];
+    for (int side = 0; side < 2; ++side) {
+      int mine = side == 0 ? e.type_a : e.type_b, other = side == 0 ? e.type_b : e.type_a;
+      if (mine != r) continue;
+      std::string other_name = other >= 1 && other <= l.h.NREC ? l.record_names[static_cast<std::size_t>(other)]
+                                                               : "record type " + std::to_string(other);
+      for (int j = 0; j < LINK_VALUES; ++j) {
+        std::string name = "link" + std::to_string(i) + (side == 0 ? "_a" : "_b") + std::to_string(j + 1);
+        plan.shape.columns.push_back({name, 0, "link " + std::to_string(i) + " with " + other_name});
+        plan.sources.push_back({0, (side == 0 ? e.offset_a : e.offset_b) + 2 * j});
+      }
+    }
+  }
+  return plan;
 }
 
 class exporter {
  public:
-  exporter(db_file& file, const db_layout& layout, const export_options& options, std::FILE* out)
-      : file_(file), l_(layout), options_(options), out_(out) {}
+  exporter(db_file& file, const db_layout& layout, const export_options& options, table_writer& writer)
+      : file_(file), l_(layout), options_(options), writer_(writer) {}
 
   void run(const std::vector<int>& types, const std::vector<bool>& hidden) {
     for (int r : types) total_ += allocated_records(l_, r);
-    if (options_.format == export_format::json) buffer_ += "{\"record_types\": [";
-    bool first_type = true;
     for (int r : types) {
-      std::vector<column> columns;
-      for (int f = 1; f <= l_.h.NFLD; ++f) {
-        if (l_.fields[static_cast<std::size_t>(f)].record_type != r || hidden[static_cast<std::size_t>(f)]) continue;
-        const std::string& name = l_.field_names[static_cast<std::size_t>(f)];
-        columns.push_back({f, name.empty() ? "field " + std::to_string(f) : name});
-      }
-      begin_type(r, columns, first_type);
-      first_type = false;
-      rows(r, columns);
-      end_type();
+      table_plan plan = plan_of(l_, r, hidden, options_.format == export_format::sqlite);
+      writer_.begin_table(plan.shape);
+      rows(r, plan.sources);
+      writer_.end_table();
+      records_past_next past = find_records_past_next(file_, l_, r);
+      if (past.count > 0 && options_.warn)
+        options_.warn(record_type_label(l_, r) + ": " + std::to_string(past.count) +
+                      " record(s) in use from record " + std::to_string(past.lowest) +
+                      " on lie at or past the next record number " +
+                      std::to_string(l_.descriptors[static_cast<std::size_t>(r)].next_record) +
+                      " and are not exported (dbtool check names them)");
     }
-    if (options_.format == export_format::json) buffer_ += "\n]}\n";
-    flush();
     if (options_.progress) options_.progress(total_, total_);
   }
 
  private:
-  void begin_type(int r, const std::vector<column>& columns, bool first) {
-    first_row_ = true;
-    if (options_.format == export_format::csv) {
-      if (!first) buffer_ += "\r\n";
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i) buffer_ += ',';
-        append_name(columns[i].name);
-      }
-      buffer_ += "\r\n";
-      return;
-    }
-    buffer_ += first ? "\n" : ",\n";
-    buffer_ += " {\"number\": " + std::to_string(r) + ", \"name\": ";
-    append_name(l_.record_names[static_cast<std::size_t>(r)]);
-    buffer_ += ", \"text\": ";
-    append_name(l_.record_texts[static_cast<std::size_t>(r)]);
-    buffer_ += ",\n  \"columns\": [";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (i) buffer_ += ", ";
-      append_name(columns[i].name);
-    }
-    buffer_ += "],\n  \"rows\": [";
-  }
-
-  // Names are stored bytes, like texts.
-  void append_name(const std::string& bytes) {
-    append_text(buffer_, options_.format, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  }
-
-  void end_type() {
-    if (options_.format == export_format::json) buffer_ += first_row_ ? "]}" : "\n  ]}";
-  }
-
-  void rows(int r, const std::vector<column>& columns) {
+  void rows(int r, const std::vector<column_source>& sources) {
     const record_descriptor& d = l_.descriptors[static_cast<std::size_t>(r)];
     std::int64_t allocated = allocated_records(l_, r);
     std::int64_t record_words = l_.record_length[static_cast<std::size_t>(r)];
+    std::vector<export_value> values(sources.size());
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
       if (first > last) break;
-      walk_extent(file_, l_, r, first, last, [&](std::int64_t, const std::uint8_t* bytes, std::int64_t) {
+      walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
         if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
         if (get_int16(bytes) <= 0) return;
-        row(bytes, record_words, columns);
+        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = value_of(sources[i], bytes, record_words);
+        writer_.row(n, values);
       });
     }
   }
 
-  void row(const std::uint8_t* bytes, std::int64_t record_words, const std::vector<column>& columns) {
-    bool csv = options_.format == export_format::csv;
-    buffer_ += csv ? "" : first_row_ ? "\n   [" : ",\n   [";
-    first_row_ = false;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (i) buffer_ += csv ? "," : ", ";
-      const field_entry& e = l_.fields[static_cast<std::size_t>(columns[i].field)];
-      int size = field_storage_size(e.type_code, e.length);
-      if (size >= 1 && e.word_offset >= 1 && e.word_offset + (size + 1) / 2 - 1 <= record_words)
-        append_field(buffer_, options_.format, e.type_code, bytes + 2 * (e.word_offset - 1), size);
-      else
-        append_empty(buffer_, options_.format);
+  // A value that does not fit its record is null; so is a link value 0,
+  // which names no record.
+  export_value value_of(const column_source& c, const std::uint8_t* bytes, std::int64_t record_words) const {
+    if (c.field == 0) {
+      if (c.word_offset < 1 || c.word_offset + 1 > record_words) return {};
+      export_value v = decode_field(2, bytes + 2 * (c.word_offset - 1), 4);
+      return v.number == 0 ? export_value{} : v;
     }
-    buffer_ += csv ? "\r\n" : "]";
-    if (buffer_.size() >= FLUSH_BYTES) flush();
-  }
-
-  void flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
-      throw source_error("cannot write the export");
-    buffer_.clear();
+    const field_entry& e = l_.fields[static_cast<std::size_t>(c.field)];
+    int size = field_storage_size(e.type_code, e.length);
+    if (size < 1 || e.word_offset < 1 || e.word_offset + (size + 1) / 2 - 1 > record_words) return {};
+    return decode_field(e.type_code, bytes + 2 * (e.word_offset - 1), size);
   }
 
   db_file& file_;
   const db_layout& l_;
   const export_options& options_;
-  std::FILE* out_;
-  std::string buffer_;
-  bool first_row_ = true;
+  table_writer& writer_;
   std::int64_t done_ = 0, total_ = 0;
 };
+
+std::string type_list(const db_layout& l) {
+  std::string list;
+  for (int r = 1; r <= l.h.NREC; ++r)
+    list += (r > 1 ? ", " : "") + text_from_bytes(l.record_names[static_cast<std::size_t>(r)]);
+  return list;
+}
+
+std::unique_ptr<table_writer> writer_for(const export_options& options, const host_code_page& page, std::FILE* out) {
+  if (options.format == export_format::sqlite) return sqlite_writer(page, options.output);
+  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir);
+  return stream_writer(options.format, page, out);
+}
 
 }  // namespace
 
 void export_database(const std::string& path, const export_options& options, std::FILE* out) {
-  db_file file;
+  host_code_page page;
+  std::string unmended = mend_replaced_files(path);
+  if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   std::string reason;
+  if (!host_load_code_page(options.encoding.c_str(), page, reason))
+    throw source_error("--encoding " + options.encoding + ": " + reason);
+  db_file file;
   if (!file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
   std::string first_problem;
   db_layout layout = read_layout(file, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.message;
   });
+  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
   if (layout.level < db_layout::TEXTS)
     throw source_error(path + ": " + first_problem + (layout.foreign ? "" : " (dbtool check names every problem)"));
 
@@ -171,12 +185,19 @@ void export_database(const std::string& path, const export_options& options, std
       types.push_back(r);
   if (types.empty() && !options.type.empty())
     throw source_error(path + ": no record type is named \"" + options.type + "\"");
+  // One CSV stream is one table: sqlite3 .import and spreadsheets read no more.
+  if (options.format == export_format::csv && options.output_dir.empty() && types.size() != 1)
+    throw source_error(path + (types.empty() ? " holds no record type" :
+                                  " holds " + std::to_string(types.size()) + " record types (" + type_list(layout) +
+                                  "); CSV holds one: name it with --type, or write one file each with --output-dir"));
 
   std::vector<bool> hidden(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
   if (!options.all) hidden = protected_fields(path, layout.h.NFLD);
-  exporter(file, layout, options, out).run(types, hidden);
-  if (std::fflush(out) != 0 || std::ferror(out)) throw source_error("cannot write the export");
-  if (file.failed()) throw source_error("cannot read " + path + ": a read failed");
+  std::unique_ptr<table_writer> writer = writer_for(options, page, out);
+  exporter(file, layout, options, *writer).run(types, hidden);
+  // Nothing takes the output's name unless every record was read.
+  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
+  writer->finish();
 }
 
 }  // namespace kesta::dbtool

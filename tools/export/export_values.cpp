@@ -8,50 +8,79 @@ namespace kesta::dbtool {
 
 namespace {
 
-template <typename T>
-void append_number(std::string& out, T v) {
-  char text[16];
+const char HEX_DIGITS[] = "0123456789abcdef";
+
+void append_number(std::string& out, std::int64_t v) {
+  char text[24];
   auto end = std::to_chars(text, text + sizeof text, v).ptr;
   out.append(text, end);
 }
 
-void append_hex(std::string& out, const std::uint8_t* at, int size) {
-  static const char digits[] = "0123456789abcdef";
-  if (size > 0) out.reserve(out.size() + 2 * static_cast<std::size_t>(size) + 2);
-  out += '"';
-  for (int i = 0; i < size; ++i) {
-    out += digits[at[i] >> 4];
-    out += digits[at[i] & 15];
+void append_hex(std::string& out, const std::uint8_t* at, std::size_t size) {
+  out.reserve(out.size() + 2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += HEX_DIGITS[at[i] >> 4];
+    out += HEX_DIGITS[at[i] & 15];
   }
-  out += '"';
 }
 
-// One byte as UTF-8: bytes above 127 are the characters U+0080 to U+00FF.
-inline void append_byte(std::string& out, std::uint8_t b) {
-  if (b < 0x80) {
-    out += static_cast<char>(b);
-  } else {
-    out += static_cast<char>(0xC0 | (b >> 6));
-    out += static_cast<char>(0x80 | (b & 0x3F));
-  }
+inline void append_char(std::string& out, const host_code_page& page, std::uint8_t b) {
+  out.append(page.utf8[b], page.length[b]);
 }
 
 }  // namespace
 
-void append_text(std::string& out, export_format format, const std::uint8_t* at, std::size_t size) {
-  if (format == export_format::csv) {
+export_value decode_field(int type_code, const std::uint8_t* at, int size) {
+  export_value v;
+  switch (type_code) {
+    case 1: case 7:
+      v.kind = export_value::integer;
+      v.number = get_int16(at);
+      return v;
+    case 3:
+      if (get_int16(at) == EMPTY_INT16) return v;
+      v.kind = export_value::integer;
+      v.number = get_int16(at);
+      return v;
+    case 2: case 4:
+      v.kind = export_value::integer;
+      v.number = get_int32(at);
+      return v;
+    case TYPE_TEXT: {
+      std::size_t end = 0;
+      while (end < static_cast<std::size_t>(size) && at[end] != 0) ++end;
+      while (end > 0 && at[end - 1] == ' ') --end;
+      v.kind = export_value::text;
+      v.at = at;
+      v.size = end;
+      return v;
+    }
+    default:
+      v.kind = export_value::bytes;
+      v.at = at;
+      v.size = static_cast<std::size_t>(size);
+      return v;
+  }
+}
+
+void append_utf8(std::string& out, const host_code_page& page, const std::uint8_t* at, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) append_char(out, page, at[i]);
+}
+
+void append_text(std::string& out, export_format format, const host_code_page& page,
+                 const std::uint8_t* at, std::size_t size) {
+  if (format != export_format::json) {
     bool quote = false;
     for (std::size_t i = 0; i < size && !quote; ++i)
       quote = at[i] == ',' || at[i] == '"' || at[i] == '\r' || at[i] == '\n';
     if (quote) out += '"';
     for (std::size_t i = 0; i < size; ++i) {
       if (at[i] == '"') out += '"';
-      append_byte(out, at[i]);
+      append_char(out, page, at[i]);
     }
     if (quote) out += '"';
     return;
   }
-  static const char digits[] = "0123456789abcdef";
   out += '"';
   for (std::size_t i = 0; i < size; ++i) {
     std::uint8_t b = at[i];
@@ -64,44 +93,29 @@ void append_text(std::string& out, export_format format, const std::uint8_t* at,
       default:
         if (b < 0x20) {
           out += "\\u00";
-          out += digits[b >> 4];
-          out += digits[b & 15];
+          out += HEX_DIGITS[b >> 4];
+          out += HEX_DIGITS[b & 15];
         } else {
-          append_byte(out, b);
+          append_char(out, page, b);
         }
     }
   }
   out += '"';
 }
 
-void append_empty(std::string& out, export_format format) {
-  if (format == export_format::json) out += "null";
-}
-
-void append_field(std::string& out, export_format format, int type_code, const std::uint8_t* at, int size) {
-  switch (type_code) {
-    case 1: case 7: append_number(out, get_int16(at)); return;
-    case 3:
-      if (get_int16(at) == EMPTY_INT16) append_empty(out, format);
-      else append_number(out, get_int16(at));
+void append_value(std::string& out, export_format format, const host_code_page& page, const export_value& v) {
+  bool json = format == export_format::json;
+  switch (v.kind) {
+    case export_value::null:
+      if (json) out += "null";
       return;
-    case 2: case 4: append_number(out, get_int32(at)); return;
-    case TYPE_TEXT: {
-      std::size_t end = 0;
-      while (end < static_cast<std::size_t>(size) && at[end] != 0) ++end;
-      while (end > 0 && at[end - 1] == ' ') --end;
-      append_text(out, format, at, end);
+    case export_value::integer: append_number(out, v.number); return;
+    case export_value::text: append_text(out, format, page, v.at, v.size); return;
+    case export_value::bytes:
+      if (json) out += '"';
+      append_hex(out, v.at, v.size);
+      if (json) out += '"';
       return;
-    }
-    default:
-      if (format == export_format::json) {
-        append_hex(out, at, size);
-      } else {
-        std::size_t mark = out.size();
-        append_hex(out, at, size);
-        out.erase(mark, 1);   // hex digits need no quotes in CSV
-        out.pop_back();
-      }
   }
 }
 

@@ -50,6 +50,7 @@ std::size_t db_file::read_at(std::int64_t position, void* buffer, std::size_t co
     int got = host_read_at(handle_, bytes + done, static_cast<unsigned>(piece),
                            static_cast<long>(position + static_cast<std::int64_t>(done)));
     if (got < 0) {
+      if (!failed_) error_ = errno;
       failed_ = true;
       break;
     }
@@ -58,5 +59,7 @@ std::size_t db_file::read_at(std::int64_t position, void* buffer, std::size_t co
   }
   return done;
 }
+
+std::string db_file::failure() const { return std::strerror(error_ != 0 ? error_ : EIO); }
 
 }  // namespace kesta::dbtool

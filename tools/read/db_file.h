@@ -25,11 +25,14 @@ class db_file {
 
   // True once a read failed for another reason than the end of the file.
   bool failed() const { return failed_; }
+  // The system's reason for the first failed read ("Input/output error").
+  std::string failure() const;
 
  private:
   int handle_ = -1;
   std::int64_t size_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace kesta::dbtool

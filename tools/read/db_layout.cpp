@@ -3,6 +3,7 @@
 
 #include "build/db_source.h"
 #include "format/header_order.h"
+#include "format/schema_front.h"
 
 namespace kesta::dbtool {
 
@@ -71,6 +72,7 @@ std::int64_t trimmed_texts_size(const std::vector<std::string>& texts) {
 bool read_front(db_file& file, db_layout& l, const problem_sink& report) {
   std::uint8_t header[HEADER_SIZE];
   if (file.read_at(0, header, HEADER_SIZE) < HEADER_SIZE) {
+    if (file.failed()) return false;   // a read error, not a short file: the caller says which
     report(at_byte("header-short", 0,
                    "the file holds " + std::to_string(file.size()) + " bytes, fewer than the " +
                        std::to_string(HEADER_SIZE) + " of a database header"));
@@ -92,16 +94,18 @@ bool read_front(db_file& file, db_layout& l, const problem_sink& report) {
   }
   read_header(header, l.h);
   l.geometry_ok = check_geometry(l.h, report);
-  if (l.h.NFLD < 0 || l.h.NLINK < -1) {
-    bool nfld = l.h.NFLD < 0;
+  // NREC is in range here: header_order_of has seen to it.
+  schema_front front = check_schema_front(l.h);
+  if (front.fault == schema_fault::nfld_negative || front.fault == schema_fault::nlink_below) {
+    bool nfld = front.fault == schema_fault::nfld_negative;
     report(at_byte("count-range", nfld ? HDR_NFLD : HDR_NLINK,
                    nfld ? "NFLD " + std::to_string(l.h.NFLD) + " is negative"
                         : "NLINK " + std::to_string(l.h.NLINK) + " is below -1"));
     return false;
   }
-  l.x = text_area_x(l.h.NREC, l.h.NFLD, l.h.NLINK);
-  l.y = text_area_y(l.h.NREC, l.h.NFLD, l.h.NLINK);
-  if (l.x >= POSITION_LIMIT) {
+  l.x = front.x;
+  l.y = front.y;
+  if (front.fault == schema_fault::text_area_far) {
     report(at_byte("schema-too-large", HDR_NFLD,
                    "the text area would start at byte " + std::to_string(l.x) +
                        ", past the 32767 that 16-bit positions reach"));

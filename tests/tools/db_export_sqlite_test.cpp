@@ -1,0 +1,302 @@
+// Export to SQLite, code pages, one CSV table a stream or a file, and what
+// the export leaves out on purpose.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "build/db_source.h"
+#include "db_fixture.h"
+#include "export/db_export.h"
+
+namespace {
+
+using namespace kesta_test;
+using kesta::dbtool::export_database;
+using kesta::dbtool::export_format;
+using kesta::dbtool::export_options;
+using kesta::dbtool::source_error;
+
+// Every type code, a link to another type, a protected field, an empty type 3,
+// a field that does not fit its record.
+const char* const all_types_source = R"({
+  "record_types": [
+    {"name": "ALL", "text": "Every type", "records": [
+      {"fields": {"N1": -7, "N2": -70000, "D3": 5, "M4": 2147483647, "T": "caf\u0082 ", "B6": "0102",
+                  "N7": 65535, "B8": "ff", "H": "abcdef", "PAY": 9},
+       "raw": [{"at": 46, "hex": "0200000000000000ffffffff"}]},
+      {"number": 3, "fields": {"D3": 32768}},
+      {"free": true}]},
+    {"name": "ORDER", "records": [{"fields": {"QTY": 1}}]}],
+  "fields": [{"name": "N1", "record_type": 1, "type": 1}, {"name": "N2", "record_type": 1, "type": 2},
+             {"name": "D3", "record_type": 1, "type": 3}, {"name": "M4", "record_type": 1, "type": 4},
+             {"name": "T", "record_type": 1, "type": 5, "length": 5}, {"name": "B6", "record_type": 1, "type": 6},
+             {"name": "N7", "record_type": 1, "type": 7}, {"name": "B8", "record_type": 1, "type": 8},
+             {"name": "H", "record_type": 1, "type": 100, "length": 3},
+             {"name": "PAY", "record_type": 1, "type": 1},
+             {"name": "QTY", "record_type": 2, "type": 1}],
+  "links": [{"type_a": "ALL", "type_b": "ORDER", "offset_a": 24, "offset_b": 4}],
+  "upasswd": [{"field": 10, "password": "secret"}]
+})";
+
+// Rows of a query as text, one line a row, "|" between columns, NULL as "NULL".
+struct database {
+  sqlite3* db = nullptr;
+  explicit database(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << file;
+  }
+  ~database() { sqlite3_close(db); }
+  std::vector<std::string> rows(const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string line;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) line += "|";
+        const unsigned char* text = sqlite3_column_text(st, i);
+        line += sqlite3_column_type(st, i) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(text);
+      }
+      out.push_back(line);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+};
+
+void export_to(const fs::path& file, export_options options) {
+  std::FILE* out = std::tmpfile();
+  export_database(file.string(), options, out);
+  std::fclose(out);
+}
+
+std::string csv_of(const fs::path& file, export_options options) {
+  std::FILE* out = std::tmpfile();
+  export_database(file.string(), options, out);
+  std::rewind(out);
+  std::string text;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
+  std::fclose(out);
+  return text;
+}
+
+export_options to_sqlite(const fs::path& out) {
+  export_options o;
+  o.format = export_format::sqlite;
+  o.output = out.string();
+  return o;
+}
+
+std::string refusal(const fs::path& file, const export_options& options) {
+  try {
+    export_to(file, options);
+  } catch (const source_error& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(dbtool_export_sqlite, every_type_code_as_its_column_type_with_null_for_empty) {
+  temp_dir dir;
+  build_db(dir / "file.db", all_types_source);
+  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));
+  database db(dir / "out.sqlite");
+  EXPECT_EQ(db.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  // Declared types from the schema; the record number is the primary key;
+  // the protected field is left out; the link values name record numbers.
+  EXPECT_EQ(db.rows("SELECT name, type, pk FROM pragma_table_info('ALL')"),
+            (std::vector<std::string>{"record_number|INTEGER|1", "N1|INTEGER|0", "N2|INTEGER|0", "D3|INTEGER|0",
+                                      "M4|INTEGER|0", "T|TEXT|0", "B6|BLOB|0", "N7|INTEGER|0", "B8|BLOB|0",
+                                      "H|BLOB|0", "link1_a1|INTEGER|0", "link1_a2|INTEGER|0",
+                                      "link1_a3|INTEGER|0"}));
+  EXPECT_EQ(db.rows("SELECT record_number, N1, N2, D3, M4, T, hex(B6), N7, hex(B8), hex(H), link1_a1, link1_a2,"
+                    " link1_a3 FROM \"ALL\""),
+            (std::vector<std::string>{"1|-7|-70000|5|2147483647|caf\u00e9|0102000000000000|-1|FF00000000000000|"
+                                      "ABCDEF|2|NULL|-1",
+                                      "3|0|0|NULL|0||0000000000000000|0|0000000000000000|000000|NULL|NULL|NULL"}));
+  EXPECT_EQ(db.rows("SELECT typeof(T), typeof(B6), typeof(D3) FROM \"ALL\" WHERE record_number = 3"),
+            std::vector<std::string>{"text|blob|null"});   // an empty text is '', not NULL
+  EXPECT_EQ(db.rows("SELECT * FROM \"ORDER\""), std::vector<std::string>{"1|1|NULL|NULL|NULL"});
+  EXPECT_EQ(db.rows("SELECT name FROM pragma_table_info('ORDER')").back(), "link1_b3");
+
+  export_options all = to_sqlite(dir / "all.sqlite");
+  all.all = true;
+  export_to(dir / "file.db", all);
+  database with_pay(dir / "all.sqlite");
+  EXPECT_EQ(with_pay.rows("SELECT PAY FROM \"ALL\""), (std::vector<std::string>{"9", "0"}));
+}
+
+// Names as the schema gives them, made into names SQLite takes: quoted,
+// those taken before in SQLite's way (any ASCII case) numbered.
+TEST(dbtool_export_sqlite, names_that_clash_or_need_quotes_are_kept_apart) {
+  temp_dir dir;
+  build_db(dir / "file.db", R"({
+    "record_types": [{"name": "A \"B\"", "records": [{"fields": {"x": 1, "X": 2, "record_number": 3, "a\"b": 4}}]},
+                     {"name": "a \"b\"", "records": [{}]}, {"name": "sqlite_master", "records": [{}]}, {"name": ""}],
+    "fields": [{"name": "x", "record_type": 1, "type": 1}, {"name": "X", "record_type": 1, "type": 1},
+               {"name": "record_number", "record_type": 1, "type": 1}, {"name": "a\"b", "record_type": 1, "type": 1}]
+  })");
+  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));
+  database db(dir / "out.sqlite");
+  EXPECT_EQ(db.rows("SELECT name FROM sqlite_schema ORDER BY rowid"),
+            (std::vector<std::string>{"A \"B\"", "a \"b\"_2", "t_sqlite_master", "record type 4"}));
+  EXPECT_EQ(db.rows("SELECT name FROM pragma_table_info('A \"B\"')"),
+            (std::vector<std::string>{"record_number", "x", "X_2", "record_number_2", "a\"b"}));
+  EXPECT_EQ(db.rows("SELECT * FROM \"A \"\"B\"\"\""), std::vector<std::string>{"1|1|2|3|4"});
+}
+
+TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_temporary_file) {
+  temp_dir dir;
+  build_db(dir / "file.db", all_types_source);
+  write_text(dir / "out.sqlite", "old");
+  fs::permissions(dir / "out.sqlite", fs::perms::owner_read);
+  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "out.sqlite")).find("read-only"), std::string::npos);
+  fs::permissions(dir / "out.sqlite", fs::perms::owner_read | fs::perms::owner_write);
+  export_options unknown = to_sqlite(dir / "out.sqlite");
+  unknown.type = "NOPE";
+  EXPECT_NE(refusal(dir / "file.db", unknown).find("no record type"), std::string::npos);
+  fs::create_directory(dir / "folder.sqlite");
+  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "folder.sqlite")).find("not a plain file"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "out.sqlite"), "old");
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(entries, 0) << "a temporary file was left";
+
+  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));   // a whole export replaces it
+  database db(dir / "out.sqlite");
+  EXPECT_EQ(db.rows("SELECT count(*) FROM \"ALL\""), std::vector<std::string>{"2"});
+}
+
+// Texts through the code page the file was written in: iconv's tables, each
+// row a byte whose meaning differs between them.
+TEST(dbtool_export, texts_are_read_through_the_code_page) {
+  temp_dir dir;
+  build_db(dir / "file.db", R"({"record_types": [{"name": "T\u0082", "records": [
+      {"fields": {"C\u0082": "\u0082\u00e1\u00e9\u0080\u00d5"}}]}],
+      "fields": [{"name": "C\u0082", "record_type": 1, "type": 5, "length": 5}]})");
+  struct row {
+    const char* encoding;
+    const char* name;   // the field name, byte 0x82 at its end
+    const char* text;   // bytes 82 e1 e9 80 d5
+  };
+  const row rows[] = {
+      {"cp437", "C\u00e9", "\u00e9\u00df\u0398\u00c7\u2552"},    // the DOS default: é ß Θ Ç ╒
+      {"CP850", "C\u00e9", "\u00e9\u00df\u00da\u00c7\u0131"},    // western European DOS
+      {"latin1", "C\u0082", "\u0082\u00e1\u00e9\u0080\u00d5"},   // byte b is U+00bb, as before
+      {"cp866", "C\u0412", "\u0412\u0441\u0449\u0410\u2552"},    // Cyrillic DOS
+  };
+  for (const row& r : rows) {
+    export_options o;
+    o.encoding = r.encoding;
+    EXPECT_EQ(csv_of(dir / "file.db", o), std::string(r.name) + "\r\n" + r.text + "\r\n") << r.encoding;
+    export_options sqlite = to_sqlite(dir / (std::string(r.encoding) + ".sqlite"));
+    sqlite.encoding = r.encoding;
+    export_to(dir / "file.db", sqlite);
+    database db(dir / (std::string(r.encoding) + ".sqlite"));
+    EXPECT_EQ(db.rows("SELECT * FROM sqlite_schema").size(), 1u) << r.encoding;
+    EXPECT_EQ(db.rows("SELECT name FROM pragma_table_info((SELECT name FROM sqlite_schema))").back(), r.name)
+        << r.encoding;
+  }
+  export_options bad;
+  bad.encoding = "UTF-8";
+  EXPECT_NE(refusal(dir / "file.db", bad).find("not a single-byte code page"), std::string::npos);
+  bad.encoding = "no-such-page";
+  EXPECT_NE(refusal(dir / "file.db", bad).find("--encoding no-such-page"), std::string::npos);
+}
+
+// One CSV stream holds one table: without --type a file of several types is
+// refused with their names, or written one file each into a folder.
+TEST(dbtool_export, csv_holds_one_record_type_a_stream_or_a_file) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  EXPECT_EQ(refusal(dir / "file.db", {}),
+            (dir / "file.db").string() + " holds 2 record types (CUST, ORDER); CSV holds one: name it with "
+                                         "--type, or write one file each with --output-dir");
+  export_options folder;
+  folder.output_dir = (dir / "tables").string();
+  export_to(dir / "file.db", folder);
+  EXPECT_EQ(read_text(dir / "tables" / "CUST.csv"), "CUSTNO,CITY,BALANCE\r\nC001,Lisbon,1200\r\nC002,Oslo,-50\r\n");
+  EXPECT_EQ(read_text(dir / "tables" / "ORDER.csv"), "ORDERNO,QTY\r\nO1,3\r\n");
+
+  // Names that are no plain file name, or taken, get the type's number.
+  build_db(dir / "odd.db", R"({"record_types": [{"name": "A/B"}, {"name": ""}, {"name": "C"}, {"name": "C"},
+                                                {"name": ".."}, {"name": "type-2"}]})");
+  folder.output_dir = (dir / "odd").string();
+  export_to(dir / "odd.db", folder);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir / "odd")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"type-1.csv", "type-2.csv", "C.csv", "type-4.csv", "type-5.csv",
+                                          "type-6.csv"}));
+  EXPECT_EQ(read_text(dir / "odd" / "type-6.csv"), "\r\n");
+
+  build_db(dir / "one.db", R"({"record_types": [{"name": "ONLY", "records": [{"fields": {"N": 4}}]}],
+                             "fields": [{"name": "N", "record_type": 1, "type": 1}]})");
+  EXPECT_EQ(csv_of(dir / "one.db", {}), "N\r\n4\r\n");   // one type needs no --type
+}
+
+// Records the descriptor has lost are not exported, and the export says so.
+TEST(dbtool_export, records_past_the_next_record_number_are_named_in_a_warning) {
+  temp_dir dir;
+  build_db(dir / "file.db", R"({"record_types": [{"name": "A", "per_extent": 2, "next_record": 3, "records": [
+      {"fields": {"N": 1}}, {"fields": {"N": 2}}, {"fields": {"N": 3}}]}],
+      "fields": [{"name": "N", "record_type": "A", "type": 1}]})");
+  std::vector<std::string> warnings;
+  export_options o;
+  o.warn = [&](const std::string& w) { warnings.push_back(w); };
+  EXPECT_EQ(csv_of(dir / "file.db", o), "N\r\n1\r\n2\r\n");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "record type 1 (A): 1 record(s) in use from record 3 on lie at or past the next record "
+                         "number 3 and are not exported (dbtool check names them)");
+}
+
+// The program: the SQLite file that sqlite3 opens, the usage that does not fit.
+TEST(dbtool_export, program_writes_a_database_and_refuses_what_does_not_fit) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  const std::string dbtool = std::string(DBTOOL) + " export ";
+  const std::string file = (dir / "file.db").string(), out = (dir / "out.sqlite").string();
+  child_result written = run_child(dbtool + "--format sqlite " + file + " " + out, dir.path());
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
+    child_result schema = run_child("sqlite3 " + out + " .schema", dir.path());
+    EXPECT_NE(schema.out.find("\"CUST\" (  -- record type 1: Customers\n  \"record_number\" INTEGER PRIMARY KEY,\n"
+                              "  \"CUSTNO\" TEXT,\n  \"CITY\" TEXT,\n  \"BALANCE\" INTEGER\n)"),
+              std::string::npos)
+        << schema.out;
+    child_result rows = run_child("sqlite3 " + out + " 'SELECT * FROM CUST; PRAGMA integrity_check'", dir.path());
+    EXPECT_EQ(rows.out, "1|C001|Lisbon|1200\n2|C002|Oslo|-50\nok\n");
+  }
+  struct usage {
+    std::string options;
+    const char* message;
+  };
+  for (const usage& u : {usage{"--format sqlite " + file, "--format sqlite needs OUT.sqlite"},
+                         usage{file + " " + out, "OUT is for --format sqlite"},
+                         usage{"--format json --output-dir " + (dir / "x").string() + " " + file, "--output-dir is for CSV"},
+                         usage{"--type '' " + file, "needs a record-type name"},
+                         usage{"--encoding klingon " + file, "klingon"}}) {
+    child_result r = run_child(dbtool + u.options, dir.path());
+    EXPECT_EQ(r.status, 2) << u.options;
+    EXPECT_NE(r.err.find(u.message), std::string::npos) << u.options << ": " << r.err;
+    EXPECT_EQ(r.out, "") << u.options;
+  }
+  child_result mixed = run_child(dbtool + file, dir.path());
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.out, "");
+  EXPECT_NE(mixed.err.find("holds 2 record types (CUST, ORDER)"), std::string::npos) << mixed.err;
+}
+
+// dbtool --help names every command.
+TEST(dbtool_export, help_lists_every_command) {
+  temp_dir dir;
+  child_result help = run_child(std::string(DBTOOL) + " --help", dir.path());
+  EXPECT_EQ(help.status, 0);
+  for (const char* command : {"create", "dump", "check", "export"})
+    EXPECT_NE(help.out.find("\n  " + std::string(command) + " "), std::string::npos) << command << ": " << help.out;
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "export/sqlite_writer.h"
+
+#include <set>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "build/db_source.h"
+#include "export/streamed_file.h"
+#include "format/layout.h"
+
+namespace kesta::dbtool {
+
+namespace {
+
+// SQLite compares names without regard to ASCII case.
+std::string folded(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// `wanted`, or it with "_2", "_3", ... when a name before took it.
+std::string unique_name(std::set<std::string>& taken, const std::string& wanted) {
+  std::string name = wanted;
+  for (int n = 2; !taken.insert(folded(name)).second; ++n) name = wanted + "_" + std::to_string(n);
+  return name;
+}
+
+const char* declared_type(int type_code) {
+  switch (type_code) {
+    case 0: case 1: case 2: case 3: case 4: case 7: return "INTEGER";
+    case TYPE_TEXT: return "TEXT";
+    default: return "BLOB";
+  }
+}
+
+// Text for an SQL comment: one line, no control characters.
+std::string comment_text(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return text;
+}
+
+class database_writer : public table_writer {
+ public:
+  database_writer(const host_code_page& page, const std::string& target)
+      : page_(page), file_(target), shown_(target) {
+    if (sqlite3_open_v2(file_.temporary().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      fail("open");
+    // The file is new and renamed only when whole: no journal is needed, and
+    // it is put on the disk once, at the end.
+    execute("PRAGMA journal_mode = OFF");
+    execute("PRAGMA synchronous = OFF");
+    execute("BEGIN");
+  }
+
+  ~database_writer() override {
+    sqlite3_finalize(insert_);
+    sqlite3_close(db_);
+  }
+
+  void begin_table(const table_shape& shape) override {
+    std::string wanted = utf8_of(shape.name);
+    if (wanted.empty()) wanted = "record type " + std::to_string(shape.number);
+    if (folded(wanted).rfind("sqlite_", 0) == 0) wanted = "t_" + wanted;   // the prefix is SQLite's own
+    std::string table = quoted_identifier(unique_name(tables_, wanted));
+    std::set<std::string> columns;
+    std::string create = "CREATE TABLE " + table + " (  -- record type " + std::to_string(shape.number);
+    if (!shape.text.empty()) create += ": " + comment_text(utf8_of(shape.text));
+    create += "\n  " + quoted_identifier(unique_name(columns, "record_number")) + " INTEGER PRIMARY KEY";
+    std::string insert = "INSERT INTO " + table + " VALUES (?", note;
+    // A column's comment ends its line, after the comma that follows it.
+    for (const table_column& c : shape.columns) {
+      create += "," + note + "\n  " + quoted_identifier(unique_name(columns, utf8_of(c.name))) + " " +
+                declared_type(c.type_code);
+      note = c.note.empty() ? "" : "  -- " + comment_text(utf8_of(c.note));
+      insert += ", ?";
+    }
+    create += note + "\n)";
+    execute(create.c_str());
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    if (sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &insert_, nullptr) != SQLITE_OK) fail("prepare");
+    texts_.resize(shape.columns.size());
+  }
+
+  void row(std::int64_t number, const std::vector<export_value>& values) override {
+    sqlite3_bind_int64(insert_, 1, number);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const export_value& v = values[i];
+      int at = static_cast<int>(i) + 2;
+      int bound = SQLITE_OK;
+      switch (v.kind) {
+        case export_value::null: bound = sqlite3_bind_null(insert_, at); break;
+        case export_value::integer: bound = sqlite3_bind_int64(insert_, at, v.number); break;
+        case export_value::text:
+          texts_[i].clear();
+          append_utf8(texts_[i], page_, v.at, v.size);
+          bound = sqlite3_bind_text(insert_, at, texts_[i].data(), static_cast<int>(texts_[i].size()), SQLITE_STATIC);
+          break;
+        case export_value::bytes:
+          bound = sqlite3_bind_blob(insert_, at, v.at, static_cast<int>(v.size), SQLITE_STATIC);
+          break;
+      }
+      if (bound != SQLITE_OK) fail("bind");
+    }
+    if (sqlite3_step(insert_) != SQLITE_DONE) fail("insert");
+    sqlite3_reset(insert_);
+  }
+
+  void end_table() override {}
+
+  void finish() override {
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    execute("COMMIT");
+    if (sqlite3_close(db_) != SQLITE_OK) fail("close");
+    db_ = nullptr;
+    file_.commit();
+  }
+
+ private:
+  std::string utf8_of(const std::string& bytes) {
+    std::string out;
+    append_utf8(out, page_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return out;
+  }
+
+  void execute(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("write");
+  }
+
+  [[noreturn]] void fail(const char* what) {
+    std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    throw source_error("cannot write " + shown_ + ": " + what + ": " + reason);
+  }
+
+  const host_code_page& page_;
+  streamed_file file_;
+  std::string shown_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  std::set<std::string> tables_;
+  std::vector<std::string> texts_;   // a text bound to a column lives until the row is in
+};
+
+}  // namespace
+
+std::string quoted_identifier(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target) {
+  return std::make_unique<database_writer>(page, target);
+}
+
+}  // namespace kesta::dbtool

@@ -1,0 +1,167 @@
+#include "export/text_writers.h"
+
+#include <set>
+#include <string>
+#include <cerrno>
+#include <cstring>
+
+#include "build/db_source.h"
+#include "export/streamed_file.h"
+#include "platform/host_native_files.h"
+
+namespace kesta::dbtool {
+
+namespace {
+
+constexpr std::size_t FLUSH_BYTES = 1 << 20;
+
+// Rows made into text and handed on a piece at a time.
+class text_writer : public table_writer {
+ public:
+  text_writer(export_format format, const host_code_page& page) : format_(format), page_(page) {}
+
+  void begin_table(const table_shape& shape) override {
+    first_row_ = true;
+    if (format_ == export_format::csv) {
+      for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+        if (i) buffer_ += ',';
+        append_name(shape.columns[i].name);
+      }
+      buffer_ += "\r\n";
+      return;
+    }
+    buffer_ += first_table_ ? "\n" : ",\n";
+    buffer_ += " {\"number\": " + std::to_string(shape.number) + ", \"name\": ";
+    append_name(shape.name);
+    buffer_ += ", \"text\": ";
+    append_name(shape.text);
+    buffer_ += ",\n  \"columns\": [";
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+      if (i) buffer_ += ", ";
+      append_name(shape.columns[i].name);
+    }
+    buffer_ += "],\n  \"rows\": [";
+    first_table_ = false;
+  }
+
+  void row(std::int64_t, const std::vector<export_value>& values) override {
+    bool csv = format_ == export_format::csv;
+    if (!csv) buffer_ += first_row_ ? "\n   [" : ",\n   [";
+    first_row_ = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) buffer_ += csv ? "," : ", ";
+      append_value(buffer_, format_, page_, values[i]);
+    }
+    buffer_ += csv ? "\r\n" : "]";
+    if (buffer_.size() >= FLUSH_BYTES) flush();
+  }
+
+  void end_table() override {
+    if (format_ == export_format::json) buffer_ += first_row_ ? "]}" : "\n  ]}";
+  }
+
+ protected:
+  void flush() {
+    if (!buffer_.empty()) put(buffer_);
+    buffer_.clear();
+  }
+  virtual void put(const std::string& bytes) = 0;
+
+  export_format format_;
+  const host_code_page& page_;
+  std::string buffer_;
+  bool first_table_ = true, first_row_ = true;
+
+ private:
+  // Names are stored bytes, like texts.
+  void append_name(const std::string& bytes) {
+    append_text(buffer_, format_, page_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+};
+
+class stream_text_writer : public text_writer {
+ public:
+  stream_text_writer(export_format format, const host_code_page& page, std::FILE* out)
+      : text_writer(format, page), out_(out) {
+    if (format_ == export_format::json) buffer_ += "{\"record_types\": [";
+  }
+
+  void begin_table(const table_shape& shape) override {
+    if (format_ == export_format::csv && !first_table_)
+      throw source_error("CSV holds one table: a second record type cannot follow");
+    text_writer::begin_table(shape);
+    first_table_ = false;
+  }
+
+  void finish() override {
+    if (format_ == export_format::json) buffer_ += "\n]}\n";
+    flush();
+    if (std::fflush(out_) != 0 || std::ferror(out_)) throw source_error("cannot write the export");
+  }
+
+ private:
+  void put(const std::string& bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
+      throw source_error("cannot write the export");
+  }
+
+  std::FILE* out_;
+};
+
+class folder_writer : public text_writer {
+ public:
+  folder_writer(const host_code_page& page, const std::string& folder)
+      : text_writer(export_format::csv, page), folder_(folder) {
+    if (host_native_make_folder(folder_.c_str()) != 0)
+      throw source_error("cannot make the folder " + folder_ + ": " + std::strerror(errno));
+  }
+
+  void begin_table(const table_shape& shape) override {
+    std::string name = table_file_name(shape.name, shape.number);
+    if (names_.count(name)) name = table_file_name("", shape.number);
+    for (int again = 2; !names_.insert(name).second; ++again)
+      name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + ".csv";
+    done_.push_back(std::make_unique<streamed_file>(host_native_join(folder_, name)));
+    text_writer::begin_table(shape);
+  }
+
+  void end_table() override {
+    text_writer::end_table();
+    flush();
+  }
+
+  // The tables are put in place together, once each one is whole.
+  void finish() override {
+    for (auto& file : done_) file->commit();
+  }
+
+ private:
+  void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
+
+  std::string folder_;
+  std::set<std::string> names_;
+  std::vector<std::unique_ptr<streamed_file>> done_;
+};
+
+}  // namespace
+
+std::string table_file_name(const std::string& name, int number) {
+  bool plain = !name.empty() && name[0] != '.';
+  for (char c : name) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (!((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == '-' ||
+          b == '.'))
+      plain = false;
+  }
+  return (plain ? name : "type") + (plain ? "" : "-" + std::to_string(number)) + ".csv";
+}
+
+std::unique_ptr<table_writer> stream_writer(export_format format, const host_code_page& page, std::FILE* out) {
+  return std::make_unique<stream_text_writer>(format, page, out);
+}
+
+std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder) {
+  return std::make_unique<folder_writer>(page, folder);
+}
+
+}  // namespace kesta::dbtool

@@ -1,0 +1,27 @@
+// CSV and JSON tables: to one stream, or CSV to one file a record type in a
+// folder.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <memory>
+
+#include "export/table_writer.h"
+#include "platform/host_code_page.h"
+
+namespace kesta::dbtool {
+
+// CSV (RFC 4180: CR LF, a header row, fields quoted where they must be) or
+// JSON ({"record_types": [...]}) to `out`. CSV holds one table: a second one
+// is not written to the same stream.
+std::unique_ptr<table_writer> stream_writer(export_format format, const host_code_page& page, std::FILE* out);
+
+// CSV, one file a record type in `folder` (made when missing), named by the
+// record type: NAME.csv, or type-NUMBER.csv where the name is empty or holds
+// more than letters, digits, "_", "-" and ".", or was taken by a type before.
+std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder);
+
+// The file name a record type's table gets in a folder.
+std::string table_file_name(const std::string& name, int number);
+
+}  // namespace kesta::dbtool

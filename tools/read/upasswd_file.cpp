@@ -1,0 +1,36 @@
+#include "read/upasswd_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "format/upasswd_record.h"
+#include "platform/host_native_files.h"
+#include "read/db_file.h"
+
+namespace kesta::dbtool {
+
+upasswd_read read_upasswd(const std::string& path,
+                          const std::function<void(std::int64_t, std::int64_t, const std::uint8_t*)>& visit) {
+  upasswd_read result;
+  host_file_status status;
+  if (host_native_status(path.c_str(), &status) != 0 && errno == ENOENT && !host_native_is_link(path.c_str()))
+    return result;
+  result.state = upasswd_read::unreadable;
+  db_file file;
+  if (!file.open(path, result.reason)) return result;
+  result.size = file.size();
+  std::uint8_t record[UPASSWD_RECORD];
+  std::int64_t number = 0;
+  for (std::int64_t at = 0; at + UPASSWD_RECORD <= file.size(); at += UPASSWD_RECORD) {
+    if (file.read_at(at, record, UPASSWD_RECORD) < UPASSWD_RECORD) break;
+    visit(++number, at, record);
+  }
+  if (file.failed()) {
+    result.reason = file.failure();
+    return result;
+  }
+  result.state = upasswd_read::whole;
+  return result;
+}
+
+}  // namespace kesta::dbtool

@@ -1,0 +1,25 @@
+// The password file beside a database, read as the dictionary open reads it
+// (format/upasswd_record.h), for the tools that must know what it protects.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kesta::dbtool {
+
+struct upasswd_read {
+  enum state_t { missing, unreadable, whole } state = missing;
+  std::string reason;         // why it is unreadable: the system's reason
+  std::int64_t size = 0;      // bytes in the file
+};
+
+// Hands each whole 51-byte record of the file at `path` to `visit` with its
+// number (from 1) and byte offset, in file order. A file that is there but
+// cannot be opened or read through is `unreadable`: what protects fields
+// is then unknown, and a reader keeps them hidden.
+upasswd_read read_upasswd(const std::string& path,
+                          const std::function<void(std::int64_t number, std::int64_t offset,
+                                                   const std::uint8_t* record)>& visit);
+
+}  // namespace kesta::dbtool
