@@ -5,6 +5,7 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "platform/host_files.h"
+#include "platform/host_output.h"
 
 namespace kesta {
 namespace {
@@ -15,6 +16,9 @@ constexpr int STANDARD_ERROR = 2;
 
 void terminate(int code) {
   say_last_words(code);
+  // Output that did not get there is no success; said while standard error
+  // is still the user's.
+  code = host_finish_output(code);
   close_all();
   if (start_dir.saved) restore_dir(&start_dir.location);
   // What is written to standard error from here on (exit handlers, the
