@@ -3,6 +3,7 @@
 // until the conversion is complete.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ask_proceed.h"
@@ -57,7 +58,7 @@ void warn(const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   check_version_option(argc, argv);
   int verbose = 0;
   const char* name = nullptr;
@@ -142,4 +143,8 @@ int main(int argc, char** argv) {
   stop_point("done");
   remove_safety_copy(name);
   terminate(0);
+} catch (const std::bad_alloc&) {
+  // Reported like every failure of the conversion: the safety copy stays
+  // for the next run to point at.
+  kesta::error("Insufficient memory", 0);
 }

@@ -6,6 +6,7 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "platform/host_files.h"
+#include "platform/host_output.h"
 
 namespace kesta {
 namespace {
@@ -25,6 +26,9 @@ void terminate(int code) {
     words(code);
     std::fflush(stderr);
   }
+  // Output that did not get there is no success; said while standard error
+  // is still the user's.
+  code = host_finish_output(code);
   close_all();
   if (start_dir.saved) restore_dir(&start_dir.location);
   // What is written to standard error from here on (exit handlers, the

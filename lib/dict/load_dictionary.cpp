@@ -6,6 +6,7 @@
 #include "dict/db_file_reads.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
+#include "format/schema_front.h"
 
 namespace kesta {
 
@@ -14,18 +15,24 @@ namespace {
 // Counts that no valid file has: the notes say which and why.
 void check_counts(file_position length) {
   const db_header& h = dict.header;
-  if (h.NREC < 0 || h.NREC > NREC_MAX)
-    db_damaged(": NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
-  if (h.NFLD < 0) db_damaged(": NFLD " + std::to_string(h.NFLD) + " is negative");
-  // -1 is a file without a link entry, not even entry 0: 12 x (NLINK + 1)
-  // bytes is none.
-  if (h.NLINK < NLINK_NO_TABLE)
-    db_damaged(": NLINK " + std::to_string(h.NLINK) + " is below -1");
-  long x = text_area_x(h.NREC, h.NFLD, h.NLINK);
-  if (x >= POSITION_LIMIT)
-    db_damaged(": its text area would start at byte " + std::to_string(x) +
+  schema_front front = check_schema_front(h);
+  file_position x = front.x;
+  switch (front.fault) {
+    case schema_fault::none:
+      break;
+    case schema_fault::nrec_range:
+      db_damaged(": NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
+    case schema_fault::nfld_negative:
+      db_damaged(": NFLD " + std::to_string(h.NFLD) + " is negative");
+    case schema_fault::nlink_below:
+      // -1 is a file without a link entry, not even entry 0: 12 x (NLINK + 1)
+      // bytes is none.
+      db_damaged(": NLINK " + std::to_string(h.NLINK) + " is below -1");
+    case schema_fault::text_area_far:
+      db_damaged(": its text area would start at byte " + std::to_string(x) +
                ", past 32767 (NREC " + std::to_string(h.NREC) + ", NFLD " +
                std::to_string(h.NFLD) + ", NLINK " + std::to_string(h.NLINK) + ")");
+  }
   if (length < x)
     db_damaged(" is too short for its schema (" + std::to_string(length) +
                " bytes, the schema ends at byte " + std::to_string(x) + ")");

@@ -155,7 +155,9 @@ int host_open(const char* path, int oflag, int pmode) {
   return host_open_native(host.c_str(), oflag, pmode);
 }
 
-int host_open_native(const char* host_path, int oflag, int pmode) {
+namespace {
+
+int open_native(const char* host_path, int oflag, mode_t permission) {
   if (host_path == nullptr || *host_path == '\0') {
     errno = ENOENT;
     return -1;
@@ -177,12 +179,32 @@ int host_open_native(const char* host_path, int oflag, int pmode) {
   // Children do not inherit the program's files: close-on-exec from the
   // open itself. Only a file put on a standard handle on purpose (the error
   // log as standard error at the exit) is meant for them.
-  int handle = host_calls.open(host.c_str(), flags | O_CLOEXEC, host_permission(pmode));
+  int handle = host_calls.open(host.c_str(), flags | O_CLOEXEC, permission);
   if (handle < 0) return -1;
   if (handle <= STANDARD_ERROR) fcntl(handle, F_SETFD, 0);
   handle_state& state = state_of(handle);
   state = handle_state{};
   state.binary = (oflag & HOST_O_BINARY) != 0;
+  return handle;
+}
+
+}  // namespace
+
+int host_open_native(const char* host_path, int oflag, int pmode) {
+  return open_native(host_path, oflag, host_permission(pmode));
+}
+
+int host_open_like(const char* host_path, int oflag, const char* model_path) {
+  constexpr mode_t READ_WRITE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+  struct stat model;
+  mode_t allowed = stat(model_path, &model) == 0 ? (model.st_mode & READ_WRITE) : READ_WRITE;
+  int handle = open_native(host_path, oflag, allowed);
+  if (handle < 0) return -1;
+  // A file there before keeps its mode, narrowed to the model's; a new
+  // one was created so.
+  struct stat info;
+  if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777 & ~allowed) != 0)
+    (void)host_calls.fchmod(handle, info.st_mode & 07777 & (allowed | ~static_cast<mode_t>(0777)));
   return handle;
 }
 

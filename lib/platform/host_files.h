@@ -49,6 +49,13 @@ int host_open(const char* path, int oflag, int pmode);
 // paths, where "\" and "X:" are parts of names).
 int host_open_native(const char* host_path, int oflag, int pmode);
 
+// The same, with permission no wider than that of the file at `model_path`
+// for reading and writing (all of it when that cannot be read): a new file
+// is created so (the umask narrows it further), a plain file already there
+// is narrowed to it. For a file that tells of another: an error file of a
+// source says as much as the source.
+int host_open_like(const char* host_path, int oflag, const char* model_path);
+
 // Reads or writes up to `count` bytes in the handle's mode. Returns the bytes
 // read or written (in text mode: as the program sees them), or -1.
 int host_read(int handle, void* buffer, unsigned count);
@@ -106,6 +113,9 @@ int host_free_space(const char* path, long long* bytes);
 
 // True when `path` leads to a plain file (not a folder, pipe or device).
 bool host_is_plain_file(const char* path);
+
+// The same for an open handle.
+bool host_handle_is_plain_file(int handle);
 
 // When the last part of `path` is a symbolic link: true, and in `resolved`
 // the host path of the file it leads to, every link resolved. False for a

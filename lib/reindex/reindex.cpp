@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "platform/host_files.h"
 #include "platform/host_locks.h"
 #include "platform/host_signals.h"
+#include "reindex/duplicate_keys.h"
+#include "reindex/record_stream.h"
 #include "reindex/reindex_errors.h"
 #include "reindex/reindex_layout.h"
 #include "reindex/stop_points.h"
@@ -20,63 +21,59 @@ namespace kesta {
 
 namespace {
 
-constexpr std::int64_t RECORD_CHUNK = 4LL << 20;   // bytes of records read at once
-
 std::string mib(std::int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
-
-// Reads the records of every keyed type, extent by extent in large pieces,
-// and enters those in use. False when a signal came first.
-bool enter_records(const table_file& file, const reindex_layout& layout, table_builder& builder,
-                   const reindex_options& options, reindex_result& result) {
-  const std::int64_t total = layout.keyed_records();
-  std::int64_t done = 0;
-  std::vector<std::uint8_t> chunk;
-  for (const keyed_type& t : layout.types) {
-    const std::int64_t per_chunk = std::max<std::int64_t>(1, RECORD_CHUNK / t.record_bytes);
-    chunk.resize(static_cast<std::size_t>(std::min(per_chunk, std::max<std::int64_t>(t.per_extent, 1)) * t.record_bytes));
-    for (std::int64_t first = 1; first <= t.records;) {
-      // A piece ends with its extent.
-      const std::int64_t in_extent = t.per_extent - (first - 1) % t.per_extent;
-      const std::int64_t count = std::min({per_chunk, in_extent, t.records - first + 1});
-      file.read_at(t.record_byte(first), chunk.data(), static_cast<std::size_t>(count * t.record_bytes));
-      for (std::int64_t i = 0; i < count; ++i) {
-        const std::uint8_t* record = chunk.data() + i * t.record_bytes;
-        if (get_int16(record) > 0) builder.enter(t, first + i, record + 2 * (REC_KEY - 1));
-      }
-      first += count;
-      done += count;
-      if (options.progress) options.progress(reindex_stage::records_read, done, total);
-      reindex_stop_point("read");
-      if ((result.signal_number = host_pending_signal()) != 0) return false;
-    }
-  }
-  return true;
-}
 
 void rebuild(int handle, const reindex_options& options, reindex_result& result) {
   const long size = host_seek(handle, 0, HOST_SEEK_END);
   if (size < 0) throw reindex_failure(std::string("its size could not be found: ") + std::strerror(errno));
   result.file_size = size;
   table_file file(handle, size);
-  reindex_layout layout = read_reindex_layout(file);
+  const reindex_layout layout = read_reindex_layout(file);
   result.slots = layout.slots;
-  std::unique_ptr<table_builder> builder;
+  std::vector<std::uint8_t> table;
   try {
-    builder = std::make_unique<table_builder>(file, layout);
+    table.resize(static_cast<std::size_t>(layout.slots) * SLOT_SIZE);
   } catch (const std::bad_alloc&) {
     throw reindex_failure("there is not enough memory for its hash table of " + std::to_string(layout.slots) +
                           " slots (" + mib(layout.slots * SLOT_SIZE) + ")");
   }
-  if (!enter_records(file, layout, *builder, options, result)) {
+
+  // The records are read once for each pass of the duplicate check, then
+  // once more to build the table; a signal is looked at between pieces.
+  duplicate_finder duplicates(file, layout, table);
+  const std::int64_t total = (duplicates.passes() + 1) * layout.keyed_records();
+  std::int64_t before = 0;
+  auto go_on = [&](std::int64_t done) {
+    if (options.progress) options.progress(reindex_stage::records_read, before + done, total);
+    reindex_stop_point("read");
+    return (result.signal_number = host_pending_signal()) == 0;
+  };
+  for (int pass = 0; pass < duplicates.passes(); ++pass) {
+    duplicates.begin_pass(pass);
+    if (!stream_records(file, layout, [&](const keyed_type& t, std::int64_t first, const std::uint8_t* records,
+                                          std::int64_t count) { duplicates.enter_piece(t, first, records, count); },
+                        go_on)) {
+      result.status = reindex_status::stopped;
+      return;
+    }
+    before += layout.keyed_records();
+  }
+  check_room(layout, duplicates.keys());
+
+  std::fill(table.begin(), table.end(), 0);
+  table_builder builder(layout, table);
+  if (!stream_records(file, layout, [&](const keyed_type& t, std::int64_t first, const std::uint8_t* records,
+                                        std::int64_t count) { builder.enter_piece(t, first, records, count); },
+                      go_on)) {
     result.status = reindex_status::stopped;
     return;
   }
-  builder->check_room();
-  result.records = builder->keys();
+  result.records = builder.keys();
+
   // From the first write on, a failure leaves the table half written: the
   // caller says how to mend it.
   write_table(
-      file, layout, builder->table(),
+      file, layout, table,
       [&](std::int64_t done) {
         if (options.progress) options.progress(reindex_stage::slots_written, done, layout.slots);
       },

@@ -111,6 +111,12 @@ std::int64_t reindex_layout::keyed_records() const {
   return sum;
 }
 
+const keyed_type& reindex_layout::type_of_ordinal(std::int64_t ordinal) const {
+  auto after = std::upper_bound(types.begin(), types.end(), ordinal,
+                                [](std::int64_t o, const keyed_type& t) { return o < t.first_ordinal; });
+  return *(after - 1);
+}
+
 std::string reindex_layout::label(int record_type) const {
   std::string text = "record type " + std::to_string(record_type);
   if (record_type >= 1 && static_cast<std::size_t>(record_type) < record_names.size() &&
@@ -162,6 +168,7 @@ reindex_layout read_reindex_layout(const table_file& file) {
     record_descriptor d{};
     read_descriptor_bytes(read_bytes(file, descriptor_position(r), DESCRIPTOR_SIZE, "descriptor").data(), d);
     place_records(file, l, t, d);
+    t.first_ordinal = l.keyed_records();
     l.types.push_back(t);
   }
   return l;

@@ -22,6 +22,7 @@ struct keyed_type {
   std::int64_t records = 0;            // allocated: next record number - 1
   std::int64_t per_extent = 0;
   std::int64_t extent_byte[EXTENT_COUNT] = {};   // of the extents that hold records
+  std::int64_t first_ordinal = 0;      // of record 1 among the allocated records of all keyed types
 
   // Byte position of record n (1 .. records).
   std::int64_t record_byte(std::int64_t n) const {
@@ -37,6 +38,8 @@ struct reindex_layout {
   std::vector<std::string> record_names;   // by record type, entry 0 unused; may be empty texts
 
   std::int64_t keyed_records() const;
+  // The keyed type and record number of an ordinal (0 .. keyed_records() - 1).
+  const keyed_type& type_of_ordinal(std::int64_t ordinal) const;
   // "record type 2 (ORDER)".
   std::string label(int record_type) const;
 };

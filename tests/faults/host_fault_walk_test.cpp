@@ -350,12 +350,17 @@ TEST(host_fault_walk, zetc_writing_a_database) {
     EXPECT_EQ(files_of(dir), (std::vector<std::string>{"fields.zet", "file.db", "zet.err"})) << why;
     std::string errors = read_text(dir / "zet.err");
     switch (result.status) {
-      case 0:
+      case 0:  // the new database; an error file that failed after it is a warning
         EXPECT_TRUE(now == new_db) << why;
         EXPECT_EQ(errors, "") << why;
+        EXPECT_TRUE(result.err.empty() ||
+                    (result.err.rfind("zetc: warning: cannot write the error file zet.err: ", 0) == 0 &&
+                     result.err.find("; the database was written\n") != std::string::npos))
+            << why;
         break;
-      case 1:  // said in the error file, or on standard error when that failed
-        EXPECT_TRUE(errors.rfind("fields.zet:", 0) == 0 ||
+      case 1:  // the old database, and why in the error file, or on standard error when that failed
+        EXPECT_TRUE(now == old_db) << why << ": status 1 with the new database in place";
+        EXPECT_TRUE(errors.rfind("zetc: error: ", 0) == 0 ||
                     result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
             << why << "\nzet.err: " << errors;
         break;
@@ -386,7 +391,7 @@ TEST(host_fault_walk, zetc_writing_its_error_file) {
     EXPECT_EQ(read_text(dir / "file.db"), "old bytes") << why;
     std::string errors = read_text(dir / "zet.err");
     EXPECT_TRUE(errors == reported ||
-                errors.rfind("fields.zet:1:1: error: cannot read the source: ", 0) == 0 ||
+                errors.rfind("zetc: error: cannot read the source fields.zet: ", 0) == 0 ||
                 result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
         << why << "\nzet.err: " << errors;
   });

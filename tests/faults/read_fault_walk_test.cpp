@@ -35,7 +35,7 @@ struct reader_case {
   const char* name;
   const char* arguments;
   int failure_status;        // the status of a run whose reads failed
-  const char* failure_text;  // what its line says
+  const char* failure_text;  // what its line says (an unreadable upasswd is named itself)
 };
 
 class reader_walk : public ::testing::TestWithParam<reader_case> {};
@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(reader_case{"check", "check file.db", 2, "cannot read file.db: "},
                       reader_case{"check_json", "check --json file.db", 2, "cannot read file.db: "},
                       reader_case{"export", "export --format json file.db --all", 1, "file.db"},
+                      reader_case{"export_protected", "export --format json file.db", 1, "cannot read "},
                       reader_case{"dump", "dump file.db", 1, "cannot read file.db: "}),
     [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
 
@@ -102,7 +103,8 @@ TEST(read_fault_walk, zetc_reading_the_old_database) {
     EXPECT_TRUE(read_bytes(dir / "file.db") == database) << why << ": the database changed";
     std::string errors = read_text(dir / "zet.err");
     EXPECT_TRUE(errors == refused || errors.find("cannot be read") != std::string::npos ||
-                errors.find("cannot read the source: ") != std::string::npos ||
+                errors.find("cannot be locked") != std::string::npos ||
+                errors.rfind("zetc: error: cannot read the source fields.zet: ", 0) == 0 ||
                 result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
         << why << "\nzet.err: " << errors;
   });

@@ -2,6 +2,7 @@
 // the files this machine writes for the same records: the hash table byte
 // for byte, everything else as byteflip left it; then dbtool check is clean
 // and the record layer's search finds every key.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,30 +70,42 @@ std::string shop_source(bool foreign) {
 }
 constexpr int SHOP_KEYS = 35 + 1 + 11 + 8;   // records in use of the keyed types
 
-// Keys whose home is the last of 11 slots: the probe wraps to slot 0.
-constexpr int WRAP_SLOTS = 11;
-std::vector<std::string> wrapping_keys() {
+// Keys whose home is the last home slot of a table of `slots` (a hash is a
+// multiple of 4, so in a table of 64 that is slot 60), enough of them that
+// the last one wraps to slot 0. The tables end inside a word of 64 slots,
+// at its end, and one past it, where the bitmap of used slots has its edges.
+std::vector<std::string> wrapping_keys(int slots) {
+  const std::string letters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  auto key_of = [&](std::size_t i) { return std::string{'W', letters[i / 3844], letters[i / 62 % 62], letters[i % 62]}; };
+  auto home_of = [&](const std::string& key) {
+    return kesta::key_hash_slot(kesta::key_hash_value(1, key.data(), 4, kesta::byte_order_probe()), slots);
+  };
+  int last = 0;
+  for (std::size_t i = 0; i < 20000; ++i) last = std::max(last, home_of(key_of(i)));
   std::vector<std::string> keys;
-  for (int i = 0; keys.size() < 4 && i < 1000; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "W%03d", i);
-    if (kesta::key_hash_slot(kesta::key_hash_value(1, key, 4, kesta::byte_order_probe()), WRAP_SLOTS) == WRAP_SLOTS - 1)
-      keys.push_back(key);
-  }
+  for (std::size_t i = 0; keys.size() < static_cast<std::size_t>(slots - last + 1) && i < 200000; ++i)
+    if (home_of(key_of(i)) == last) keys.push_back(key_of(i));
   return keys;
 }
 
-std::string wrap_source(bool foreign) {
+// Keys that wrap and `others` more, in a table of `slots`.
+std::string keys_source(bool foreign, int slots, int others) {
   std::vector<record> records;
   int n = 0;
-  for (const std::string& key : wrapping_keys())
+  for (const std::string& key : wrapping_keys(slots))
     records.push_back({++n, "{\"K\": \"" + key + "\"}", n == 2 ? "\"deleted_before\": 1" : "", false});
-  records.push_back({++n, "{\"K\": \"Z000\"}", "", false});
-  return R"({"header": {"hash_slots": )" + std::to_string(WRAP_SLOTS) + R"(}, "record_types": [
-    {"name": "W", "key_field": "K", "records": )" + records_json(records, foreign) + R"(}],
+  for (int i = 0; i < others; ++i)
+    records.push_back({++n, "{\"K\": \"Z" + std::to_string(100 + i) + "\"}", n % 3 == 0 ? "\"check\": 0" : "", false});
+  return R"({"header": {"hash_slots": )" + std::to_string(slots) + R"(}, "record_types": [
+    {"name": "W", "key_field": "K", "per_extent": 64, "records": )" + records_json(records, foreign) + R"(}],
     "fields": [{"name": "K", "record_type": "W", "type": 5, "length": 4}]})";
 }
-constexpr int WRAP_KEYS = 5;
+constexpr int WRAP_SLOTS = 11;
+std::string wrap_source(bool foreign) { return keys_source(foreign, WRAP_SLOTS, 1); }
+std::string wrap_64_source(bool foreign) { return keys_source(foreign, 64, 20); }
+std::string wrap_65_source(bool foreign) { return keys_source(foreign, 65, 20); }
+// All slots but one used: the duplicate check takes two passes.
+std::string crowded_source(bool foreign) { return keys_source(foreign, 31, 28); }
 
 struct source_case {
   const char* name;
@@ -102,7 +115,10 @@ struct source_case {
 
 const source_case sources[] = {
     {"shop: text, int32 and int16 keys, free records, deleted slots", shop_source, SHOP_KEYS},
-    {"wrap: a probe that wraps from the last slot to the first", wrap_source, WRAP_KEYS},
+    {"wrap: a probe that wraps from the last slot to the first", wrap_source, 2 + 1},
+    {"wrap at a table of 64 slots", wrap_64_source, 5 + 20},
+    {"wrap at a table of 65 slots", wrap_65_source, 2 + 20},
+    {"crowded: one empty slot left", crowded_source, 2 + 28},
 };
 
 const struct {
@@ -162,13 +178,15 @@ TEST_F(rebuild, converted_files_of_every_order_get_the_table_written_here) {
   }
 }
 
-TEST_F(rebuild, the_wrapping_fixture_wraps) {
-  const std::vector<std::uint8_t> table = parts_of(native_of(sources[1])).table;
-  kesta::hash_slot first{}, last{};
-  kesta::read_slot(table.data(), first);
-  kesta::read_slot(table.data() + (WRAP_SLOTS - 1) * kesta::SLOT_SIZE, last);
-  EXPECT_EQ(last.record_number, 1);
-  EXPECT_EQ(first.record_number, 2);   // home slot 10, taken: slot 0
+TEST_F(rebuild, the_wrapping_fixtures_wrap) {
+  for (int i = 1; i <= 4; ++i) {
+    const std::vector<std::uint8_t> table = parts_of(native_of(sources[i])).table;
+    kesta::hash_slot first{};
+    kesta::read_slot(table.data(), first);
+    // The last of the keys that share the last home slot went round to slot 0.
+    EXPECT_EQ(first.record_number, static_cast<std::int32_t>(wrapping_keys(static_cast<int>(table.size() / 6)).size()))
+        << sources[i].name;
+  }
 }
 
 TEST_F(rebuild, a_native_file_loses_its_deleted_slots_and_stray_entries) {

@@ -70,6 +70,15 @@ TEST_F(refusal, files_that_cannot_be_reindexed_keep_every_byte) {
            "fields": [{"name": "NO", "record_type": "CUST", "type": 5, "length": 2}]})");
        },
        "records 1 and 3 of record type 1 (CUST) have the same key: a search could only find the first"},
+      {"two records with one key among more than the duplicate check takes in one pass",
+       [](const fs::path& f) {
+         std::string records;
+         for (int n = 1; n <= 14; ++n)
+           records += std::string(n == 1 ? "" : ", ") + "{\"fields\": {\"NO\": " + std::to_string(n == 12 ? 5 : n) + "}}";
+         build_in_order(f, R"({"header": {"hash_slots": 16}, "record_types": [{"name": "ITEM", "key_field": "NO",
+           "records": [)" + records + R"(]}], "fields": [{"name": "NO", "record_type": "ITEM", "type": 1}]})");
+       },
+       "records 5 and 12 of record type 1 (ITEM) have the same key"},
       {"a key field that does not start at word 3",
        [](const fs::path& f) {
          build_in_order(f, small_source);

@@ -8,6 +8,7 @@
 #include "dict/dictionary.h"
 #include "records/field_size.h"
 #include "format/layout.h"
+#include "format/schema_front.h"
 
 namespace {
 
@@ -44,6 +45,31 @@ TEST(layout, schema_and_text_positions) {
   EXPECT_EQ(descriptor_position(2), 442);
   EXPECT_EQ(link_table_position(2), 376 + 132 + 20);
   EXPECT_EQ(field_table_position(2, 1), 376 + 132 + 20 + 24);
+}
+
+// The first fault of the counts, in order; the text areas once they hold,
+// also when X lies past 16-bit positions.
+TEST(layout, schema_front_names_the_first_fault_of_the_counts) {
+  struct row {
+    int nrec, nfld, nlink;
+    schema_fault fault;
+  } rows[] = {
+      {0, 0, -1, schema_fault::none},        {255, 10, 3, schema_fault::none},
+      {-1, 0, 0, schema_fault::nrec_range},  {256, -5, -9, schema_fault::nrec_range},
+      {1, -1, -9, schema_fault::nfld_negative}, {1, 0, -2, schema_fault::nlink_below},
+      {1, 3000, 0, schema_fault::text_area_far},
+  };
+  for (const row& r : rows) {
+    db_header h{};
+    h.NREC = static_cast<std::int16_t>(r.nrec);
+    h.NFLD = static_cast<std::int16_t>(r.nfld);
+    h.NLINK = static_cast<std::int16_t>(r.nlink);
+    schema_front front = check_schema_front(h);
+    EXPECT_EQ(front.fault, r.fault) << r.nrec << " " << r.nfld << " " << r.nlink;
+    bool counted = r.fault == schema_fault::none || r.fault == schema_fault::text_area_far;
+    EXPECT_EQ(front.x, counted ? text_area_x(r.nrec, r.nfld, r.nlink) : 0);
+    EXPECT_EQ(front.y, counted ? text_area_y(r.nrec, r.nfld, r.nlink) : 0);
+  }
 }
 
 TEST(layout, storage_size_by_type_code) {

@@ -199,6 +199,14 @@ const bad_source bad_sources[] = {
      "record type 1: extent 0 at block 1 lies before the data area"},
     {"third table of the wrong size", R"({"header": {"third_table": [1]}})", "header.third_table: must hold NREC + 2 = 2 values"},
     {"character beyond one byte", R"({"record_types": [{"name": "\u0100"}]})", "record_types[0].name: characters beyond U+00FF"},
+    {"fields sharing a word, the later one named with the earlier",
+     R"({"record_types": [{"name": "A"}], "fields": [{"name": "K", "record_type": 1, "type": 2},
+        {"name": "L", "record_type": 1, "type": 1, "offset": 4}]})",
+     "fields[1] (L, word 4): overlaps fields[0] (K, words 3 to 4)"},
+    {"link values on a field's words",
+     R"({"record_types": [{"name": "A"}], "fields": [{"name": "K", "record_type": 1, "type": 5, "length": 20}],
+        "links": [{"type_a": 1, "type_b": 1, "offset_b": 10}]})",
+     "links[0].offset_b (words 10 to 15): overlaps fields[0] (K, words 3 to 12)"},
     {"upasswd password past 23 bytes", R"({"upasswd": [{"field": 1, "password": "123456789012345678901234"}]})", "upasswd[0].password"},
 };
 
@@ -209,9 +217,9 @@ std::string many_types(int count) {
 }
 
 std::string many_fields(int count) {
-  std::string json = R"({"record_types": [{"name": "A", "record_length": 3}], "fields": [)";
+  std::string json = R"({"record_types": [{"name": "A"}], "fields": [)";
   for (int i = 0; i < count; ++i)
-    json += std::string(i ? "," : "") + R"({"name": "F", "record_type": 1, "type": 1, "offset": 3})";
+    json += std::string(i ? "," : "") + R"({"name": "F", "record_type": 1, "type": 1})";
   return json + "]}";
 }
 

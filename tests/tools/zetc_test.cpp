@@ -2,7 +2,9 @@
 // to replace, and how it runs as a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -137,10 +139,12 @@ TEST(zetc, the_demo_source_compiles_and_its_deliberate_mistake_is_reported_when_
   write_text(dir / "fields.zet", demo);
   auto before = read_bytes(dir / "file.db");
   EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
+  // Two errors, each with its line and caret, the first with a note.
   auto lines = read_lines(dir / "zet.err");
-  ASSERT_EQ(lines.size(), 2u) << read_text(dir / "zet.err");
-  EXPECT_NE(lines[0].find("error: field STOCK is already in record ITEM"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("error: unknown type \"number\""), std::string::npos) << lines[1];
+  ASSERT_EQ(lines.size(), 9u) << read_text(dir / "zet.err");
+  EXPECT_NE(lines[0].find(":40:9: error: field \"STOCK\" is already in record \"ITEM\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[3].find(":36:9: note: first defined here"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[6].find(":40:18: error: unknown type \"number\""), std::string::npos) << lines[6];
   EXPECT_EQ(read_bytes(dir / "file.db"), before);
 }
 
@@ -183,9 +187,7 @@ TEST(zetc, a_database_holding_records_is_never_replaced) {
   auto before = read_bytes(dir / "file.db");
   child_result r = run_zetc(dir, compile_args(dir));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(read_text(dir / "zet.err"),
-            (dir / "fields.zet").string() +
-                ":1:1: error: file.db holds 2 records; zetc replaces only a database without records\n");
+  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: file.db holds 2 records; zetc replaces only a database without records\n");
   EXPECT_EQ(read_bytes(dir / "file.db"), before);
 }
 
@@ -230,7 +232,7 @@ TEST(zetc, what_may_stand_in_the_way_of_the_database) {
       continue;
     }
     EXPECT_EQ(r.status, 1) << row.why;
-    EXPECT_EQ(read_text(dir / "zet.err"), (dir / "fields.zet").string() + ":1:1: error: " + row.error + "\n")
+    EXPECT_EQ(read_text(dir / "zet.err"), std::string("zetc: error: ") + row.error + "\n")
         << row.why;
     if (!directory) {
       EXPECT_EQ(read_bytes(dir / "file.db"), before) << row.why;
@@ -246,7 +248,10 @@ TEST(zetc, a_database_too_large_to_write_is_reported_at_its_largest_record_type)
                                  "  field F text 200\nend\n");
   EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
   std::string err = read_text(dir / "zet.err");
-  EXPECT_EQ(err.rfind((dir / "fields.zet").string() + ":4:1: error: the file would take ", 0), 0u) << err;
+  EXPECT_NE(err.find((dir / "fields.zet").string() + ":4:1: error: the file would take 2040004352 bytes; the "
+                     "builder stops at 1 GiB\nrecord HUGE\n^\n"),
+            std::string::npos)
+      << err;
   EXPECT_FALSE(fs::exists(dir / "file.db"));
 }
 
@@ -275,13 +280,84 @@ TEST(zetc_death, a_compile_killed_before_the_rename_leaves_the_old_database) {
   EXPECT_EQ(temporaries, 1);
 }
 
+// A signal held while the files are written: before the rename it stops the
+// compile (old files kept, temporaries removed, 128 + signal); after it the
+// compile finishes with 0.
+TEST(zetc_death, a_signal_before_the_rename_stops_the_compile_and_one_after_it_does_not) {
+  for (bool after : {false, true}) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", std::string(shop_zet) + "record P\n  field PW text 4\n  password PW \"new\"\nend\n");
+    build_db(dir / "file.db", R"({"record_types": [{"name": "OLD"}]})");
+    write_text(dir / "upasswd", "old");
+    auto before = read_bytes(dir / "file.db");
+    kesta::zetc::compile_request request{(dir / "fields.zet").string(), (dir / "zet.err").string(), "file.db", {}};
+    auto term = [] { std::raise(SIGTERM); };
+    (after ? request.after_rename : request.before_rename) = term;
+    EXPECT_EXIT(std::exit(kesta::zetc::compile(request)), testing::ExitedWithCode(after ? 0 : 128 + SIGTERM), "")
+        << (after ? "after" : "before");
+    if (after) {
+      EXPECT_NE(read_bytes(dir / "file.db"), before);
+      EXPECT_NE(read_text(dir / "upasswd"), "old");
+      EXPECT_EQ(read_text(dir / "zet.err"), "");
+    } else {
+      EXPECT_EQ(read_bytes(dir / "file.db"), before);
+      EXPECT_EQ(read_text(dir / "upasswd"), "old");
+      EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: stopped by signal 15 before the database was replaced; "
+                                            "the old files are as they were\n");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fields.zet", "file.db", "upasswd", "zet.err"}));
+  }
+}
+
+// Passwords the open would read as another field's, or as none, are
+// refused: nothing but the error file is written.
+TEST(zetc, passwords_the_open_would_misread_are_refused) {
+  for (const char* password : {"\"2secret\"", "\"\""}) {
+    temp_dir dir;
+    write_text(dir / "fields.zet", std::string("record A\n  field F integer\n  field G integer\n  password F ") +
+                                       password + "\nend\n");
+    EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1) << password;
+    EXPECT_FALSE(fs::exists(dir / "upasswd")) << password;
+    EXPECT_FALSE(fs::exists(dir / "file.db")) << password;
+    EXPECT_EQ(read_text(dir / "zet.err").find("secret"), std::string::npos);
+  }
+}
+
+// The error file tells of the source: it is created no more readable than
+// the source, and one there before is narrowed to it.
+TEST(zetc, the_error_file_is_no_more_readable_than_the_source) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", "record A\n  fild\nend\n");
+  fs::permissions(dir / "fields.zet", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  child_result r = run_child("umask 022 && " + zetc + " " + compile_args(dir), dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir / "zet.err", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read,
+                  fs::perm_options::replace);
+  run_child("umask 022 && " + zetc + " " + compile_args(dir), dir.path());
+  EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // A source readable by everyone: a new error file as the umask makes it.
+  fs::remove(dir / "zet.err");
+  fs::permissions(dir / "fields.zet", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read,
+                  fs::perm_options::replace);
+  run_child("umask 027 && " + zetc + " " + compile_args(dir), dir.path());
+  EXPECT_EQ(fs::status(dir / "zet.err").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   temp_dir dir;
   write_text(dir / "fields.zet", shop_zet);
-  for (const char* args : {"", "one", "one two three", "-version a b"}) {
+  for (const char* args : {"", "one", "one two three", "-version a b", "-error-limit", "-error-limit x a b",
+                           "-error-limit 5 a"}) {
     child_result r = run_zetc(dir, args);
     EXPECT_EQ(r.status, 2) << args;
-    EXPECT_EQ(r.err, "usage: zetc SOURCE ERRORS\n") << args;
+    EXPECT_EQ(r.err, "usage: zetc [-error-limit N] SOURCE ERRORS\n") << args;
   }
   child_result version = run_zetc(dir, "-version");
   EXPECT_EQ(version.status, 0);
@@ -291,17 +367,17 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
   std::string missing = (dir / "missing.zet").string();
   EXPECT_EQ(run_zetc(dir, missing + " " + (dir / "zet.err").string()).status, 1);
   EXPECT_EQ(read_text(dir / "zet.err"),
-            missing + ":1:1: error: cannot read the source: No such file or directory\n");
+            "zetc: error: cannot read the source " + missing + ": No such file or directory\n");
   fs::create_directory(dir / "folder.zet");
   std::string folder = (dir / "folder.zet").string();
   EXPECT_EQ(run_zetc(dir, folder + " " + (dir / "zet.err").string()).status, 1);
-  EXPECT_EQ(read_text(dir / "zet.err"), folder + ":1:1: error: cannot read the source: it is a folder\n");
+  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: cannot read the source " + folder + ": it is a folder\n");
 
   // A source far larger than any schema is not read into memory.
   std::string huge = (dir / "huge.zet").string();
   write_text(huge, std::string((4u << 20) + 1, '#'));
   EXPECT_EQ(run_zetc(dir, huge + " " + (dir / "zet.err").string()).status, 1);
-  EXPECT_EQ(read_text(dir / "zet.err"), huge + ":1:1: error: cannot read the source: it is larger than 4 MiB\n");
+  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: cannot read the source " + huge + ": it is larger than 4 MiB\n");
 
   // An error file that cannot be written: standard error, and nothing built.
   std::string unwritable = (dir / "no/such/dir/zet.err").string();
@@ -353,9 +429,6 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
 
 namespace {
 
-#define STATEMENT_WORDS \
-  "a statement begins with hash, record, end, key, length, per extent, extents, field, password, index or link"
-
 #define DEEP_PART "a_folder_name_of_fifty_characters_to_make_it_deep_"
 #define DEEP DEEP_PART "/" DEEP_PART "/" DEEP_PART "/" DEEP_PART "/" DEEP_PART
 
@@ -378,7 +451,7 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
       {"source from a process", "mkdir run && cd run && $Z /dev/fd/3 zet.err 3< ../fields.zet", "run/file.db", 0, ""},
       {"an endless source from a pipe is cut off, not read into memory",
        "yes | $Z /dev/stdin zet.err; s=$?; cat zet.err; exit $s", "", 1,
-       "/dev/stdin:1:1: error: cannot read the source: it is larger than 4 MiB\n"},
+       "zetc: error: cannot read the source /dev/stdin: it is larger than 4 MiB\n"},
       {"a folder deeper than 200 characters, named whole",
        "d=$(pwd)/" DEEP " && mkdir -p $d && cp fields.zet $d && $Z $d/fields.zet $d/zet.err", DEEP "/file.db", 0, ""},
       {"a folder below /dev is a folder like any other",
@@ -390,9 +463,9 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
       {"CR LF line ends", "sed 's/$/\\r/' fields.zet > crlf && mv crlf fields.zet && $Z fields.zet zet.err", "file.db", 0, ""},
       {"errors appended to a log on standard output, kept as it was",
        "echo earlier; printf 'fild\\n' > bad.zet; $Z bad.zet /dev/stdout", "", 1,
-       "earlier\nbad.zet:1:1: error: unknown word \"fild\"; " STATEMENT_WORDS "\n"},
-      {"errors into a pipe that nobody reads: a failed write, not a signal",
-       "printf 'fild\\n' > bad.zet; { $Z bad.zet /dev/stdout 2>&3; echo $? > st; } 3>&2 | true; exit $(cat st)", "", 1, "",
+       "earlier\nbad.zet:1:1: error: unknown word \"fild\"; did you mean \"field\"?\nfild\n^~~~\n"},
+      {"errors into a pipe that nobody reads (any more): a failed write, not a signal",
+       "printf 'fild\\n' > bad.zet; { sleep 0.5; $Z bad.zet /dev/stdout 2>&3; echo $? > st; } 3>&2 | true; exit $(cat st)", "", 1, "",
        "zetc: cannot write the error file /dev/stdout: Broken pipe\n"},
       {"a clean compile with the error file on standard output writes nothing there",
        "$Z fields.zet /dev/stdout", "file.db", 0, ""},
@@ -441,7 +514,7 @@ TEST(zetc, as_a_normal_user) {
                              dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(read_text(errors),
-            source + ":1:1: error: cannot write " + (dir / "shut/file.db").string() + ": Permission denied\n");
+            "zetc: error: cannot write " + (dir / "shut/file.db").string() + ": Permission denied\n");
   EXPECT_EQ(read_bytes(dir / "shut/file.db"), before);
   int leftovers = 0;
   for (const auto& entry : fs::directory_iterator(dir / "shut")) leftovers += entry.path().filename().string()[0] == '.';
@@ -473,7 +546,10 @@ TEST(zetc, too_little_memory_for_the_database) {
                                  shell_quoted(zetc) + " big.zet zet.err",
                              dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(read_text(dir / "zet.err"), "big.zet:1:1: error: not enough memory to write file.db; the old one is as it was\n");
+  EXPECT_EQ(read_text(dir / "zet.err"),
+            "big.zet:1:1: warning: record \"BIG\" preallocates 473 MiB (5 x 100000 records of 497 words); the file "
+            "takes all of it at once\nrecord BIG\n^~~~~~\n"
+            "big.zet:1:1: error: not enough memory to write file.db; the old one is as it was\nrecord BIG\n^\n");
   EXPECT_FALSE(fs::exists(dir / "file.db"));
 }
 

@@ -80,9 +80,16 @@ TEST_F(zet_test, edit_compile_fix_and_look_up) {
   EXPECT_NE(result.screen.find(message(1601), errors), std::string::npos) << result.screen;
   std::string source = (db() / "fields.zet").string();
   EXPECT_EQ(read_text(folder.path() / "seen.err"),
-            source + ":40:9: error: field STOCK is already in record ITEM at line 36\n" + source +
-                ":40:18: error: unknown type \"number\"; the types are integer, long, date, money, text, "
-                "decimal, time, real, hidden and code\n");
+            source + ":40:9: error: field \"STOCK\" is already in record \"ITEM\"\n"
+                     "  field STOCK    number     \"Stock again\"\n"
+                     "        ^~~~~\n" +
+                source + ":36:9: note: first defined here\n"
+                         "  field STOCK    integer    \"In stock\"\n"
+                         "        ^~~~~\n" +
+                source + ":40:18: error: unknown type \"number\"; the types are integer, long, date, money, text, "
+                         "decimal, time, real, hidden and code\n"
+                         "  field STOCK    number     \"Stock again\"\n"
+                         "                 ^~~~~~\n");
   EXPECT_EQ(read_text(db() / "zet.err"), "");
   EXPECT_EQ(atlook_answer(db(), "ITEM", "NOTE"), "5 10");
   EXPECT_EQ(atlook_answer(db(), "ITEM", "WEIGHT"), "8 8");

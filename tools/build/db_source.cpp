@@ -362,6 +362,10 @@ class source_reader {
                "ends past word 32767 of its record");
         case placement_fault::record_too_long:
           fail(item_of_type_[static_cast<int>(fault.index + 1)], "record longer than 32767 words");
+        case placement_fault::overlap:
+          fail(placed_item(fault.index, fault.link_side, fault.first, fault.last),
+               "overlaps " + placed_item(fault.other_index, fault.other_side, fault.other_first,
+                                         fault.other_last));
         case placement_fault::record_too_short:
           fail(item_of_type_[static_cast<int>(fault.index + 1)],
                "record_length " + std::to_string(db_.record_types[fault.index].record_length) +
@@ -369,6 +373,14 @@ class source_reader {
                    " words its fields and links take");
       }
     });
+  }
+
+  // "fields[2] (CITY, words 5 to 14)", "links[0].offset_b (words 9 to 14)".
+  std::string placed_item(std::size_t index, char link_side, long first, long last) const {
+    std::string words = first == last ? "word " + std::to_string(first)
+                                      : "words " + std::to_string(first) + " to " + std::to_string(last);
+    if (link_side != 0) return link_items_[index] + ".offset_" + link_side + " (" + words + ")";
+    return field_items_[index] + " (" + text_from_bytes(db_.fields[index].name) + ", " + words + ")";
   }
 
   void read_upasswd() {

@@ -86,11 +86,12 @@ void replace_files(const std::vector<built_file>& files, const std::function<voi
     }
     for (std::size_t i = 0; i < files.size(); ++i)
       if (targets[i].in_place) write_in_place(files[i], targets[i].path);
+    // It may stop the writer by throwing: nothing is renamed then.
+    if (before_rename) before_rename();
   } catch (...) {
     for (const auto& r : renamed) (void)host_remove_new(r.temp.path().c_str());
     throw;
   }
-  if (before_rename) before_rename();
 
   const std::string& reported = files.front().path;
   if (renamed.size() == 1) {   // one rename: whole at once

@@ -27,7 +27,9 @@ struct built_file {
 // refused. A device (anything but a plain file or a folder) cannot be
 // replaced: it is written as it stands, and kept. Failures throw
 // source_error "cannot write PATH: reason". `before_rename` runs once all are
-// written, before the first rename (tests stop the writer there).
+// written, before the first rename (tests stop the writer there); what it
+// throws removes the temporary files and goes to the caller, with nothing
+// renamed.
 void replace_files(const std::vector<built_file>& files,
                    const std::function<void()>& before_rename = {});
 

@@ -1,8 +1,10 @@
 // The schema tables: record lengths, fields inside their records, key
 // fields that are real, known type codes, link values inside their records.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "check/check_state.h"
 #include "format/layout.h"
@@ -141,6 +143,78 @@ void check_links(check_state& s) {
   }
 }
 
+// The words of a record that one field or one side of a link takes.
+struct taken_words {
+  long first, last;
+  int field;        // 0 for link values
+  int link, side;   // link entry and side (0 = A, 1 = B) of link values
+};
+
+std::string taken_label(const db_layout& l, const taken_words& t) {
+  if (t.field != 0) return field_label(l, t.field);
+  return std::string("the link values of link ") + std::to_string(t.link) + (t.side ? " (B)" : " (A)");
+}
+
+// Fields and link values inside their records that share words: a write of
+// one changes the other. Each item is reported once, with the first item
+// before it (fields in field order, then links) that it meets.
+void check_overlaps(check_state& s) {
+  const db_layout& l = s.layout;
+  std::vector<std::vector<taken_words>> types(static_cast<std::size_t>(std::max<int>(l.h.NREC, 0)) + 1);
+  for (int f = 1; f <= l.h.NFLD; ++f) {
+    const field_entry& e = l.fields[static_cast<std::size_t>(f)];
+    if (e.record_type < 1 || e.record_type > l.h.NREC || !known_type_code(e.type_code)) continue;
+    int size = field_storage_size(e.type_code, e.length);
+    long last = static_cast<long>(e.word_offset) + (size + 1) / 2 - 1;
+    if (size < 1 || e.word_offset < 1 || last > length_of(l, e.record_type)) continue;   // named already
+    types[static_cast<std::size_t>(e.record_type)].push_back({e.word_offset, last, f, 0, 0});
+  }
+  for (int i = 1; i <= l.h.NLINK; ++i) {
+    const link_entry& e = l.links[static_cast<std::size_t>(i)];
+    const std::int16_t sides[2][2] = {{e.type_a, e.offset_a}, {e.type_b, e.offset_b}};
+    for (int side = 0; side < 2; ++side) {
+      int r = sides[side][0];
+      long first = sides[side][1], last = first + LINK_WORDS - 1;
+      if (r < 1 || r > l.h.NREC || first < 1 || last > length_of(l, r)) continue;
+      types[static_cast<std::size_t>(r)].push_back({first, last, 0, i, side});
+    }
+  }
+  for (std::size_t r = 1; r < types.size(); ++r) {
+    const std::vector<taken_words>& items = types[r];
+    std::vector<std::size_t> by_first(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) by_first[i] = i;
+    std::stable_sort(by_first.begin(), by_first.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].first < items[b].first; });
+    std::vector<bool> reported(items.size(), false);
+    std::size_t widest = 0;   // of the items so far in word order, the one reaching furthest
+    for (std::size_t k = 1; k < by_first.size(); ++k) {
+      std::size_t a = by_first[widest], b = by_first[k];
+      if (items[b].first <= items[a].last) {
+        std::size_t later = std::max(a, b), earlier = std::min(a, b);
+        if (!reported[later]) {
+          reported[later] = true;
+          const taken_words& t = items[later];
+          const taken_words& o = items[earlier];
+          problem p = problem_of("field-overlap",
+                                 "takes words " + std::to_string(t.first) + " to " + std::to_string(t.last) +
+                                     " of its record, and " + taken_label(l, o) + " takes words " +
+                                     std::to_string(o.first) + " to " + std::to_string(o.last));
+          p.record_type = static_cast<int>(r);
+          if (t.field != 0) {
+            p.field = t.field;
+            p.offset = field_entry_position(l, t.field) + FLD_OFFSET;
+          } else {
+            p.link = t.link;
+            p.offset = link_entry_position(l, t.link) + (t.side ? LNK_OFFSET_B : LNK_OFFSET_A);
+          }
+          s.report(p);
+        }
+      }
+      if (items[b].last > items[a].last) widest = k;
+    }
+  }
+}
+
 // Names by which the record types and fields are looked up: a second item of
 // the same name is never found through it.
 void check_names(check_state& s) {
@@ -192,6 +266,7 @@ void check_schema(check_state& s) {
   check_fields(s);
   check_keys(s);
   check_links(s);
+  check_overlaps(s);
   check_names(s);
 }
 

@@ -8,6 +8,7 @@
 #include "build/db_source.h"
 #include "dump/dump_text.h"
 #include "format/layout.h"
+#include "format/schema_front.h"
 
 namespace kesta::dbtool {
 
@@ -48,12 +49,22 @@ struct text_area {
 text_area check_front(const std::vector<std::uint8_t>& file, db_header& h) {
   need(file, HEADER_SIZE, "the header");
   read_header(file.data(), h);
-  if (h.NREC < 0 || h.NREC > NREC_MAX) damaged("NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
-  if (h.NFLD < 0) damaged("NFLD " + std::to_string(h.NFLD) + " is negative");
-  if (h.NLINK < NLINK_NO_TABLE) damaged("NLINK " + std::to_string(h.NLINK) + " is below -1");
+  // A text area past 16-bit positions is create's to refuse, with its reason.
+  schema_front front = check_schema_front(h);
+  switch (front.fault) {
+    case schema_fault::nrec_range:
+      damaged("NREC " + std::to_string(h.NREC) + " is outside 0 to 255");
+    case schema_fault::nfld_negative:
+      damaged("NFLD " + std::to_string(h.NFLD) + " is negative");
+    case schema_fault::nlink_below:
+      damaged("NLINK " + std::to_string(h.NLINK) + " is below -1");
+    case schema_fault::none:
+    case schema_fault::text_area_far:
+      break;
+  }
   text_area t;
-  t.x = text_area_x(h.NREC, h.NFLD, h.NLINK);
-  t.y = text_area_y(h.NREC, h.NFLD, h.NLINK);
+  t.x = front.x;
+  t.y = front.y;
   need(file, t.y + 4, "the text area");
   t.strings_size = get_int16(file.data() + t.y);
   t.record_names_size = get_int16(file.data() + t.y + 2);

@@ -3,6 +3,7 @@
 
 #include "build/db_source.h"
 #include "format/header_order.h"
+#include "format/schema_front.h"
 
 namespace kesta::dbtool {
 
@@ -93,16 +94,18 @@ bool read_front(db_file& file, db_layout& l, const problem_sink& report) {
   }
   read_header(header, l.h);
   l.geometry_ok = check_geometry(l.h, report);
-  if (l.h.NFLD < 0 || l.h.NLINK < -1) {
-    bool nfld = l.h.NFLD < 0;
+  // NREC is in range here: header_order_of has seen to it.
+  schema_front front = check_schema_front(l.h);
+  if (front.fault == schema_fault::nfld_negative || front.fault == schema_fault::nlink_below) {
+    bool nfld = front.fault == schema_fault::nfld_negative;
     report(at_byte("count-range", nfld ? HDR_NFLD : HDR_NLINK,
                    nfld ? "NFLD " + std::to_string(l.h.NFLD) + " is negative"
                         : "NLINK " + std::to_string(l.h.NLINK) + " is below -1"));
     return false;
   }
-  l.x = text_area_x(l.h.NREC, l.h.NFLD, l.h.NLINK);
-  l.y = text_area_y(l.h.NREC, l.h.NFLD, l.h.NLINK);
-  if (l.x >= POSITION_LIMIT) {
+  l.x = front.x;
+  l.y = front.y;
+  if (front.fault == schema_fault::text_area_far) {
     report(at_byte("schema-too-large", HDR_NFLD,
                    "the text area would start at byte " + std::to_string(l.x) +
                        ", past the 32767 that 16-bit positions reach"));
@@ -226,6 +229,14 @@ std::string record_type_label(const db_layout& layout, int record_type) {
   if (record_type >= 1 && static_cast<std::size_t>(record_type) < layout.record_names.size() &&
       !layout.record_names[static_cast<std::size_t>(record_type)].empty())
     label += " (" + text_from_bytes(layout.record_names[static_cast<std::size_t>(record_type)]) + ")";
+  return label;
+}
+
+std::string field_label(const db_layout& layout, int field) {
+  std::string label = "field " + std::to_string(field);
+  if (field >= 1 && static_cast<std::size_t>(field) < layout.field_names.size() &&
+      !layout.field_names[static_cast<std::size_t>(field)].empty())
+    label += " (" + text_from_bytes(layout.field_names[static_cast<std::size_t>(field)]) + ")";
   return label;
 }
 

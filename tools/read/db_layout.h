@@ -43,7 +43,8 @@ db_layout read_layout(db_file& file, const problem_sink& report);
 // A fixed-width text with trailing blanks and NULs removed, cut at its first NUL.
 std::string trimmed_text(const std::uint8_t* at, std::size_t width);
 
-// "record type 2 (ORDER)": the name for messages.
+// "record type 2 (ORDER)", "field 5 (QTY)": names for messages.
 std::string record_type_label(const db_layout& layout, int record_type);
+std::string field_label(const db_layout& layout, int field);
 
 }  // namespace kesta::dbtool

@@ -7,7 +7,10 @@
 
 #include "format/layout.h"
 #include "build/word_placement.h"
+#include "build/db_image.h"
 #include "zet_lang/zet_model.h"
+#include "zet_lang/zet_shown.h"
+#include "zet_lang/zet_suggest.h"
 
 namespace kesta::dbtool {
 
@@ -16,12 +19,25 @@ namespace {
 constexpr long STRING_BLOCK_MAX = 32767;
 constexpr int KEY_BYTES_MAX = 256;   // keyed access compares keys in 256 bytes
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-std::string at_line(zet_pos at) { return "line " + std::to_string(at.line); }
+// Past this many errors, no time goes into finding near names.
+constexpr std::size_t SUGGEST_LIMIT = 1000;
+constexpr long long PREALLOCATION_WARNING = 64LL << 20;   // bytes of one record type's extents
+constexpr int UPASSWD_RECORD = 51;
+
+// The field number of an upasswd record as the open of other systems reads
+// it: blanks skipped, then digits as far as they go, past the 5-byte column.
+long field_number_read_back(const std::uint8_t* record) {
+  int at = 0;
+  while (at < UPASSWD_RECORD && record[at] == ' ') ++at;
+  long number = 0;
+  for (; at < UPASSWD_RECORD && record[at] >= '0' && record[at] <= '9' && number < 1000000; ++at)
+    number = number * 10 + (record[at] - '0');
+  return number;
+}
 
 // A stretch of words of a record: a field or one side of a link.
 struct placed_item {
-  std::string what;        // "field CITY", "the link values of link CUST ORDER"
+  std::string what;        // field "CITY", the link values of link "CUST" "ORDER"
   zet_pos at;
   long first = 0, last = 0;
   bool plural = false;     // link values end, a field ends
@@ -39,6 +55,8 @@ class schema_checker {
     layout_limits();
     db_source db = model();
     place(db);
+    passwords_read_back(db);
+    warnings(db);
     return db;
   }
 
@@ -59,9 +77,19 @@ class schema_checker {
   }
 
  private:
-  void error(zet_pos at, std::string message, std::optional<std::size_t> record = {}) {
-    errors_.add(at, std::move(message));
+  std::size_t error(zet_pos at, std::string message, std::optional<std::size_t> record = {}) {
     if (record) s_.records[*record].faulty = true;
+    return errors_.add(at, std::move(message));
+  }
+
+  std::string near(const std::string& name, const std::vector<std::string>& candidates) const {
+    return errors_.count() < SUGGEST_LIMIT ? did_you_mean(name, candidates) : std::string();
+  }
+
+  std::vector<std::string> record_names_list() const {
+    std::vector<std::string> names;
+    for (const auto& r : s_.records) names.push_back(r.name.value);
+    return names;
   }
 
   void record_names() {
@@ -71,8 +99,8 @@ class schema_checker {
       if (rec.name.value.empty()) continue;   // already reported
       auto [it, fresh] = record_index_.emplace(rec.name.value, r);
       if (!fresh)
-        error(rec.name.at, "record " + rec.name.value + " is already defined at " +
-                               at_line(s_.records[it->second].at), r);
+        errors_.note(error(rec.name.at, "record " + shown(rec.name.value) + " is already defined", r),
+                     s_.records[it->second].name.at, "first defined here");
     }
   }
 
@@ -91,9 +119,15 @@ class schema_checker {
       next = n + 1;
       numbers_[i] = n;
       if (f.number) counted_wrong = false;
+      // A line with an error may have lost its number: neither it nor the
+      // fields counting on from it can be judged.
+      if (f.broken && !f.number) {
+        counted_wrong = true;
+        continue;
+      }
       bool known_wrong = !f.number && counted_wrong;
       std::string which = f.number ? "field number " + std::to_string(n)
-                                   : "field " + f.name.value + " gets number " + std::to_string(n) + ", which";
+                                   : "field " + shown(f.name.value) + " gets number " + std::to_string(n) + ", which";
       zet_pos at = f.number ? f.number->at : f.name.at;
       if (n > count) {
         if (!known_wrong)
@@ -106,10 +140,11 @@ class schema_checker {
       if (!fresh) {
         const zet_field& other = s_.fields[it->second];
         if (!known_wrong)
-          error(at, which + " is already taken by " +
-                        (other.name.value.empty() ? std::string("the field") : other.name.value) +
-                        " at " + at_line(other.at),
-                f.record);
+          errors_.note(error(at, which + " is already taken by " +
+                                     (other.name.value.empty() ? std::string("the field") : "field " + shown(other.name.value)),
+                             f.record),
+                       other.number ? other.number->at : other.name.at,
+                       "field " + shown(other.name.value) + " takes number " + std::to_string(n) + " here");
         s_.records[f.record].faulty = true;
         counted_wrong = true;
       }
@@ -124,46 +159,54 @@ class schema_checker {
       if (f.name.value.empty()) continue;
       auto [it, fresh] = names[f.record].emplace(f.name.value, i);
       if (!fresh)
-        error(f.name.at, "field " + f.name.value + " is already in record " +
-                             s_.records[f.record].name.value + " at " + at_line(s_.fields[it->second].at),
-              f.record);
+        errors_.note(error(f.name.at, "field " + shown(f.name.value) + " is already in record " +
+                                          shown(s_.records[f.record].name.value),
+                           f.record),
+                     s_.fields[it->second].name.at, "first defined here");
     }
+    std::vector<std::vector<std::string>> listed(s_.records.size());
+    for (const auto& f : s_.fields)
+      if (!f.name.value.empty()) listed[f.record].push_back(f.name.value);
     key_of_.assign(s_.records.size(), -1);
     for (std::size_t r = 0; r < s_.records.size(); ++r) {
       const zet_record& rec = s_.records[r];
       if (!rec.key) continue;
       auto it = names[r].find(rec.key->value);
       if (it == names[r].end())
-        error(rec.key->at, "key " + rec.key->value + " is not a field of " + rec.name.value, r);
+        error(rec.key->at, "key " + shown(rec.key->value) + " is not a field of record " + shown(rec.name.value) +
+                               near(rec.key->value, listed[r]),
+              r);
       else
         key_of_[r] = static_cast<long>(it->second);
       if (it == names[r].end() || !s_.fields[it->second].typed) continue;
       const zet_field& key = s_.fields[it->second];
       int bytes = field_storage_size(key.type_code, key.length);
       if (bytes > KEY_BYTES_MAX)
-        error(rec.key->at, "key " + rec.key->value + " holds " + std::to_string(bytes) +
+        error(rec.key->at, "key " + shown(rec.key->value) + " holds " + std::to_string(bytes) +
                                " bytes; a key holds at most 256", r);
     }
     for (auto& p : s_.passwords) {
       auto it = names[p.record].find(p.field.value);
       if (it == names[p.record].end())
-        error(p.field.at, "password for " + p.field.value + ", which is not a field of " +
-                              s_.records[p.record].name.value, p.record);
+        error(p.field.at, "password for " + shown(p.field.value) + ", which is not a field of record " +
+                              shown(s_.records[p.record].name.value) + near(p.field.value, listed[p.record]),
+              p.record);
       else
         password_field_.push_back(it->second);
     }
-    std::map<std::size_t, zet_pos> indexed;
+    std::map<std::size_t, zet_pos> indexed;   // the field name of the first index
     for (auto& x : s_.indexes) {
       auto it = names[x.record].find(x.field.value);
       if (it == names[x.record].end()) {
-        error(x.field.at, "index for " + x.field.value + ", which is not a field of " +
-                              s_.records[x.record].name.value, x.record);
+        error(x.field.at, "index for " + shown(x.field.value) + ", which is not a field of record " +
+                              shown(s_.records[x.record].name.value) + near(x.field.value, listed[x.record]),
+              x.record);
         continue;
       }
-      auto [first, fresh] = indexed.emplace(it->second, x.at);
+      auto [first, fresh] = indexed.emplace(it->second, x.field.at);
       if (!fresh)
-        error(x.field.at, "field " + x.field.value + " is already indexed at " + at_line(first->second),
-              x.record);
+        errors_.note(error(x.field.at, "field " + shown(x.field.value) + " is already indexed", x.record),
+                     first->second, "first indexed here");
       else
         index_field_.push_back(it->second);
     }
@@ -174,9 +217,9 @@ class schema_checker {
       auto a = record_index_.find(l.type_a.value);
       auto b = record_index_.find(l.type_b.value);
       if (a == record_index_.end())
-        error(l.type_a.at, "link to unknown record type " + quoted(l.type_a.value));
+        error(l.type_a.at, "link to unknown record type " + shown(l.type_a.value) + near(l.type_a.value, record_names_list()));
       if (b == record_index_.end())
-        error(l.type_b.at, "link to unknown record type " + quoted(l.type_b.value));
+        error(l.type_b.at, "link to unknown record type " + shown(l.type_b.value) + near(l.type_b.value, record_names_list()));
       // The other side would lay out its words without this link.
       if (a == record_index_.end() && b != record_index_.end()) s_.records[b->second].faulty = true;
       if (b == record_index_.end() && a != record_index_.end()) s_.records[a->second].faulty = true;
@@ -189,8 +232,8 @@ class schema_checker {
   // the field strings are one block with a 16-bit size: the statement that
   // passes a limit is the one reported.
   void layout_limits() {
-    long nrec = 0, nfld = 0, nlink = 0, strings = 0;
-    bool schema_reported = false, strings_reported = false;
+    long nrec = 0, nfld = 0, nlink = 0, strings = 0, names = 0;
+    bool schema_reported = false, strings_reported = false, names_reported = false;
     for (const auto& item : s_.order) {
       zet_pos at;
       if (item.kind == zet_item::record) {
@@ -203,6 +246,15 @@ class schema_checker {
         if (strings > STRING_BLOCK_MAX && !strings_reported) {
           strings_reported = true;
           error(at, "the field strings pass the 32767 bytes the file holds for them");
+        }
+        // The loader's buffer for the names, each without its trailing
+        // blanks and with a NUL, has a 16-bit size too.
+        const std::string& name = s_.fields[item.index].name.value;
+        std::size_t kept = name.find_last_not_of(' ');
+        if (kept != std::string::npos) names += static_cast<long>(kept) + 2;
+        if (names > STRING_BLOCK_MAX && !names_reported) {
+          names_reported = true;
+          error(at, "the field names pass the 32767 bytes the file counts for them (each name and a NUL)");
         }
       } else {
         ++nlink;
@@ -302,7 +354,7 @@ class schema_checker {
 
   std::string link_name(std::size_t i) const {
     const zet_link& l = s_.links[i];
-    return "link " + l.type_a.value + " " + l.type_b.value;
+    return "link " + shown(l.type_a.value) + " " + shown(l.type_b.value);
   }
 
   // Offsets and lengths as the builder places them; then what each record
@@ -310,11 +362,13 @@ class schema_checker {
   // of their own are passed over: their layout would only echo it.
   void place(db_source& db) {
     place_words(db, [&](const placement_fault& fault) {
-      if (fault.kind == placement_fault::record_too_short) return;   // each item past it is reported
+      // Each item past a short record is reported, and overlaps with their
+      // source positions below.
+      if (fault.kind == placement_fault::record_too_short || fault.kind == placement_fault::overlap) return;
       if (fault.kind == placement_fault::record_too_long) {
         const zet_record& rec = s_.records[fault.index];
         if (!rec.faulty)
-          error(rec.at, "record " + rec.name.value + " takes " + std::to_string(fault.needed) +
+          error(rec.at, "record " + shown(rec.name.value) + " takes " + std::to_string(fault.needed) +
                             " words, more than 32767", fault.index);
         return;
       }
@@ -331,11 +385,11 @@ class schema_checker {
       const zet_field& f = s_.fields[field_of_[fault.index]];
       if (s_.records[f.record].faulty) return;
       if (fault.kind == placement_fault::key_not_at_word_3) {
-        error(f.offset->at, "the key field " + f.name.value + " starts at word 3, not " +
+        error(f.offset->at, "the key field " + shown(f.name.value) + " starts at word 3, not " +
                                 std::to_string(f.offset->value));
       } else {
         misplaced_.insert({fault.index, 0});
-        error(f.name.at, "field " + f.name.value + " ends past word 32767");
+        error(f.name.at, "field " + shown(f.name.value) + " ends past word 32767");
       }
     });
 
@@ -346,7 +400,7 @@ class schema_checker {
       const field_source& f = db.fields[m];
       const zet_field& z = s_.fields[field_of_[m]];
       long words = field_storage_words(f.type_code, f.length);
-      items[z.record].push_back({"field " + z.name.value, z.name.at, f.offset, f.offset + words - 1, false});
+      items[z.record].push_back({"field " + shown(z.name.value), z.name.at, f.offset, f.offset + words - 1, false});
     }
     for (std::size_t i = 0; i < db.links.size(); ++i) {
       const link_entry& e = db.links[i].entry;
@@ -376,12 +430,65 @@ class schema_checker {
         for (std::size_t i = 0; i < j; ++i) {
           const placed_item& other = list[i];
           if (item.first > other.last || other.first > item.last) continue;
-          error(item.at, item.what + " (" + words(item) + (item.plural ? ") overlap " : ") overlaps ") + other.what + " (" +
-                             words(other) + ")");
+          std::size_t e = error(item.at, item.what + " (" + words(item) + (item.plural ? ") overlap " : ") overlaps ") +
+                                             other.what + " (" + words(other) + ")");
+          errors_.note(e, other.at, other.what + (other.plural ? " take " : " takes ") + words(other) + " here");
           break;
         }
       }
     }
+  }
+
+  // Each upasswd record, read back as an open reads its field number, must
+  // name the field it was written for.
+  void passwords_read_back(const db_source& db) {
+    if (!db.upasswd) return;
+    std::vector<std::uint8_t> bytes = upasswd_bytes(*db.upasswd);
+    for (std::size_t i = 0; i < db.upasswd->size() && i < s_.passwords.size(); ++i) {
+      long written = std::stol((*db.upasswd)[i].field);
+      long read = field_number_read_back(bytes.data() + UPASSWD_RECORD * i);
+      if (read != written)
+        error(s_.passwords[i].at, "this password would be read as one for field " + std::to_string(read) +
+                                      ", not field " + std::to_string(written));
+    }
+  }
+
+  // What compiles but would not work as the source means it.
+  void warnings(const db_source& db) {
+    std::vector<int> fields_of(s_.records.size(), 0);
+    for (const auto& f : s_.fields) {
+      ++fields_of[f.record];
+      if (f.typed && !((f.type_code >= 1 && f.type_code <= 8) || f.type_code == TYPE_HIDDEN))
+        errors_.warn(f.type_at, "type code " + std::to_string(f.type_code) +
+                                    " is none of the file's types (1 to 8, 100); dbtool check calls it unknown");
+    }
+    for (std::size_t r = 0; r < s_.records.size(); ++r)
+      if (fields_of[r] == 0 && !s_.records[r].faulty)
+        errors_.warn(s_.records[r].at, "record " + shown(s_.records[r].name.value) + " has no fields");
+    if (errors_.count() != 0) return;   // the layout below is only known for a clean source
+    if (s_.records.empty()) errors_.warn({}, "the source defines no record types; the database holds none");
+    long long keyed = 0;
+    std::optional<zet_pos> filled;   // the keyed record type that fills the key table
+    for (std::size_t r = 0; r < db.record_types.size(); ++r) {
+      const record_type_source& t = db.record_types[r];
+      long long bytes = 2LL * t.per_extent * t.record_length * t.auto_extents;
+      if (bytes > PREALLOCATION_WARNING)
+        errors_.warn(s_.records[r].at, "record " + shown(t.name) + " preallocates " + std::to_string(bytes >> 20) +
+                                           " MiB (" + std::to_string(t.auto_extents) + " x " +
+                                           std::to_string(t.per_extent) + " records of " +
+                                           std::to_string(t.record_length) +
+                                           " words); the file takes all of it at once");
+      if (t.key_field == 0) continue;
+      keyed += static_cast<long long>(t.per_extent) * t.auto_extents;
+      if (keyed >= db.hash_slots && !filled) filled = s_.records[r].at;
+    }
+    if (!filled) return;
+    std::string table = s_.hash_slots ? "hash " + std::to_string(db.hash_slots) + " gives the key table "
+                                      : "the key table has the default ";
+    errors_.warn(s_.hash_slots ? s_.hash_slots->at : *filled,
+                 table + std::to_string(db.hash_slots) + " slots for up to " + std::to_string(keyed) +
+                     " keyed records; once it is full, a search for a missing key never ends (give hash " +
+                     std::to_string(keyed + keyed / 4 + 1) + " or more)");
   }
 
   static std::string words(const placed_item& item) {
@@ -414,14 +521,18 @@ zet_result read_zet(const std::string& text) {
   result.writer_line = blame.line;
   result.writer_column = blame.column;
   result.errors = errors.take();
-  std::stable_sort(result.errors.begin(), result.errors.end(), [](const zet_error& a, const zet_error& b) {
+  result.warnings = errors.take_warnings();
+  auto by_place = [](const zet_error& a, const zet_error& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  };
+  std::stable_sort(result.errors.begin(), result.errors.end(), by_place);
+  std::stable_sort(result.warnings.begin(), result.warnings.end(), by_place);
   return result;
 }
 
-std::string zet_error_line(const std::string& file, const zet_error& e) {
-  return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": error: " + e.message;
+std::string zet_error_line(const std::string& file, const zet_error& e, const char* kind) {
+  std::string place = e.line > 0 ? ":" + std::to_string(e.line) + ":" + std::to_string(e.column) : "";
+  return file + place + ": " + kind + ": " + e.message;
 }
 
 }  // namespace kesta::dbtool

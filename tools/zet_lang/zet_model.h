@@ -15,6 +15,7 @@ namespace kesta::dbtool {
 struct zet_pos {
   int line = 0;
   int column = 0;
+  int length = 0;   // bytes of the word there, for the ~ under it; 0 = a point
 };
 
 template <typename T>
@@ -28,11 +29,13 @@ struct zet_field {
   std::size_t record = 0;               // index in zet_schema::records
   zet_given<std::string> name;
   bool typed = false;                   // type code and length are known
+  zet_pos type_at;                      // the type word (and code number)
   std::int16_t type_code = 0;
   std::int16_t length = 0;
   std::string string;
   std::optional<zet_given<long>> offset;
   std::optional<zet_given<long>> number;
+  bool broken = false;                  // its line has an error: its number may be lost
 };
 
 struct zet_password {
@@ -54,6 +57,7 @@ struct zet_record {
   std::string text;
   std::optional<zet_given<std::string>> key;
   std::optional<zet_given<long>> length, per_extent, extents;
+  zet_pos key_at, length_at, per_extent_at, extents_at;   // their statements
   bool faulty = false;                  // an error was found in its block
 };
 
@@ -79,15 +83,27 @@ struct zet_schema {
   std::vector<zet_item> order;
 };
 
-// Errors in the order found; read_zet sorts them by position.
+// Errors and warnings in the order found; read_zet sorts them by position.
 class zet_errors {
  public:
-  void add(zet_pos at, std::string message) { list_.push_back({at.line, at.column, std::move(message)}); }
+  // The error's number, for the notes that go with it.
+  std::size_t add(zet_pos at, std::string message) {
+    list_.push_back({at.line, at.column, std::move(message), at.length, {}});
+    return list_.size() - 1;
+  }
+  void note(std::size_t error, zet_pos at, std::string message) {
+    list_[error].notes.push_back({at.line, at.column, std::move(message), at.length, {}});
+  }
+  void warn(zet_pos at, std::string message) {
+    warnings_.push_back({at.line, at.column, std::move(message), at.length, {}});
+  }
   std::size_t count() const { return list_.size(); }
   std::vector<zet_error> take() { return std::move(list_); }
+  std::vector<zet_error> take_warnings() { return std::move(warnings_); }
 
  private:
   std::vector<zet_error> list_;
+  std::vector<zet_error> warnings_;
 };
 
 // Statements to the schema; syntax errors, names and ranges. The checks of

@@ -5,17 +5,20 @@
 
 #include "format/layout.h"
 #include "zet_lang/zet_model.h"
+#include "zet_lang/zet_shown.h"
+#include "zet_lang/zet_suggest.h"
 #include "zet_lang/zet_tokens.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-constexpr std::size_t RECORD_NAME_MAX = 8;   // ATLOOK asks with 8 characters
+constexpr std::size_t RECORD_NAME_MAX = 8;   // ATLOOK asks with 8 bytes
 constexpr std::size_t PASSWORD_WIDTH = 23;
 constexpr long WORD_MAX = 32767;
 constexpr long HASH_SLOTS_MAX = 1000000;
 constexpr long PER_EXTENT_MAX = 1000000;
+constexpr std::size_t NUMBER_SHOWN_MAX = 20;   // longer digit strings are cut like names
 
 std::string lower(const std::string& word) {
   std::string out = word;
@@ -23,7 +26,7 @@ std::string lower(const std::string& word) {
   return out;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string bytes_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // The words of a type, by their type code; a length follows the ones
 // without a fixed size.
@@ -36,6 +39,12 @@ constexpr type_word TYPE_WORDS[] = {
     {"decimal", 6}, {"time", 7},    {"real", 8}, {"hidden", 100},
 };
 
+const std::vector<std::string> TYPE_NAMES = {"integer", "long", "date", "money", "text",
+                                             "decimal", "time", "real", "hidden", "code"};
+const std::vector<std::string> STATEMENT_WORDS = {"hash", "record", "end", "key", "length", "per",
+                                                  "extents", "field", "password", "index", "link"};
+const std::vector<std::string> FIELD_WORDS = {"at", "number"};
+
 constexpr const char TYPE_LIST[] =
     "the types are integer, long, date, money, text, decimal, time, real, hidden and code";
 
@@ -43,15 +52,37 @@ constexpr const char STATEMENT_LIST[] =
     "a statement begins with hash, record, end, key, length, per extent, extents, field, "
     "password, index or link";
 
+bool inside_record_word(const std::string& word) {
+  return word == "key" || word == "length" || word == "per" || word == "extents" || word == "field" ||
+         word == "password" || word == "index";
+}
+
+// What a name may hold, by where it is stored.
+struct name_rule {
+  const char* what;          // "record name", "field name"
+  std::size_t max;           // bytes
+  const char* limit;         // "a record name holds at most 8 bytes"
+  bool space_dropped;        // stored blank padded: the file drops spaces at its end
+};
+constexpr name_rule RECORD_NAME{"record name", RECORD_NAME_MAX,
+                                "a record name holds at most 8 bytes, as ATLOOK asks with 8", false};
+constexpr name_rule FIELD_NAME{"field name", FIELD_NAME_WIDTH, "a field name holds at most 44 bytes", true};
+
 class statement_reader {
  public:
-  statement_reader(const std::vector<zet_token>& tokens, int line, zet_errors& errors)
-      : tokens_(tokens), line_(line), errors_(errors) {}
+  statement_reader(const zet_line& line, int number, zet_errors& errors)
+      : tokens_(line.tokens), cut_(line.cut), line_(number), errors_(errors) {}
 
   zet_pos pos(std::size_t i) const {
-    return {line_, i < tokens_.size() ? tokens_[i].column : tokens_.back().column};
+    const zet_token& t = i < tokens_.size() ? tokens_[i] : tokens_.back();
+    return {line_, t.column, i < tokens_.size() ? t.length : 0};
   }
   zet_pos here() const { return pos(next_); }
+  // Just past the last word: where a missing word would go.
+  zet_pos after_last() const {
+    const zet_token& t = tokens_.back();
+    return {line_, t.column + t.length, 0};
+  }
   bool more() const { return next_ < tokens_.size(); }
   const zet_token& peek() const { return tokens_[next_]; }
   bool peek_word(const char* word) const {
@@ -64,43 +95,61 @@ class statement_reader {
     failed_ = true;
     return false;
   }
+  std::size_t fail_with_note(zet_pos at, std::string message) {
+    failed_ = true;
+    return errors_.add(at, std::move(message));
+  }
+  // A word is missing: on a line a fault cut short it is not missing but
+  // lost, and the fault is all that is said.
+  bool missing(zet_pos at, std::string message) {
+    if (cut_) {
+      failed_ = true;
+      return false;
+    }
+    return fail(at, std::move(message));
+  }
   bool failed() const { return failed_; }
+  zet_errors& errors() { return errors_; }
 
-  // A name: a word or a text; `what` names it in messages.
-  bool name(zet_given<std::string>& out, const char* what, std::size_t max) {
+  // A name: a word or a text.
+  bool name(zet_given<std::string>& out, const name_rule& rule) {
     if (!more()) {
       out.at = pos(0);   // later checks that name the item point at its statement
-      return fail(pos(0), std::string(tokens_[0].text) + " needs a " + what);
+      return missing(after_last(), std::string(tokens_[0].text) + " needs a " + rule.what);
     }
     out.at = here();
     out.value = take().text;
     const std::string& n = out.value;
-    if (n.empty()) return fail(out.at, std::string(what) + " is empty");
-    if (n.find('\0') != std::string::npos) return fail(out.at, std::string(what) + " holds a NUL");
-    if (n.back() == ' ' || n.back() == '\t')
-      return fail(out.at, std::string(what) + " " + quoted(n) + " ends in a blank, which the file drops");
-    if (n.size() > max)
-      return fail(out.at, std::string(what) + " " + quoted(n) + " is longer than " +
-                              std::to_string(max) + " characters");
+    if (n.empty()) return fail(out.at, std::string(rule.what) + " is empty");
+    if (n.find('\0') != std::string::npos) return fail(out.at, std::string(rule.what) + " holds a NUL");
+    if (rule.space_dropped && n.back() == ' ')
+      return fail(out.at, std::string(rule.what) + " " + shown(n) +
+                              " ends in a space; the file pads field names with spaces and drops them "
+                              "at the end, so no lookup would find it");
+    if (n.size() > rule.max)
+      return fail(out.at, std::string(rule.what) + " " + shown(n) + " is " + bytes_count(n.size()) + "; " +
+                              rule.limit);
     return true;
   }
 
-  // A text in quotes of at most `max` bytes (no limit when 0).
-  bool text(std::string& out, const char* what, std::size_t max, bool show = true) {
+  // A text in quotes of at most `max` bytes (no limit when 0). A secret is
+  // never shown.
+  bool text(std::string& out, const char* what, std::size_t max, const char* limit, bool secret = false) {
     zet_pos at = here();
     const zet_token& t = take();
-    if (!t.quoted) return fail(at, std::string(what) + " is written in quotes: " + quoted(t.text));
+    if (!t.quoted)
+      return fail(at, std::string(what) + " is written in quotes" + (secret ? std::string() : ": " + shown(t.text)));
     if (t.text.find('\0') != std::string::npos) return fail(at, std::string(what) + " holds a NUL");
     if (max != 0 && t.text.size() > max)
-      return fail(at, std::string(what) + (show ? " " + quoted(t.text) : std::string()) +
-                          " is longer than " + std::to_string(max) + " characters");
+      return fail(at, std::string(what) + (secret ? std::string() : " " + shown(t.text)) + " is " +
+                          bytes_count(t.text.size()) + "; " + limit);
     out = t.text;
     return true;
   }
 
   // A whole number from `low` to `high`.
   bool number(zet_given<long>& out, const std::string& what, long low, long high) {
-    if (!more()) return fail(pos(next_ - 1), what + " needs a number");
+    if (!more()) return missing(after_last(), what + " needs a number");
     out.at = here();
     const zet_token& t = take();
     const std::string& s = t.text;
@@ -108,12 +157,12 @@ class statement_reader {
     bool digits = !t.quoted && s.size() > digits_from &&
                   std::all_of(s.begin() + static_cast<long>(digits_from), s.end(),
                               [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) return fail(out.at, what + ": " + quoted(s) + " is not a whole number");
+    if (!digits) return fail(out.at, what + ": " + shown(s) + " is not a whole number");
     // Past 10 digits it is past every range, and past what stoll holds.
     long long v = s.size() - digits_from <= 10 ? std::stoll(s) : 0;
     if (s.size() - digits_from > 10 || v < low || v > high)
-      return fail(out.at, what + " " + s + " is outside " + std::to_string(low) + " to " +
-                              std::to_string(high));
+      return fail(out.at, what + " " + (s.size() <= NUMBER_SHOWN_MAX ? s : shown(s)) + " is outside " +
+                              std::to_string(low) + " to " + std::to_string(high));
     out.value = static_cast<long>(v);
     return true;
   }
@@ -127,13 +176,17 @@ class statement_reader {
     return true;
   }
 
-  // Nothing may follow the statement's last word.
-  void end_of_statement() {
-    if (more() && !failed_) fail(here(), "unexpected " + quoted(peek().text) + " after the statement");
+  // Nothing may follow the statement's last word; a secret's words are
+  // never shown.
+  void end_of_statement(bool secret) {
+    if (!more() || failed_) return;
+    if (secret) fail(here(), "unexpected word after the passwords; a password statement ends there");
+    else fail(here(), "unexpected " + shown(peek().text) + " after the statement");
   }
 
  private:
   const std::vector<zet_token>& tokens_;
+  bool cut_;
   int line_;
   zet_errors& errors_;
   std::size_t next_ = 1;   // the statement's word is token 0
@@ -154,11 +207,11 @@ class zet_parser {
       zet_line split = split_zet_line(line);
       for (const auto& f : split.faults) fault({line_number, f.column}, f.message);
       if (split.tokens.empty()) continue;
-      statement(split.tokens, line_number);
+      statement(split, line_number);
     }
     if (open_) {
       zet_record& r = schema_.records[*open_];
-      fault(r.at, "record " + r.name.value + " has no end");
+      fault(r.at, "record " + shown(r.name.value) + " has no end");
     }
     return std::move(schema_);
   }
@@ -169,57 +222,87 @@ class zet_parser {
     if (open_) schema_.records[*open_].faulty = true;
   }
 
-  void statement(const std::vector<zet_token>& tokens, int line) {
-    statement_reader s(tokens, line, errors_);
+  void statement(const zet_line& line, int number) {
+    const std::vector<zet_token>& tokens = line.tokens;
+    statement_reader s(line, number, errors_);
     zet_pos at = s.pos(0);
     const zet_token& first = tokens[0];
     std::string word = first.quoted ? std::string() : lower(first.text);
     std::size_t errors_before = errors_.count();
+    // After an unknown word where a record would begin, its body is not
+    // read: each line of it would only say that it is outside a record.
+    if (lost_block_) {
+      if (word == "end" || inside_record_word(word)) {
+        if (word == "end") lost_block_ = false;
+        return;
+      }
+      lost_block_ = false;
+    }
+    bool secret = false;
     if (word == "hash") hash(s, at);
     else if (word == "record") record(s, at);
     else if (word == "end") end(s, at);
     else if (word == "link") link(s, at);
-    else if (word == "key" || word == "length" || word == "per" || word == "extents" ||
-             word == "field" || word == "password" || word == "index") {
+    else if (inside_record_word(word)) {
       if (!open_) {
         fault(at, word + " belongs inside a record: between record and end");
         return;
       }
       zet_record& r = schema_.records[*open_];
       if (word == "field") field(s, at);
-      else if (word == "password") password(s, at);
+      else if (word == "password") secret = password(s, at);
       else if (word == "index") index(s, at);
       else setting(s, at, word, r);
     } else {
-      fault(at, first.quoted ? "a statement begins with a word, not a text"
-                             : "unknown word " + quoted(first.text) + "; " + STATEMENT_LIST);
+      unknown_statement(first, at);
       return;
     }
-    s.end_of_statement();
-    if (errors_.count() != errors_before && open_) schema_.records[*open_].faulty = true;
+    s.end_of_statement(secret);
+    bool faulty = errors_.count() != errors_before || line.cut;
+    if (faulty && word == "field") schema_.fields.back().broken = true;
+    if (faulty && open_) schema_.records[*open_].faulty = true;
+  }
+
+  void unknown_statement(const zet_token& first, zet_pos at) {
+    if (first.quoted) {
+      fault(at, "a statement begins with a word, not a text");
+      return;
+    }
+    std::string near = did_you_mean(first.text, STATEMENT_WORDS, true);
+    fault(at, "unknown word " + shown(first.text) + (near.empty() ? "; " + std::string(STATEMENT_LIST) : near));
+    if (!open_) lost_block_ = true;
+  }
+
+  // "X is given twice", with a note where it was given first.
+  void twice(statement_reader& s, zet_pos at, const std::string& what, zet_pos first) {
+    std::size_t e = s.fail_with_note(at, what + " is given twice");
+    errors_.note(e, first, "first given here");
   }
 
   void hash(statement_reader& s, zet_pos at) {
     if (schema_.hash_slots) {
-      s.fail(at, "hash is already given at line " + std::to_string(schema_.hash_slots->at.line));
+      twice(s, at, "hash", hash_at_);
       return;
     }
     zet_given<long> slots;
-    if (s.number(slots, "hash", 1, HASH_SLOTS_MAX)) schema_.hash_slots = slots;
+    if (s.number(slots, "hash", 1, HASH_SLOTS_MAX)) {
+      schema_.hash_slots = slots;
+      hash_at_ = at;
+    }
   }
 
   void record(statement_reader& s, zet_pos at) {
     if (open_) {
       zet_record& r = schema_.records[*open_];
-      errors_.add(at, "record begins before record " + r.name.value + " (line " +
-                          std::to_string(r.at.line) + ") has its end");
+      std::size_t e = errors_.add(at, "record begins before record " + shown(r.name.value) + " has its end");
+      errors_.note(e, r.at, "record " + shown(r.name.value) + " begins here");
       r.faulty = true;
       open_.reset();
     }
     zet_record r;
     r.at = at;
-    s.name(r.name, "record name", RECORD_NAME_MAX);
-    if (s.more()) s.text(r.text, "the record text", RECORD_TEXT_WIDTH);
+    s.name(r.name, RECORD_NAME);
+    if (s.more()) s.text(r.text, "the record text", RECORD_TEXT_WIDTH, "a record text holds at most 16 bytes");
     r.faulty = s.failed();
     schema_.records.push_back(std::move(r));
     schema_.order.push_back({zet_item::record, schema_.records.size() - 1});
@@ -237,33 +320,40 @@ class zet_parser {
   void setting(statement_reader& s, zet_pos at, const std::string& word, zet_record& r) {
     if (word == "key") {
       if (r.key) {
-        s.fail(at, "key is already given at line " + std::to_string(r.key->at.line));
+        twice(s, at, "key", r.key_at);
         return;
       }
       zet_given<std::string> key;
-      if (s.name(key, "key field name", FIELD_NAME_WIDTH)) r.key = key;
+      if (s.name(key, FIELD_NAME)) {
+        r.key = key;
+        r.key_at = at;
+      }
     } else if (word == "length") {
       if (r.length) {
-        s.fail(at, "length is already given at line " + std::to_string(r.length->at.line));
+        twice(s, at, "length", r.length_at);
         return;
       }
+      r.length_at = at;
       s.number(r.length, "length", REC_KEY, WORD_MAX, at);
     } else if (word == "per") {
       if (!s.peek_word("extent")) {
-        s.fail(s.more() ? s.here() : at, "per is followed by extent: per extent COUNT");
+        std::string near = s.more() && !s.peek().quoted ? did_you_mean(s.peek().text, {"extent"}, true) : "";
+        s.fail(s.more() ? s.here() : at, "per is followed by extent: per extent COUNT" + near);
         return;
       }
       s.take();
       if (r.per_extent) {
-        s.fail(at, "per extent is already given at line " + std::to_string(r.per_extent->at.line));
+        twice(s, at, "per extent", r.per_extent_at);
         return;
       }
+      r.per_extent_at = at;
       s.number(r.per_extent, "per extent", 1, PER_EXTENT_MAX, at);
     } else {
       if (r.extents) {
-        s.fail(at, "extents is already given at line " + std::to_string(r.extents->at.line));
+        twice(s, at, "extents", r.extents_at);
         return;
       }
+      r.extents_at = at;
       s.number(r.extents, "extents", 0, EXTENT_COUNT, at);
     }
   }
@@ -272,7 +362,7 @@ class zet_parser {
     zet_field f;
     f.at = at;
     f.record = *open_;
-    bool named = s.name(f.name, "field name", FIELD_NAME_WIDTH);
+    bool named = s.name(f.name, FIELD_NAME);
     if (named) type(s, at, f);
     bool has_string = false;
     while (!s.failed() && s.more()) {
@@ -283,7 +373,7 @@ class zet_parser {
           break;
         }
         has_string = true;
-        s.text(f.string, "the field string", 0);
+        s.text(f.string, "the field string", 0, "");
       } else if (s.peek_word("at")) {
         s.take();
         s.number(f.offset, "at", REC_KEY, WORD_MAX, word_at);
@@ -291,8 +381,9 @@ class zet_parser {
         s.take();
         s.number(f.number, "number", 1, WORD_MAX, word_at);
       } else {
-        s.fail(word_at, "unexpected " + quoted(s.peek().text) +
-                            "; after the type come a \"string\", at WORD and number N");
+        std::string near = did_you_mean(s.peek().text, FIELD_WORDS, true);
+        s.fail(word_at, "unexpected " + shown(s.peek().text) +
+                            (near.empty() ? "; after the type come a \"string\", at WORD and number N" : near));
       }
     }
     schema_.fields.push_back(std::move(f));
@@ -302,7 +393,7 @@ class zet_parser {
   // TYPE [LENGTH], or code CODE [LENGTH].
   void type(statement_reader& s, zet_pos at, zet_field& f) {
     if (!s.more()) {
-      s.fail(at, "field " + f.name.value + " needs a type");
+      s.missing(s.after_last(), "field " + shown(f.name.value) + " needs a type");
       return;
     }
     zet_pos type_at = s.here();
@@ -315,12 +406,14 @@ class zet_parser {
       if (!s.number(raw, "code", -32768, 32767)) return;
       code = static_cast<std::int16_t>(raw.value);
       what = "code " + std::to_string(raw.value);
+      type_at.length = raw.at.column + raw.at.length - type_at.column;
     } else {
       for (const auto& w : TYPE_WORDS)
         if (word == w.word) code = w.code;
     }
     if (!code) {
-      s.fail(type_at, "unknown type " + quoted(t.text) + "; " + TYPE_LIST);
+      std::string near = t.quoted ? "" : did_you_mean(t.text, TYPE_NAMES, true);
+      s.fail(type_at, "unknown type " + shown(t.text) + (near.empty() ? "; " + std::string(TYPE_LIST) : near));
       return;
     }
     int fixed = field_storage_size(*code, -1);
@@ -335,52 +428,66 @@ class zet_parser {
       if (!s.number(given, what + " length", fixed < 0 ? 1 : 0, WORD_MAX)) return;
       length = given.value;
     }
+    f.type_at = type_at;
     f.type_code = *code;
     f.length = static_cast<std::int16_t>(length);
     f.typed = true;
+    (void)at;
   }
 
-  void password(statement_reader& s, zet_pos at) {
+  // Returns true: the statement's words are secret.
+  bool password(statement_reader& s, zet_pos at) {
     zet_password p;
     p.at = at;
     p.record = *open_;
-    if (!s.name(p.field, "field name", FIELD_NAME_WIDTH)) return;
+    if (!s.name(p.field, FIELD_NAME)) return true;
     if (!s.more()) {
-      s.fail(at, "password needs the password in quotes");
-      return;
+      s.missing(s.after_last(), "password needs the password in quotes");
+      return true;
     }
     zet_pos word_at = s.here();
     // The texts are not shown: the error file is not as private as the source.
-    if (!s.text(p.password, "the password", PASSWORD_WIDTH, false)) return;
-    if (!p.password.empty() && p.password[0] == ' ') {
-      s.fail(word_at, "a password cannot begin with a blank: the file would read it as none");
-      return;
+    if (!s.text(p.password, "the password", PASSWORD_WIDTH, "a password holds at most 23 bytes", true)) return true;
+    if (p.password.empty()) {
+      s.fail(word_at, "the password is empty, which protects nothing");
+      return true;
     }
-    if (s.more() && !s.text(p.second, "the second password", PASSWORD_WIDTH, false)) return;
+    if (p.password[0] == ' ') {
+      s.fail(word_at, "a password cannot begin with a blank: the file would read it as none");
+      return true;
+    }
+    // The open reads the field number on into the password's digits.
+    if (p.password[0] >= '0' && p.password[0] <= '9') {
+      s.fail(word_at, "a password cannot begin with a digit: the file would read it as part of the field number");
+      return true;
+    }
+    if (s.more() && !s.text(p.second, "the second password", PASSWORD_WIDTH, "a password holds at most 23 bytes", true))
+      return true;
     schema_.passwords.push_back(std::move(p));
+    return true;
   }
 
   void index(statement_reader& s, zet_pos at) {
     zet_index x;
     x.at = at;
     x.record = *open_;
-    if (s.name(x.field, "field name", FIELD_NAME_WIDTH)) schema_.indexes.push_back(std::move(x));
+    if (s.name(x.field, FIELD_NAME)) schema_.indexes.push_back(std::move(x));
   }
 
   void link(statement_reader& s, zet_pos at) {
     zet_link l;
     l.at = at;
-    if (!s.name(l.type_a, "record name", RECORD_NAME_MAX)) return;
+    if (!s.name(l.type_a, RECORD_NAME)) return;
     if (s.peek_word("at")) {
       zet_pos word_at = s.here();
       s.take();
       if (!s.number(l.offset_a, "at", REC_KEY, WORD_MAX, word_at)) return;
     }
     if (!s.more()) {
-      s.fail(at, "link needs two record names: link A [at WORD] B [at WORD]");
+      s.missing(s.after_last(), "link needs two record names: link A [at WORD] B [at WORD]");
       return;
     }
-    if (!s.name(l.type_b, "record name", RECORD_NAME_MAX)) return;
+    if (!s.name(l.type_b, RECORD_NAME)) return;
     if (s.peek_word("at")) {
       zet_pos word_at = s.here();
       s.take();
@@ -393,6 +500,8 @@ class zet_parser {
   zet_errors& errors_;
   zet_schema schema_;
   std::optional<std::size_t> open_;   // the record whose block is open
+  bool lost_block_ = false;           // in the body of a record whose first word was unknown
+  zet_pos hash_at_;
 };
 
 }  // namespace

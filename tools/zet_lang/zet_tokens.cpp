@@ -128,10 +128,12 @@ zet_line split_zet_line(const std::string& raw) {
     s.token = zet_token{};
     s.token.column = static_cast<int>(s.i + 1);
     bool read = c == '"' ? read_quoted(s) : read_plain(s);
+    s.token.length = static_cast<int>(s.i) - s.token.column + 1;
     // The word a fault cuts short still counts, so that the statement it
     // belongs to is read and does not bring errors of its own.
     if (!read) {
       if (s.token.quoted || !s.token.text.empty()) s.out.tokens.push_back(std::move(s.token));
+      s.out.cut = true;
       return s.out;
     }
     s.out.tokens.push_back(std::move(s.token));

@@ -14,6 +14,7 @@ namespace kesta::dbtool {
 struct zet_token {
   std::string text;   // the bytes, quotes and escapes resolved
   int column = 0;     // of its first byte (the quote, when quoted)
+  int length = 0;     // bytes of the source it takes, quotes included
   bool quoted = false;
 };
 
@@ -25,6 +26,7 @@ struct zet_token_fault {
 struct zet_line {
   std::vector<zet_token> tokens;
   std::vector<zet_token_fault> faults;   // the words after a fault are dropped
+  bool cut = false;                      // a fault ended the line early
 };
 
 // `line` without its line end (a CR before the LF is taken off here).

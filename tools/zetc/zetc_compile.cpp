@@ -14,16 +14,18 @@
 #include "dump/db_record_count.h"
 #include "dict/db_open.h"
 #include "platform/host_files.h"
+#include "platform/host_locks.h"
 #include "platform/host_native_files.h"
 #include "platform/host_signals.h"
 #include "build/whole_file.h"
+#include "zet_lang/zet_report.h"
+#include "zet_lang/zet_shown.h"
 #include "zet_lang/zet_source.h"
 
 namespace kesta::zetc {
 
 namespace {
 
-using dbtool::zet_error;
 
 constexpr std::uintmax_t SOURCE_LIMIT = 4u << 20;      // a schema is far smaller
 constexpr std::uintmax_t DATABASE_LIMIT = 1u << 30;   // the builder's own bound
@@ -88,10 +90,11 @@ std::FILE* standard_stream(const std::string& path) {
 }
 
 // The error file, emptied at the start (a standard stream is written at its
-// place); its lines go out at the close.
+// place); its lines go out at the close. It may show names and lines of the
+// source: it is no easier to read than the source.
 class error_file {
  public:
-  explicit error_file(const std::string& path) : path_(path), stream_(standard_stream(path)) {
+  error_file(const std::string& path, const std::string& source) : path_(path), stream_(standard_stream(path)) {
     if (stream_ != nullptr) return;
     // A file without its owner's write permission is read-only to every
     // program of the system, root's too.
@@ -102,8 +105,8 @@ class error_file {
       fault_ = EACCES;
       return;
     }
-    handle_ = host_open_native(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
-                               HOST_S_IREAD | HOST_S_IWRITE);
+    handle_ = host_open_like(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
+                             source.c_str());
     if (handle_ < 0) fault_ = errno;
   }
   ~error_file() {
@@ -113,10 +116,11 @@ class error_file {
   error_file& operator=(const error_file&) = delete;
 
   bool opened() const { return fault_ == 0; }
-  void add(const std::string& line) { text_ += line + '\n'; }
+  void add(const std::string& lines) { text_ += lines; }
   // Writes the lines and closes the file; false (with the message on
-  // standard error) when what was written did not all get there.
-  bool close() {
+  // standard error) when what was written did not all get there. Once the
+  // database is replaced that is only a warning: the compile is done.
+  bool close(bool database_written = false) {
     if (fault_ == 0 && stream_ != nullptr) {
       if (std::fputs(text_.c_str(), stream_) == EOF || std::fflush(stream_) != 0)
         fault_ = errno != 0 ? errno : EIO;
@@ -132,12 +136,13 @@ class error_file {
     if (handle_ >= 0 && host_close(handle_) != 0 && fault_ == 0) fault_ = errno;
     handle_ = -1;
     if (fault_ == 0) return true;
-    complain(fault_);
+    complain(fault_, database_written);
     return false;
   }
-  void complain(int error) const {
-    std::fprintf(stderr, "zetc: cannot write the error file %s: %s\n", path_.c_str(),
-                 read_only_ ? "it is read-only" : reason(error != 0 ? error : EIO).c_str());
+  void complain(int error, bool database_written = false) const {
+    std::fprintf(stderr, "zetc: %scannot write the error file %s: %s%s\n", database_written ? "warning: " : "",
+                 path_.c_str(), read_only_ ? "it is read-only" : reason(error != 0 ? error : EIO).c_str(),
+                 database_written ? "; the database was written" : "");
   }
   int fault() const { return fault_; }
 
@@ -149,6 +154,26 @@ class error_file {
   bool read_only_ = false;
   int fault_ = 0;
 };
+
+// The handle of a lock, closed (and the lock given back) at the end.
+struct locked_file {
+  explicit locked_file(int h) : handle(h) {}
+  int handle;
+  ~locked_file() {
+    if (handle >= 0) host_close(handle);
+  }
+  locked_file(const locked_file&) = delete;
+  locked_file& operator=(const locked_file&) = delete;
+};
+
+// A held signal that came while the files were written: nothing is renamed.
+struct stop_signal {
+  int number;
+};
+
+void stop_if_asked() {
+  if (int number = host_pending_signal()) throw stop_signal{number};
+}
 
 }  // namespace
 
@@ -173,49 +198,84 @@ int compile(const compile_request& request) {
     std::fprintf(stderr, "zetc: the database %s is the source; nothing done\n", database.c_str());
     return 1;
   }
-  error_file errors(request.errors);
+  error_file errors(request.errors, request.source);
   if (!errors.opened()) {
     errors.complain(errors.fault());
     return 1;
   }
-  auto fail = [&](int line, int column, const std::string& message) {
-    errors.add(dbtool::zet_error_line(request.source, zet_error{line, column, message}));
+  // Problems of the files rather than of a place in the source.
+  auto fail = [&](const std::string& message) {
+    errors.add("zetc: error: " + message + "\n");
     errors.close();
     return 1;
   };
 
   std::string text, fault;
-  if (!dbtool::read_whole_file(source, SOURCE_LIMIT, text, fault)) return fail(1, 1, "cannot read the source: " + fault);
+  if (!dbtool::read_whole_file(source, SOURCE_LIMIT, text, fault))
+    return fail("cannot read the source " + request.source + ": " + fault);
   // Until now zetc may wait (for a terminal, a pipe) and be stopped. From
-  // here it finishes what it begins: the interrupt key and SIGTERM never
-  // leave a temporary database behind, and errors written to a pipe nobody
-  // reads fail as a write instead of ending the program.
+  // here the interrupt and quit keys, SIGTERM and SIGHUP are held: until the
+  // database is renamed they stop the compile between its steps, with the
+  // temporary files removed and the old files as they were; after that it
+  // finishes. Errors written to a pipe nobody reads fail as a write instead
+  // of ending the program.
   host_hold_signals();
   dbtool::zet_result result = dbtool::read_zet(text);
+  errors.add(dbtool::zet_report(request.source, text, result, request.error_limit));
   if (!result.errors.empty()) {
-    for (const auto& e : result.errors) errors.add(dbtool::zet_error_line(request.source, e));
     errors.close();
     return 1;
   }
+  // Where a file the writer cannot make is blamed: its largest record type.
+  auto fail_at_largest = [&](const std::string& message) {
+    dbtool::zet_error e{result.writer_line, result.writer_column, message, 0, {}};
+    errors.add(dbtool::zet_error_line(request.source, e) + "\n" +
+               dbtool::zet_source_excerpt(text, e.line, e.column, 0));
+    errors.close();
+    return 1;
+  };
+
+  // The database is locked before it is looked at and held through the
+  // rename: no other writer of the system puts records into it between the
+  // look and the replacement, and no reader of the system reads it half way.
+  host_path_lock lock = host_lock_path(database.c_str(), host_lock_kind::exclusive);
+  locked_file held{lock.handle};
+  if (lock.result == host_lock_result::held_elsewhere)
+    return fail(request.db_name + ": another program is using it; nothing done");
+  if (lock.result == host_lock_result::failed)
+    return fail(request.db_name + " cannot be locked (" + reason(errno) + "); nothing done");
 
   try {
+    stop_if_asked();
     std::string refusal = replace_refusal(database, request.db_name);
-    if (!refusal.empty()) return fail(1, 1, refusal);
+    if (!refusal.empty()) return fail(refusal);
     std::vector<dbtool::built_file> files;
     try {
       files = dbtool::build_files(result.db, dbtool::records_source{}, database);
     } catch (const dbtool::source_error& e) {
-      return fail(result.writer_line, result.writer_column, e.what());
+      return fail_at_largest(e.what());
     }
-    dbtool::replace_files(files, request.before_rename);
+    stop_if_asked();
+    dbtool::replace_files(files, [&] {
+      if (request.before_rename) request.before_rename();
+      stop_if_asked();
+    });
+  } catch (const stop_signal& stop) {
+    errors.add("zetc: error: stopped by signal " + std::to_string(stop.number) +
+               " before the database was replaced; the old files are as they were\n");
+    errors.close();
+    return 128 + stop.number;
   } catch (const dbtool::source_error& e) {
-    return fail(1, 1, e.what());
+    return fail(e.what());
   } catch (const std::bad_alloc&) {
     // The old database and the new one are held whole, up to 1 GiB each.
-    return fail(result.writer_line, result.writer_column,
-                "not enough memory to write " + request.db_name + "; the old one is as it was");
+    return fail_at_largest("not enough memory to write " + request.db_name + "; the old one is as it was");
   }
-  return errors.close() ? 0 : 1;
+  // The database is in place: what comes now cannot undo that, and the
+  // status says so.
+  if (request.after_rename) request.after_rename();
+  errors.close(true);
+  return 0;
 }
 
 }  // namespace kesta::zetc

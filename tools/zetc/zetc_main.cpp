@@ -1,17 +1,41 @@
-// zetc SOURCE ERRORS: compiles fields.zet into the user database beside it;
-// every error goes to the error file. Status 0 compiled, 1 errors, 2 usage.
+// zetc [-error-limit N] SOURCE ERRORS: compiles fields.zet into the user
+// database beside it; every error goes to the error file. Status 0
+// compiled, 1 errors, 2 usage, 128 + N stopped by signal N.
 #include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
 
 #include "core/reporting.h"
-#include "zetc/zetc_compile.h"
+#include "zetc_compile.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+[[noreturn]] void usage() {
+  std::fputs("usage: zetc [-error-limit N] SOURCE ERRORS\n", stderr);
+  kesta::terminate(2);
+}
+
+// A count of errors to show: digits only, 0 for all.
+std::size_t error_limit(const char* text) {
+  std::string digits = text;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) usage();
+  return static_cast<std::size_t>(std::stoul(digits));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
   kesta::set_program_name("zetc");
   kesta::check_version_option(argc, argv);
-  if (argc != 3) {
-    std::fputs("usage: zetc SOURCE ERRORS\n", stderr);
-    kesta::terminate(2);
+  std::size_t limit = 20;
+  int first = 1;
+  if (argc >= 2 && std::string(argv[1]) == "-error-limit") {
+    if (argc < 3) usage();
+    limit = error_limit(argv[2]);
+    first = 3;
   }
+  if (argc - first != 2) usage();
   // A DBNAME the programs of the system would refuse is refused here too,
   // rather than writing a database none of them opens.
   std::optional<std::string> name = kesta::zetc::database_name();
@@ -20,5 +44,10 @@ int main(int argc, char** argv) {
                stderr);
     kesta::terminate(1);
   }
-  kesta::terminate(kesta::zetc::compile({argv[1], argv[2], *name, {}}));
+  kesta::zetc::compile_request request{argv[first], argv[first + 1], *name, {}};
+  request.error_limit = limit;
+  kesta::terminate(kesta::zetc::compile(request));
+} catch (const std::bad_alloc&) {
+  std::fputs("zetc: not enough memory; the database is as it was\n", stderr);
+  kesta::terminate(1);
 }
