@@ -66,7 +66,8 @@ int run_dump(const std::string& path) {
 int run(int argc, char** argv) {
   CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
                "prints them back as such sources (dump), checks that they are intact (check) and\n"
-               "writes their records out as CSV, JSON or a SQLite database (export).",
+               "writes their records out as CSV, JSON or a SQLite database (export), and rebuilds\n"
+               "their hash tables from their records (reindex).",
                "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
