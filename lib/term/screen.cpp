@@ -159,7 +159,10 @@ void cursor_move(int column, int row) {
 
 void clear_screen(char scope) {
   term_start();
-  term_put(scope == 'a' || scope == 'A' ? CAP_CL : CAP_CF);
+  bool whole = scope == 'a' || scope == 'A';
+  // What was kept of the screen before is gone with it.
+  if (whole && cap_table[CAP_CL].present) screen_log_clear();
+  term_put(whole ? CAP_CL : CAP_CF);
 }
 
 void clear_eol() {
@@ -189,6 +192,7 @@ void keypad_mode(int on) {
 
 void clear_to_end(int column, int row) {
   term_start();
+  if (column == 0 && row == 0) screen_log_clear();
   if (cap_table[CAP_CD].present) {
     cursor_move(column, row);
     clear_eos();
