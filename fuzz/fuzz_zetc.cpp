@@ -15,6 +15,7 @@
 #include "build/replace_targets.h"
 #include "dump/db_dump.h"
 #include "build/db_image.h"
+#include "build/replace_targets.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "fuzz_input.h"
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kesta_fuzz::check_failed(e.what());
   }
   for (const built_file& file : files)
-    kesta_fuzz::write_scratch(file_name_of(file.path), file.bytes.data(), file.bytes.size());
+    kesta_fuzz::write_scratch(kesta::dbtool::file_name_of(file.path), file.bytes.data(), file.bytes.size());
   std::string first_problem;
   long problems = 0;
   check_summary summary = check_database(path, [&](const problem& p) {

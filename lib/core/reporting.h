@@ -47,4 +47,7 @@ void pause_seconds(int count);
 // program's own. Null says nothing.
 void set_last_words(void (*words)(int code));
 
+// Says the words set, once, and forgets them (terminate's first step).
+void say_last_words(int code);
+
 }  // namespace kesta

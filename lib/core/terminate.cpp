@@ -1,5 +1,4 @@
 // The common exit of every program.
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/locations.h"
@@ -13,19 +12,10 @@ namespace {
 
 constexpr int STANDARD_ERROR = 2;
 
-void (*last_words)(int code) = nullptr;
-
 }  // namespace
 
-void set_last_words(void (*words)(int code)) { last_words = words; }
-
 void terminate(int code) {
-  // Said once, even when the words themselves end in a report.
-  if (auto words = last_words) {
-    last_words = nullptr;
-    words(code);
-    std::fflush(stderr);
-  }
+  say_last_words(code);
   // Output that did not get there is no success; said while standard error
   // is still the user's.
   code = host_finish_output(code);

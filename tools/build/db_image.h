@@ -17,6 +17,10 @@ std::vector<std::uint8_t> build_image(const db_source& source);
 // how many zero bytes follow them to the end of the file.
 std::vector<std::uint8_t> build_image_head(const db_source& source, std::uint64_t& zeros);
 
+// What build_image refuses, found without laying the file out (so in little
+// memory, whatever size the file would have).
+void check_image(const db_source& source);
+
 // 51-byte records: field column, password, second column, blank padded.
 std::vector<std::uint8_t> upasswd_bytes(const std::vector<upasswd_source>& records);
 
