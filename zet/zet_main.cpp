@@ -1,5 +1,6 @@
 // zet: the menu that edits, compiles and prints fields.zet of a database
 // directory; with one argument, the screen header of that program.
+#include <new>
 #include <string>
 
 #include "core/reporting.h"
@@ -9,8 +10,9 @@
 #include "menu_settings.h"
 #include "screen_header.h"
 #include "term/screen.h"
+#include "term/term_io.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace kesta;
   // The terminal comes first: without one there is nothing to show, not
   // even the version.
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
   set_program_name("zet");
   check_version_option(argc, argv);
   set_date_type();
+  // The header's titles are read under a shared lock on kesta.db; a writer
+  // of the system busy with it keeps the menu from starting.
+  db_open_lock_shared([](const char* name, const char* reason) {
+    refuse_to_start(std::string(name) + ": " + reason);
+  });
   std::string problem;
   if (argc == 2) {
     // A dictionary that cannot be provided is reported as the header's own
@@ -27,7 +34,12 @@ int main(int argc, char** argv) {
       set_program_name(argv[1]);
       dbherr(problem.c_str());
     }
-    show_header(argv[1]);
+    // What comes after the header (a shell prompt) starts on the row below
+    // it, not at the end of the title.
+    if (show_header(argv[1])) {
+      cursor_move(0, HEADER_ROWS);
+      std::fflush(term_output());
+    }
     terminate(0);
   }
   if (argc >= 3 && argv[2][0] == '1') terminate(1);
@@ -37,4 +49,6 @@ int main(int argc, char** argv) {
   if (!provide_dictionary(problem)) refuse_to_start(problem);
   ignore_interrupt();
   menu_loop();
+} catch (const std::bad_alloc&) {
+  kesta::error("Insufficient memory", 0);
 }
