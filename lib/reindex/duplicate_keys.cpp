@@ -68,7 +68,7 @@ void duplicate_finder::enter_piece(const keyed_type& t, std::int64_t first, cons
     numbers_.push_back(static_cast<std::uint32_t>(i));
   }
   // The entries are far apart in memory: each is fetched a few keys ahead.
-  for (std::size_t k = 0; k < prints_.size(); ++k) {
+  for (std::size_t k = 0; k < prints_.size() && !overflowed_; ++k) {
     if (k + AHEAD < prints_.size())
       __builtin_prefetch(space_.data() + ((prints_[k + AHEAD] >> 32) * entries_ >> 32) * ENTRY, 1);
     const std::int64_t i = numbers_[k];
@@ -104,7 +104,7 @@ void duplicate_finder::enter(const keyed_type& t, std::int64_t n, const std::uin
     }
     at = at + 1 == entries_ ? 0 : at + 1;
   }
-  throw reindex_refusal("its keys could not all be compared in the memory of its hash table");
+  overflowed_ = true;
 }
 
 }  // namespace kesta

@@ -57,8 +57,10 @@ void rebuild(int handle, const reindex_options& options, reindex_result& result)
       return;
     }
     before += layout.keyed_records();
+    if (duplicates.overflowed()) break;   // all keys were counted in the first pass: too many
   }
   check_room(layout, duplicates.keys());
+  if (duplicates.overflowed()) throw reindex_failure("its keys could not all be compared");
 
   std::fill(table.begin(), table.end(), 0);
   table_builder builder(layout, table);

@@ -63,6 +63,14 @@ TEST_F(refusal, files_that_cannot_be_reindexed_keep_every_byte) {
       {"a table too small for the keys and an empty slot",
        [](const fs::path& f) { build_in_order(f, with_slots(3)); },
        "its hash table has 3 slots, and the 3 keyed records in use need 4"},
+      {"more keys than slots (one record was kept out of the table)",
+       [](const fs::path& f) {
+         std::string source = with_slots(3);
+         const std::string last = "{\"fields\": {\"NO\": \"C3\"}}";
+         source.replace(source.find(last), last.size(), last + ", {\"fields\": {\"NO\": \"D4\"}, \"hash\": false}");
+         build_in_order(f, source);
+       },
+       "its hash table has 3 slots, and the 4 keyed records in use need 5"},
       {"two records with one key",
        [](const fs::path& f) {
          build_in_order(f, R"({"record_types": [{"name": "CUST", "key_field": "NO", "records": [
