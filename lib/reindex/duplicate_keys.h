@@ -23,6 +23,8 @@ class duplicate_finder {
   // `space` is the table's memory, slots x 6 bytes.
   duplicate_finder(const table_file& file, const reindex_layout& layout, std::vector<std::uint8_t>& space);
 
+  // Plans the passes for `keys` keys: as many as their entries need.
+  void plan(std::int64_t keys);
   int passes() const { return passes_; }
   // True when a pass met more keys than the set has entries, which is more
   // than the table has slots: the table is too small.

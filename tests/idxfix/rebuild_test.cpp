@@ -201,6 +201,23 @@ TEST_F(rebuild, a_native_file_loses_its_deleted_slots_and_stray_entries) {
   expect_searchable(sources[0], "native");
 }
 
+// Thousands of allocated records, a few in use, a table of 11 slots: the
+// keys in use are what the table must hold, and what the passes are for.
+TEST_F(rebuild, a_small_table_with_many_free_records) {
+  const std::string source = R"({"header": {"hash_slots": 11}, "record_types": [{"name": "A", "key_field": "K",
+    "per_extent": 6000, "next_record": 5001, "records": [{"number": 3, "fields": {"K": 3}},
+    {"number": 4000, "fields": {"K": 4}}, {"number": 5000, "fields": {"K": 5}}]}],
+    "fields": [{"name": "K", "record_type": "A", "type": 1}]})";
+  temp_dir native_dir{"kesta_idxfix_native"};
+  build_in_order(native_dir / "file.db", source);
+  build_in_order(file, source, byte_order::words);
+  convert(dir.path(), "file.db");
+  child_result r = run_idxfix(dir.path(), "file.db");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "file.db: hash table rebuilt: 3 keyed records in 11 slots\n");
+  EXPECT_EQ(parts_of(read_bytes(file)).table, parts_of(read_bytes(native_dir / "file.db")).table);
+}
+
 TEST_F(rebuild, dbtool_reindex_is_the_same_rebuild) {
   const std::vector<std::uint8_t> native = native_of(sources[0]);
   build_in_order(file, shop_source(true), byte_order::both);

@@ -186,6 +186,13 @@ TEST_F(refusal, usage_and_files_that_cannot_be_opened) {
   EXPECT_EQ(version.out.substr(0, 10), "3.2-860623");
 }
 
+TEST_F(refusal, an_outcome_that_cannot_be_written_is_a_failure) {
+  build_in_order(file, small_source);
+  child_result r = run_in(dir.path(), shell_quoted(idxfix_program) + " file.db >/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "IDXFIX: cannot write to standard output\n");
+}
+
 TEST_F(refusal, a_read_only_file_is_not_opened_for_writing) {
   build_in_order(file, small_source);
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
