@@ -1,6 +1,7 @@
 // ATLOOK request_file answer_file: one 4-byte answer (type code, declared
 // length) per 54-byte field lookup request.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/reporting.h"
@@ -9,6 +10,7 @@
 #include "dict/dictionary.h"
 #include "field_lookup.h"
 #include "platform/host_files.h"
+#include "platform/host_output.h"
 
 namespace {
 
@@ -68,9 +70,12 @@ int answer_requests(int requests, answer_writer& answers, const field_index& ind
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   check_version_option(argc, argv);
   set_program_name("ATLOOK");
+  // The dictionary is read under a shared lock: no writer of the system
+  // changes the database while it is loaded.
+  db_open_lock_shared(nullptr);
   db_open("file.db", LOAD_FIELD_NAMES | LOAD_RECORD_NAMES);
 
   if (argc < 2) terminate(1);
@@ -94,5 +99,8 @@ int main(int argc, char** argv) {
   answers.flush();
   // Answers lost to a failed write end like a failed read: a caller never
   // takes an incomplete answer file for a whole one.
-  return answers.failed ? -1 : last_read;
+  return host_finish_output(answers.failed ? -1 : last_read);
+} catch (const std::bad_alloc&) {
+  // Missing memory is a dictionary failure like the others of the open.
+  dbherr("Insufficient memory");
 }

@@ -3,6 +3,7 @@
 // until the conversion is complete.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ask_proceed.h"
@@ -13,6 +14,7 @@
 #include "environment_check.h"
 #include "field_index_order.h"
 #include "header_test.h"
+#include "link_window.h"
 #include "phase_one.h"
 #include "phase_three.h"
 #include "phase_two.h"
@@ -57,7 +59,7 @@ void warn(const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   check_version_option(argc, argv);
   int verbose = 0;
   const char* name = nullptr;
@@ -121,8 +123,12 @@ int main(int argc, char** argv) {
   advise_restore_on_failure(name);
   stop_point("copy");
 
+  // Phase I exchanges the front of the file, which the open and phase II
+  // read; phase III exchanges the rest as it converts the records.
+  long front = phase_one_end(schema, size, flags);
+  link_window::bytes_unexchanged_from(front);
   std::fputs("\n** Phase I   **\n", stderr);
-  if (flags.bytes) phase_one(name);
+  if (flags.bytes) phase_one(name, front);
   db_open_long_name(open_name, 0);
 
   std::fputs("** Phase II  **\n", stderr);
@@ -130,7 +136,7 @@ int main(int argc, char** argv) {
   if (flags.bytes) phase_two_text();
 
   std::fputs("** Phase III **\n", stderr);
-  phase_three(flags);
+  phase_three(flags, front);
 
   // Complete only once it is on the disk: a failed flush is not followed
   // by the closing message.
@@ -142,4 +148,8 @@ int main(int argc, char** argv) {
   stop_point("done");
   remove_safety_copy(name);
   terminate(0);
+} catch (const std::bad_alloc&) {
+  // Reported like every failure of the conversion: the safety copy stays
+  // for the next run to point at.
+  kesta::error("Insufficient memory", 0);
 }

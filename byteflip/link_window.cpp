@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bulk_io.h"
+#include "exchange.h"
 #include "platform/host_files.h"
 
 namespace kesta {
@@ -16,7 +17,19 @@ constexpr long LINK_BYTES = 4;
 // spread wider costs less a link at a time.
 constexpr long CLOSE_LINKS = 4096;
 
+long unexchanged_from = -1;
+
+// The bytes of [start, start + count) that lie past `unexchanged_from`,
+// exchanged in place (the same exchange undoes itself).
+void exchange_unexchanged(std::uint8_t* bytes, long start, long count) {
+  if (unexchanged_from < 0 || start + count <= unexchanged_from) return;
+  long skip = std::max(0L, unexchanged_from - start);
+  exchange_bytes(bytes + skip, bytes + skip, static_cast<std::size_t>(count - skip));
+}
+
 }  // namespace
+
+void link_window::bytes_unexchanged_from(long at) { unexchanged_from = at; }
 
 link_window::link_window() : bytes_(static_cast<std::size_t>(WINDOW_BYTES)) {}
 
@@ -41,6 +54,7 @@ void link_window::refill(int handle, long at) {
   // record layer, which reports the failure in its own words.
   int got = host_read_at(handle, bytes_.data(), static_cast<unsigned>(want), at);
   valid_ = got > 0 ? got : 0;
+  exchange_unexchanged(bytes_.data(), start_, valid_);
 }
 
 std::uint8_t* link_window::bytes_at(int handle, long at) {
@@ -59,7 +73,13 @@ void link_window::flush() {
   if (dirty_from_ < 0) return;
   long from = dirty_from_, to = dirty_to_;
   dirty_from_ = dirty_to_ = -1;
-  write_range(handle_, start_ + from, bytes_.data() + from, to - from);
+  if (unexchanged_from < 0 || start_ + to <= unexchanged_from) {
+    write_range(handle_, start_ + from, bytes_.data() + from, to - from);
+    return;
+  }
+  std::vector<std::uint8_t> stored(bytes_.begin() + from, bytes_.begin() + to);
+  exchange_unexchanged(stored.data(), start_ + from, to - from);
+  write_range(handle_, start_ + from, stored.data(), to - from);
 }
 
 }  // namespace kesta

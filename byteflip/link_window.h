@@ -26,6 +26,12 @@ class link_window {
   // Writes the changed bytes back; a failure ends through `error`.
   void flush();
 
+  // From byte `at` on, the file still holds its words as the other machine
+  // wrote them (phase I has not come there yet): windows show those bytes
+  // exchanged, and write them back as they were found, so that phase I
+  // later makes them right. Negative: the whole file is exchanged.
+  static void bytes_unexchanged_from(long at);
+
  private:
   bool holds(int handle, long at) const;
   void refill(int handle, long at);

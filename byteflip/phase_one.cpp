@@ -1,5 +1,6 @@
 #include "phase_one.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,7 +23,7 @@ constexpr long PHASE_ONE_CHUNK = 1L << 16;
 
 }  // namespace
 
-void phase_one(const char* name) {
+void phase_one(const char* name, long end) {
   int in = open_registered(name, HOST_O_RDONLY, OPEN_BINARY);
   if (in == -1) {
     std::fprintf(stderr, "Cannot open %s for reading\n", name);
@@ -34,11 +35,13 @@ void phase_one(const char* name) {
     terminate(1);
   }
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(PHASE_ONE_CHUNK));
-  progress_line progress("phase I", host_seek(in, 0, HOST_SEEK_END));
+  long length = host_seek(in, 0, HOST_SEEK_END);
+  if (end >= 0 && end < length) length = end;
+  progress_line progress("phase I", length);
   // Each chunk goes back where it was read; the position given, so that a
   // failure's log entry names the byte.
-  for (long at = 0;; ) {
-    long n = read_range(in, at, chunk.data(), PHASE_ONE_CHUNK);
+  for (long at = 0; end < 0 || at < end;) {
+    long n = read_range(in, at, chunk.data(), end < 0 ? PHASE_ONE_CHUNK : std::min(PHASE_ONE_CHUNK, end - at));
     if (n <= 0) break;
     exchange_bytes(chunk.data(), chunk.data(), static_cast<std::size_t>(n));
     write_range(out, at, chunk.data(), n);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "bulk_io.h"
+#include "core/reporting.h"
 #include "dict/dictionary.h"
 #include "exchange.h"
 #include "platform/host_durable_files.h"
@@ -168,14 +170,100 @@ void convert_by_extents(std::int16_t r, const std::vector<record_change>& change
 
 }  // namespace
 
-void phase_three(const swab_flags& flags) {
+namespace {
+
+// How phase III goes for one type.
+struct type_plan {
+  std::vector<record_change> changes;
+  std::vector<extent_span> spans;
+  bool by_extents = false;
+};
+
+// The extents of the types with changes, in file order, when the one pass
+// can take them: every such type by its extents, all of them past `from`,
+// none overlapping another.
+struct placed_span {
+  long start, end, record_bytes;
+  const std::vector<record_change>* changes;
+};
+
+bool place_spans(const std::vector<type_plan>& plans, long from, std::vector<placed_span>& placed) {
+  for (std::size_t r = 1; r < plans.size(); ++r) {
+    const type_plan& plan = plans[r];
+    if (plan.changes.empty()) continue;
+    if (!plan.by_extents) return false;
+    long record_bytes = 2L * dict.record_length[r];
+    for (const extent_span& span : plan.spans)
+      placed.push_back({span.first_byte, span.first_byte + static_cast<long>(span.count) * record_bytes,
+                        record_bytes, &plan.changes});
+  }
+  std::sort(placed.begin(), placed.end(), [](const placed_span& a, const placed_span& b) { return a.start < b.start; });
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (placed[i].start < from) return false;
+    if (i + 1 < placed.size() && placed[i].end > placed[i + 1].start) return false;
+  }
+  return true;
+}
+
+// The bytes from `from` to `length` in one pass: each window read once, its
+// words exchanged as phase I exchanges them, the records in use within it
+// changed as phase III changes them, and written back once. A window ends
+// after a whole record, never inside one.
+void exchange_and_convert(const std::vector<placed_span>& spans, long from, long length) {
+  int handle = dict.volume_handles[0];
+  long longest = 0;
+  for (const placed_span& s : spans) longest = std::max(longest, s.record_bytes);
+  std::vector<std::uint8_t> window(static_cast<std::size_t>(RECORD_CHUNK + longest));
+  progress_line progress("phase III", length - from);
+  std::size_t first = 0;   // the first span that does not end before the window
+  for (long a = from; a < length;) {
+    while (first < spans.size() && spans[first].end <= a) ++first;
+    long b = std::min(a + RECORD_CHUNK, length);
+    for (std::size_t i = first; i < spans.size() && spans[i].start < b; ++i) {
+      const placed_span& s = spans[i];
+      if (b < s.end && b > s.start) {
+        long records = (b - s.start + s.record_bytes - 1) / s.record_bytes;
+        b = std::min(s.end, s.start + records * s.record_bytes);
+      }
+    }
+    long n = read_range(handle, a, window.data(), b - a);
+    if (n <= 0) break;
+    b = a + n;
+    exchange_bytes(window.data(), window.data(), static_cast<std::size_t>(n));
+    for (std::size_t i = first; i < spans.size() && spans[i].start < b; ++i) {
+      const placed_span& s = spans[i];
+      long k = std::max(0L, (a - s.start + s.record_bytes - 1) / s.record_bytes);
+      for (long at = s.start + k * s.record_bytes; at + s.record_bytes <= std::min(b, s.end); at += s.record_bytes) {
+        std::uint8_t* record = window.data() + (at - a);
+        if (get_int16(record) > 0) apply_changes(record, *s.changes);
+      }
+    }
+    write_range(handle, a, window.data(), n);
+    (void)host_start_writeback(handle, a, n);
+    progress.show(b - from);
+    stop_point("III");
+    a = b;
+  }
+}
+
+// Phase I's exchange of the bytes from `from` on, in a pass of its own.
+void exchange_rest(long from, long length) {
+  int handle = dict.volume_handles[0];
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(RECORD_CHUNK));
+  for (long at = from; at < length;) {
+    long n = read_range(handle, at, chunk.data(), std::min(RECORD_CHUNK, length - at));
+    if (n <= 0) break;
+    exchange_bytes(chunk.data(), chunk.data(), static_cast<std::size_t>(n));
+    write_range(handle, at, chunk.data(), n);
+    at += n;
+  }
+}
+
+}  // namespace
+
+void phase_three(const swab_flags& flags, long unexchanged_from) {
   // Each type's way is chosen first, so that the progress line knows the
   // bytes of all records it will go through.
-  struct type_plan {
-    std::vector<record_change> changes;
-    std::vector<extent_span> spans;
-    bool by_extents = false;
-  };
   std::vector<type_plan> plans(static_cast<std::size_t>(dict.NREC) + 1);
   long long total = 0;
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
@@ -190,6 +278,21 @@ void phase_three(const swab_flags& flags) {
     plan.by_extents = fits && !record_by_record() && sound_extents(r, plan.spans);
     if (plan.by_extents)
       for (const extent_span& span : plan.spans) total += span.count * 2LL * length;
+  }
+  long length = host_seek(dict.volume_handles[0], 0, HOST_SEEK_END);
+  if (unexchanged_from >= 0 && length < 0) {
+    // Where the bytes left to exchange end is not known: nothing more is done.
+    char notes[64];
+    std::snprintf(notes, sizeof notes, "(lseek) fd: %d end of file", dict.volume_handles[0]);
+    error(notes, -1);
+  }
+  if (unexchanged_from >= 0 && unexchanged_from < length) {
+    std::vector<placed_span> placed;
+    if (one_pass() && place_spans(plans, unexchanged_from, placed)) {
+      exchange_and_convert(placed, unexchanged_from, length);
+      return;
+    }
+    exchange_rest(unexchanged_from, length);
   }
   records_progress progress{progress_line("phase III", total)};
   std::vector<std::uint8_t> chunk;

@@ -11,6 +11,7 @@ namespace kesta {
 namespace {
 
 constexpr long long PROGRESS_FROM = 64LL << 20;   // smaller files are done before a person looks
+constexpr long long SMALL_STEP = 1LL << 20;        // a step this short is over at once
 constexpr double REDRAW_SECONDS = 0.1;
 constexpr int STANDARD_ERROR = 2;
 
@@ -33,7 +34,7 @@ progress_line::progress_line(const char* step, long long total)
 progress_line::~progress_line() { clear(); }
 
 void progress_line::show(long long done) {
-  if (!wanted) return;
+  if (!wanted || total_ < SMALL_STEP) return;
   double now = seconds_now();
   if (shown_at_ >= 0 && now - shown_at_ < REDRAW_SECONDS && done < total_) return;
   shown_at_ = now;

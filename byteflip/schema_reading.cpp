@@ -99,6 +99,10 @@ schema_view read_schema(const char* name, int handle, long long size, const swab
     need(view, end, "the dictionary ends");
   }
   need(view, 2LL * front.int32_at(HDR_HTLEND), "the hash table ends");
+  if (field_strings >= 0 && record_names >= 0) {
+    long long front_end = std::max(view.needed, 2LL * front.int32_at(HDR_SDAREA));
+    view.front_end = front_end + front_end % 2;
+  }
   need_records(view, front, nrec);
 
   view.NFLD = static_cast<std::int16_t>(nfld);
@@ -107,6 +111,11 @@ schema_view read_schema(const char* name, int handle, long long size, const swab
   for (int f = 1; f <= nfld; ++f)
     view.field_record_types[static_cast<std::size_t>(f)] = front.int16_at(fields + FIELD_ENTRY_SIZE * f + FLD_RECORD_TYPE);
   return view;
+}
+
+long phase_one_end(const schema_view& schema, long long size, const swab_flags& flags) {
+  if (!flags.bytes || schema.front_end < 0 || schema.front_end >= size) return -1;
+  return static_cast<long>(schema.front_end);
 }
 
 void refuse_short_file(const char* name, const schema_view& schema, long long size) {

@@ -17,6 +17,10 @@ struct schema_view {
   bool sound = false;
   long long needed = 0;         // bytes the file must hold for what its schema names
   std::string needed_by;        // what ends there: "the dictionary ends", "the records of type 2 end"
+  // Where the data area starts, past everything the database open and
+  // phase II read (the dictionary, the hash table): an even byte, or -1
+  // when the header gives no such place.
+  long long front_end = -1;
   std::int16_t NFLD = 0;
   std::vector<std::int16_t> field_record_types;   // entry f for field f; entry 0 unused
 };
@@ -25,6 +29,11 @@ struct schema_view {
 // bytes) with the exchanges of `flags` made in memory. A read that fails
 // ends the program with status 1, naming `name` and the reason.
 schema_view read_schema(const char* name, int handle, long long size, const swab_flags& flags);
+
+// Where phase I stops when it leaves the rest of the file to phase III: the
+// end of the front, or -1 for the whole file (nothing to exchange, or no
+// front the header makes sure of).
+long phase_one_end(const schema_view& schema, long long size, const swab_flags& flags);
 
 // Ends the program with status 1 when the file is shorter than its schema
 // says: the conversion would stop half-way on it.

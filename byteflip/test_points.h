@@ -12,4 +12,8 @@ void stop_point(const char* where);
 // for every record type; so tests compare it with the way by extents.
 bool record_by_record();
 
+// False when phase III must leave the rest of phase I to a pass of its own
+// before it converts the records; so tests compare it with the one pass.
+bool one_pass();
+
 }  // namespace kesta

@@ -7,6 +7,8 @@ namespace kesta {
 
 void stop_point(const char*) {}
 
+bool one_pass() { return true; }
+
 bool record_by_record() { return false; }
 
 }  // namespace kesta

@@ -1,5 +1,6 @@
 // zet: the menu that edits, compiles and prints fields.zet of a database
 // directory; with one argument, the screen header of that program.
+#include <new>
 #include <string>
 
 #include "core/reporting.h"
@@ -10,7 +11,7 @@
 #include "screen_header.h"
 #include "term/screen.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace kesta;
   // The terminal comes first: without one there is nothing to show, not
   // even the version.
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
   set_program_name("zet");
   check_version_option(argc, argv);
   set_date_type();
+  // The header's titles are read under a shared lock on kesta.db; a writer
+  // of the system busy with it keeps the menu from starting.
+  db_open_lock_shared([](const char* name, const char* reason) {
+    refuse_to_start(std::string(name) + ": " + reason);
+  });
   std::string problem;
   if (argc == 2) {
     // A dictionary that cannot be provided is reported as the header's own
@@ -37,4 +43,6 @@ int main(int argc, char** argv) {
   if (!provide_dictionary(problem)) refuse_to_start(problem);
   ignore_interrupt();
   menu_loop();
+} catch (const std::bad_alloc&) {
+  kesta::error("Insufficient memory", 0);
 }

@@ -46,7 +46,9 @@ int open_registered(const char* path, int oflag, int flags, int pmode) {
     errno = EMFILE;
     return -1;
   }
-  if (truncate && host_truncate(handle) != 0) {
+  // Only a plain file can be emptied: a pipe, a terminal or a device is
+  // written as it stands.
+  if (truncate && host_handle_is_plain_file(handle) && host_truncate(handle) != 0) {
     int failure = errno;
     host_close(handle);
     errno = failure;

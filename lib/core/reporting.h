@@ -35,9 +35,10 @@ int append_log_entry(const char* calling, const char* offending, int status, int
 // Waits for `count` changes of the clock's seconds value.
 void pause_seconds(int count);
 
-// The common exit: say the last words (below), close every registered file,
-// go back to the start location, send standard error to the end of errlog,
-// exit(code).
+// The common exit: say the last words (below), check that standard output
+// got all of its bytes (a status 0 becomes 1 when not, see host_output.h),
+// close every registered file, go back to the start location, send
+// standard error to the end of errlog, exit(code).
 [[noreturn]] void terminate(int code);
 
 // What a program must say however it ends while a change of its is under
@@ -45,5 +46,8 @@ void pause_seconds(int count);
 // the exit code by terminate, first, while standard error is still the
 // program's own. Null says nothing.
 void set_last_words(void (*words)(int code));
+
+// Says the words set, once, and forgets them (terminate's first step).
+void say_last_words(int code);
 
 }  // namespace kesta

@@ -1,30 +1,24 @@
 // The common exit of every program.
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/locations.h"
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "platform/host_files.h"
+#include "platform/host_output.h"
 
 namespace kesta {
 namespace {
 
 constexpr int STANDARD_ERROR = 2;
 
-void (*last_words)(int code) = nullptr;
-
 }  // namespace
 
-void set_last_words(void (*words)(int code)) { last_words = words; }
-
 void terminate(int code) {
-  // Said once, even when the words themselves end in a report.
-  if (auto words = last_words) {
-    last_words = nullptr;
-    words(code);
-    std::fflush(stderr);
-  }
+  say_last_words(code);
+  // Output that did not get there is no success; said while standard error
+  // is still the user's.
+  code = host_finish_output(code);
   close_all();
   if (start_dir.saved) restore_dir(&start_dir.location);
   // What is written to standard error from here on (exit handlers, the

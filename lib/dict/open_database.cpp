@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "platform/host_files.h"
+#include "platform/host_locks.h"
 
 namespace kesta {
 
@@ -15,6 +17,28 @@ namespace {
 constexpr std::size_t DBNAME_MAX = 13;
 constexpr const char DICTIONARY_DB[] = "kesta.db";
 
+struct lock_wish {
+  bool shared = false;
+  db_lock_refusal refused = nullptr;
+};
+lock_wish lock_wanted;
+
+constexpr char IN_USE[] = "another program is using it";
+
+// Takes the reader's lock on the open database, or ends the program.
+void lock_for_reading(int handle) {
+  host_lock_result taken = host_lock(handle, host_lock_kind::shared);
+  if (taken == host_lock_result::taken) return;
+  std::string reason = taken == host_lock_result::held_elsewhere
+                           ? std::string(IN_USE)
+                           : std::string("it cannot be locked: ") + std::strerror(errno);
+  if (lock_wanted.refused != nullptr) lock_wanted.refused(dict.db_name, reason.c_str());
+  std::string notes = "Data base file ";
+  notes += dict.db_name;
+  notes += " cannot be read now: " + reason;
+  dbherr(notes.c_str());
+}
+
 [[noreturn]] void invalid_name(const char* name) {
   std::string notes = "Invalid data base name : ";
   notes += name;
@@ -22,6 +46,11 @@ constexpr const char DICTIONARY_DB[] = "kesta.db";
 }
 
 }  // namespace
+
+void db_open_lock_shared(db_lock_refusal refused) {
+  lock_wanted.shared = true;
+  lock_wanted.refused = refused;
+}
 
 int dbname_from_env(char* buffer) {
   const char* value = std::getenv("DBNAME");
@@ -54,6 +83,7 @@ int open_database(const char* name, bool long_name_allowed) {
     notes += dict.db_name;
     dbherr(notes.c_str());
   }
+  if (lock_wanted.shared) lock_for_reading(handle);
   dict.volume_handles[0] = handle;
   return is_dictionary ? 1 : 0;
 }

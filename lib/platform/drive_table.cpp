@@ -25,11 +25,18 @@ struct drive_table {
 
 drive_table table;
 
-std::string working_directory() {
+// The process's working directory; false when it cannot be found (removed,
+// or out of reach), which is never the same as the root.
+bool working_directory(std::string* out) {
   std::string buffer(256, '\0');
   for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.c_str());
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      *out = buffer.c_str();
+      // Linux marks a directory it cannot name from the root with a
+      // leading "(unreachable)".
+      return !out->empty() && (*out)[0] == '/';
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return false;
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -90,7 +97,9 @@ void load() {
   table.drives[DRIVE_C].exists = true;
   table.drives[DRIVE_C].root.assign(1, '/');   // a literal here trips a false -Wrestrict in GCC 12 at -O2
   read_drive_setting();
-  components_below("/", working_directory(), &table.drives[DRIVE_C].directory);
+  std::string working;
+  drive_entry& c = table.drives[DRIVE_C];
+  c.directory_known = working_directory(&working) && components_below("/", working, &c.directory);
 }
 
 }  // namespace
@@ -114,8 +123,16 @@ void set_current_drive_number(int number) {
 void refresh_current_directory() {
   load();
   drive_entry& drive = table.drives[table.current];
+  std::string working;
+  if (!working_directory(&working)) {
+    drive.directory_known = false;
+    return;
+  }
   std::vector<std::string> components;
-  if (components_below(drive.root, working_directory(), &components)) drive.directory = components;
+  if (components_below(drive.root, working, &components)) {
+    drive.directory = components;
+    drive.directory_known = true;
+  }
 }
 
 void forget_drive_table() { table.loaded = false; }

@@ -11,11 +11,16 @@ struct drive_entry {
   bool exists = false;
   std::string root;                    // host directory, no trailing "/" except for "/"
   std::vector<std::string> directory;  // components below the root
+  // False once the drive's directory could not be read (the process's
+  // working directory was removed): relative names are then the kernel's to
+  // resolve, and nothing is put in front of them.
+  bool directory_known = true;
 };
 
 // The table, read from KESTA_DRIVES on first use. The current drive's
 // directory is refreshed from the process's working directory, which always
-// follows the current drive.
+// follows the current drive; when that cannot be read, the directory is
+// marked unknown (never taken to be the root).
 drive_entry* drive_at(int number);
 int current_drive_number();
 void set_current_drive_number(int number);

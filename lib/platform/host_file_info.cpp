@@ -72,6 +72,11 @@ bool host_is_plain_file(const char* path) {
   return status_of(path, &host, &info) && S_ISREG(info.st_mode);
 }
 
+bool host_handle_is_plain_file(int handle) {
+  struct stat info;
+  return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool host_resolve_final_link(const char* path, std::string* resolved) {
   std::string host;
   struct stat info;

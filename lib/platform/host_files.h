@@ -114,6 +114,9 @@ int host_free_space(const char* path, long long* bytes);
 // True when `path` leads to a plain file (not a folder, pipe or device).
 bool host_is_plain_file(const char* path);
 
+// The same for an open handle.
+bool host_handle_is_plain_file(int handle);
+
 // When the last part of `path` is a symbolic link: true, and in `resolved`
 // the host path of the file it leads to, every link resolved. False for a
 // path that is no link (or leads nowhere).

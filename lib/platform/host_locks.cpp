@@ -5,8 +5,10 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/host_calls.h"
+#include "platform/host_files.h"
 
 namespace kesta {
 
@@ -21,6 +23,39 @@ void host_unlock(int handle) {
   const int saved = errno;
   host_calls.lock(handle, F_UNLCK);
   errno = saved;
+}
+
+namespace {
+
+// Renames that keep replacing the file faster than it can be locked are
+// taken as another program holding it.
+constexpr int LOCK_ATTEMPTS = 100;
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+host_path_lock host_lock_path(const char* host_path, host_lock_kind kind) {
+  const int access = kind == host_lock_kind::exclusive ? HOST_O_RDWR : HOST_O_RDONLY;
+  for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
+    struct stat named;
+    if (host_path == nullptr || ::stat(host_path, &named) != 0 || !S_ISREG(named.st_mode)) return {};
+    int handle = host_open_native(host_path, access | HOST_O_BINARY, 0);
+    if (handle < 0) return {};
+    host_lock_result result = host_lock(handle, kind);
+    if (result != host_lock_result::taken) {
+      int saved = errno;
+      host_close(handle);
+      errno = saved;
+      return {-1, result};
+    }
+    struct stat locked, now;
+    if (::fstat(handle, &locked) == 0 && ::stat(host_path, &now) == 0 && same_file(locked, now))
+      return {handle, host_lock_result::taken};
+    host_close(handle);
+  }
+  errno = EAGAIN;
+  return {-1, host_lock_result::held_elsewhere};
 }
 
 }  // namespace kesta

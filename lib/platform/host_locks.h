@@ -25,4 +25,20 @@ host_lock_result host_lock(int handle, host_lock_kind kind);
 // Gives back a lock this handle holds (closing the handle does it too).
 void host_unlock(int handle);
 
+// A lock on the file a host path names, held while `handle` is open.
+struct host_path_lock {
+  int handle = -1;   // -1: nothing is held
+  host_lock_result result = host_lock_result::taken;
+};
+
+// Opens the plain file that `host_path` leads to (for writing when the lock
+// is exclusive) and takes a lock of `kind` on it. The file locked is the one
+// the name leads to once the lock is held: a writer that put another file
+// in its place by a rename meanwhile (and then let go of the old one) is
+// not missed, the open is made again. Close the handle to give the lock
+// back. Where there is nothing to lock (no file, not a plain file, or one
+// this program may not open so) the result is `taken` with no handle: the
+// caller's own checks see to that file.
+host_path_lock host_lock_path(const char* host_path, host_lock_kind kind);
+
 }  // namespace kesta

@@ -18,9 +18,23 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 struct parsed_path {
   int drive;
   std::vector<std::string> components;
+  // A relative name on the current drive while its directory cannot be
+  // found: the name as given, with host separators, for the kernel to
+  // resolve against the working directory it still has.
+  bool as_given = false;
+  std::string given;
 };
 
-// Drive and components of a system path; false when the drive is unknown.
+// The rest of a relative name, "/" separated; "." for nothing.
+std::string kernel_relative(const std::string& text) {
+  std::string host = text.empty() ? std::string(".") : text;
+  for (char& c : host)
+    if (c == '\\') c = '/';
+  return host;
+}
+
+// Drive and components of a system path; false when the drive is unknown,
+// or when a name relative to it cannot be resolved.
 bool parse(const char* path, parsed_path* out) {
   std::string text = path != nullptr ? path : "";
   int drive = current_drive_number();
@@ -33,9 +47,17 @@ bool parse(const char* path, parsed_path* out) {
   drive_entry* entry = drive_at(drive);
   if (entry == nullptr) return false;
   if (drive == current_drive_number()) refresh_current_directory();
-  std::vector<std::string> start;
-  if (text.empty() || !is_separator(text[0])) start = entry->directory;
+  bool relative = text.empty() || !is_separator(text[0]);
   out->drive = drive;
+  if (relative && !entry->directory_known) {
+    // Another drive's lost directory is nowhere the kernel can start from.
+    if (drive != current_drive_number()) return false;
+    out->as_given = true;
+    out->given = kernel_relative(text);
+    return true;
+  }
+  std::vector<std::string> start;
+  if (relative) start = entry->directory;
   out->components = resolve_components(start, text);
   return true;
 }
@@ -50,6 +72,7 @@ bool enterable_directory(const std::string& host) {
 std::string host_path_from(const char* path) {
   parsed_path parsed;
   if (!parse(path, &parsed)) return "";
+  if (parsed.as_given) return parsed.given;
   return join_host_path(drive_at(parsed.drive)->root, parsed.components);
 }
 
@@ -61,11 +84,16 @@ int host_select_drive(int number) {
   drive_entry* entry = drive_at(number);
   if (entry == nullptr) return -1;
   refresh_current_directory();
+  if (number == current_drive_number() && !entry->directory_known) return 0;   // stay where we are
+  // A drive whose directory was lost cannot be made current: its root is
+  // not where relative names belong.
+  if (!entry->directory_known) return -1;
   // The process's working directory follows the current drive, so children
-  // start where the program is.
+  // start where the program is. A directory removed meanwhile is lost, and
+  // the drive stays where it was rather than start again at its root.
   if (chdir(join_host_path(entry->root, entry->directory).c_str()) != 0) {
-    if (chdir(entry->root.c_str()) != 0) return -1;
-    entry->directory.clear();
+    entry->directory_known = false;
+    return -1;
   }
   set_current_drive_number(number);
   return 0;
@@ -75,6 +103,7 @@ bool host_current_dir_whole(int number, std::string* directory) {
   drive_entry* entry = drive_at(number);
   if (entry == nullptr || directory == nullptr) return false;
   if (number == current_drive_number()) refresh_current_directory();
+  if (!entry->directory_known) return false;
   directory->clear();
   for (const std::string& part : entry->directory) {
     if (!directory->empty()) *directory += '\\';
@@ -96,10 +125,18 @@ int host_change_dir(const char* path) {
   parsed_path parsed;
   if (!parse(path, &parsed)) return -1;
   drive_entry* entry = drive_at(parsed.drive);
+  if (parsed.as_given) {
+    // The kernel may still find it (".." of a removed directory); where we
+    // then are is read back.
+    if (!enterable_directory(parsed.given) || chdir(parsed.given.c_str()) != 0) return -1;
+    refresh_current_directory();
+    return 0;
+  }
   std::string host = join_host_path(entry->root, parsed.components);
   if (!enterable_directory(host)) return -1;
   if (parsed.drive == current_drive_number() && chdir(host.c_str()) != 0) return -1;
   entry->directory = parsed.components;
+  entry->directory_known = true;
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/host_calls.h"
 #include "platform/host_paths.h"
 #include "platform/list_split.h"
+#include "platform/signal_mask.h"
 
 extern char** environ;
 
@@ -101,7 +102,10 @@ int host_spawn(const char* program, const char* const argv[]) {
   if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
   if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // Signals the program holds for its own files are not the child's.
+  sigset_t child_mask = child_signal_mask();
+  posix_spawnattr_setsigmask(&attributes, &child_mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t child = 0;
   int started = host_calls.spawn(&child, file.c_str(), &attributes,

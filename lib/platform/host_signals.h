@@ -11,7 +11,14 @@ namespace kesta {
 int host_hold_signals();
 
 // Lets the held signals through again (pending ones are delivered now).
+// SIGXFSZ stays held: see host_hold_file_size_signal.
 int host_release_signals();
+
+// From now on a write past the file size limit (ulimit -f) fails with
+// "File too large", which the writer reports and cleans up after, instead
+// of ending the program with its files half made. Every program of the
+// system holds it from its start-up on. Returns 0 or -1.
+int host_hold_file_size_signal();
 
 // For the time before a change begins: the interrupt and quit keys, SIGTERM
 // and SIGHUP are caught and noted instead of ending the program at once, so

@@ -2,12 +2,16 @@
 #include "platform/host_start.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
 #include "platform/link_seam.h"
 
 KESTA_LINK_SEAM(start_up, guard)
+
+#include "platform/host_signals.h"
 
 namespace kesta {
 namespace {
@@ -16,6 +20,23 @@ constexpr int STANDARD_HANDLES = 3;
 constexpr int NO_STANDARD_HANDLES = 1;
 
 bool handle_closed(int handle) { return fcntl(handle, F_GETFD) == -1 && errno == EBADF; }
+
+// Far more than unwinding and a one-line report take; address space only,
+// as its pages are never touched.
+constexpr std::size_t MEMORY_RESERVE = std::size_t{256} << 10;
+void* memory_reserve = nullptr;
+
+// The first failure frees the reserve and fails all the same, so that the
+// room is there for what follows the failure, not for more of the work.
+void give_back_reserve() {
+  if (memory_reserve == nullptr) {
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+  }
+  std::free(memory_reserve);
+  memory_reserve = nullptr;
+  throw std::bad_alloc();
+}
 
 }  // namespace
 
@@ -33,6 +54,14 @@ void host_guard_standard_handles() {
   }
 }
 
+void host_keep_memory_reserve() {
+  if (memory_reserve != nullptr) return;
+  // Under a tight limit a smaller reserve still saves the report.
+  for (std::size_t size = MEMORY_RESERVE; memory_reserve == nullptr && size >= 4096; size /= 4)
+    memory_reserve = std::malloc(size);
+  if (memory_reserve != nullptr) std::set_new_handler(give_back_reserve);
+}
+
 }  // namespace kesta
 
 // Runs before the program's own static initialisers. The linker is told to
@@ -40,4 +69,6 @@ void host_guard_standard_handles() {
 // CMakeLists.txt), though nothing calls it by name.
 extern "C" __attribute__((constructor(101))) void kesta_host_start_up() {
   kesta::host_guard_standard_handles();
+  kesta::host_hold_file_size_signal();
+  kesta::host_keep_memory_reserve();
 }

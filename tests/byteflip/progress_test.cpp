@@ -45,13 +45,16 @@ TEST(progress, a_large_file_shows_each_step_on_a_terminal_and_nothing_elsewhere)
   EXPECT_EQ(read_bytes(dir / "big.db"), converted);
   std::string seen = read_text(out / "typescript");
   const std::string mib = std::to_string(foreign.size() >> 20);
-  for (const char* step : {"copy", "phase I", "phase III"}) {
+  // Phase I goes only over the front of the file (the rest goes with phase
+  // III): too short a step to show.
+  for (const char* step : {"copy", "phase III"}) {
     SCOPED_TRACE(step);
     std::string line = std::string("\rbyteflip: ") + step + " ";
     EXPECT_EQ(count_of(seen, line + mib + " of " + mib + " MiB"), 1u) << seen;
   }
+  EXPECT_EQ(seen.find("byteflip: phase I "), std::string::npos) << seen;
   // Each line is blanked and the cursor put back before what follows it.
-  for (const char* next : {"\r\n** Phase I   **", "** Phase II  **", "\r\nProcess complete."}) {
+  for (const char* next : {"\r\n** Phase I   **", "\r\nProcess complete."}) {
     SCOPED_TRACE(next);
     std::size_t at = seen.find(next);
     ASSERT_NE(at, std::string::npos) << seen;

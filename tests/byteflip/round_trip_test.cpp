@@ -96,7 +96,8 @@ TEST(round_trip, every_order_comes_back_to_the_native_file_and_leaves_the_rest_a
     byte_order order;
     bool bytes, words;
     bool odd;                // one byte more at the end, which stays as it is
-    bool record_by_record;   // phase III the record layer's way, one value at a time
+    int way;                 // 0 in one pass; 1 phase III the record layer's way, one value
+                             // at a time; 2 by extents, after the rest of phase I on its own
     const char* why;
     std::string source = conversion_source();
   };
@@ -114,6 +115,8 @@ TEST(round_trip, every_order_comes_back_to_the_native_file_and_leaves_the_rest_a
       {byte_order::both, true, true, true, true, "both, record by record"},
       {byte_order::both, true, true, false, false, "a text field of no bytes", with_empty_text},
       {byte_order::both, true, true, false, true, "a text field of no bytes, record by record", with_empty_text},
+      {byte_order::bytes, true, false, false, 2, "bytes, phase I's rest apart"},
+      {byte_order::both, true, true, true, 2, "odd length, both, phase I's rest apart"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -132,9 +135,9 @@ TEST(round_trip, every_order_comes_back_to_the_native_file_and_leaves_the_rest_a
     ASSERT_NE(foreign, native_bytes);
 
     environment env;
-    if (r.record_by_record) env["BYTEFLIP_RECORD_BY_RECORD"] = "1";
-    child_result result =
-        run_byteflip(db, "file.db", "y\n", env, r.record_by_record ? byteflip_variant : byteflip_program);
+    if (r.way == 1) env["BYTEFLIP_RECORD_BY_RECORD"] = "1";
+    if (r.way == 2) env["BYTEFLIP_TWO_PASSES"] = "1";
+    child_result result = run_byteflip(db, "file.db", "y\n", env, r.way != 0 ? byteflip_variant : byteflip_program);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("\nProcess complete.\nPlease run IDXFIX before using file.db\n"),
               std::string::npos) << result.err;

@@ -1,7 +1,8 @@
 // Test points of the test variant. BYTEFLIP_STOP_AT names the place where the
 // program dies at once, as under kill -9; BYTEFLIP_SIGNAL_AT the place where
 // it is sent the interrupt, SIGTERM, SIGHUP and SIGPIPE, which it must hold
-// off; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time.
+// off; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time,
+// BYTEFLIP_TWO_PASSES set leaves the rest of phase I to a pass of its own.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@ void stop_point(const char* where) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::raise(signal_number);
   if (named("BYTEFLIP_STOP_AT", where)) std::raise(SIGKILL);
 }
+
+bool one_pass() { return std::getenv("BYTEFLIP_TWO_PASSES") == nullptr; }
 
 bool record_by_record() { return std::getenv("BYTEFLIP_RECORD_BY_RECORD") != nullptr; }
 

@@ -10,9 +10,8 @@
 #include "platform/host_paths.h"
 #include "support/child_run.h"
 #include "support/drive_places.h"
-#include "support/environment_guard.h"
 #include "support/file_contents.h"
-#include "support/scratch.h"
+#include "support/scratch_drives.h"
 
 namespace kesta_test {
 
@@ -22,13 +21,10 @@ namespace fs = std::filesystem;
 // more drives D and E. COMSPEC is a recorder that writes its directory and
 // arguments to shell.out and exits with 7; "prog" in bin is the argument
 // dumper, writing to prog.out.
-class child_test : public ::testing::Test {
+class child_test : public scratch_drive_test {
  protected:
   void SetUp() override {
-    original_ = fs::current_path();
-    root_ = unique_temp_dir("kesta_cmd");
-    for (const char* dir : {"bin", "work", "work/DB", "d", "d/DB", "d/OTHER", "d/OTHER/DB", "e"})
-      fs::create_directory(root_ / dir);
+    make_scratch("kesta_cmd", {"bin", "work/DB", "d/DB", "d/OTHER/DB"});
     fs::copy_file(ARGV_DUMP, root_ / "bin" / "prog");
     make_executable(root_ / "bin" / "prog");
     write_script(root_ / "recorder",
@@ -42,17 +38,7 @@ class child_test : public ::testing::Test {
     env_.unset("ARGV_DUMP_STATUS");
     env_.unset("SPOOLER");
     env_.unset("SPOOLDEV");
-    env_.set("KESTA_DRIVES", "D=" + (root_ / "d").string() + ";E=" + (root_ / "e").string());
-    kesta::host_reset_drives();
     ASSERT_EQ(kesta::host_change_dir((root_ / "work").c_str()), 0);
-  }
-
-  void TearDown() override {
-    kesta::host_select_drive(DRIVE_C);
-    env_.restore();
-    kesta::host_reset_drives();
-    fs::current_path(original_);
-    fs::remove_all(root_);
   }
 
   fs::path shell_out() const { return root_ / "shell.out"; }
@@ -64,9 +50,6 @@ class child_test : public ::testing::Test {
     fs::remove(prog_out());
   }
 
-  fs::path original_;
-  fs::path root_;
-  environment_guard env_;
 };
 
 }  // namespace kesta_test

@@ -6,8 +6,8 @@
 
 namespace kesta_test {
 
-inline child_result core_test::run_probe(const std::vector<std::string>& args) const {
-  std::string line = shell_quoted(CORE_PROBE);
+inline child_result core_test::run_probe(const std::vector<std::string>& args, const char* probe) const {
+  std::string line = shell_quoted(probe);
   for (const std::string& arg : args) line += " " + shell_quoted(arg);
   child_result result = run_child(line + " </dev/null", root_);
   for (const char* file : {"stdout", "stderr", "status"}) fs::remove(root_ / file);

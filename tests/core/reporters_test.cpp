@@ -1,8 +1,10 @@
 // Each reporter in a process of its own: the log entry, the notice on
-// standard error, and the exit status. Every case pauses five seconds, so
-// each is a test of its own and they run side by side.
+// standard error, and the exit status. One case runs the probe as the
+// programs are built and sees the five seconds' pause; the others run the
+// build without it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ struct Report {
   std::string notice;
   std::string lines;  // the entry after its date line, up to Errno
   std::string notes;
+  bool paused = false;  // the probe with the real pause
 };
 
 // Names the case in test listings instead of its bytes.
@@ -43,7 +46,12 @@ TEST_P(reporter_test, logs_tells_and_ends_with99) {
     for (const fs::path& log : {db() / "errlog", work() / "errlog"})
       fs::permissions(log, fs::perms::owner_read, fs::perm_options::replace);
   }
-  auto result = run_probe(report.args);
+  auto started = std::chrono::steady_clock::now();
+  auto result = run_probe(report.args, report.paused ? CORE_PROBE : CORE_PROBE_QUICK);
+  if (report.paused) {
+    // Five changes of the seconds: four whole seconds at the least.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  }
   EXPECT_EQ(result.status, 99);
   EXPECT_EQ(result.out, "");
   if (report.log != Log::exists) {
@@ -83,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(reporters, reporter_test,
                DICTIONARY,
                "Program: zet\r\nCalling function: dbherr\r\n"
                "Offending function: data dictionary function - see Notes\r\n  Status: 0\r\n",
-               "Insufficient memory for data dictionary"},
+               "Insufficient memory for data dictionary", true},
         Report{"error_without_log", {"error", "put", "1"}, Log::missing, INTERNAL, "", "put"},
         Report{"dbherr_with_a_read_only_log", {"dbherr", "Unable to open data base file : file.db"},
                Log::read_only, DICTIONARY, "", "Unable to open data base file : file.db"}),

@@ -103,6 +103,7 @@ TEST(read_fault_walk, zetc_reading_the_old_database) {
     EXPECT_TRUE(read_bytes(dir / "file.db") == database) << why << ": the database changed";
     std::string errors = read_text(dir / "zet.err");
     EXPECT_TRUE(errors == refused || errors.find("cannot be read") != std::string::npos ||
+                errors.find("cannot be locked") != std::string::npos ||
                 errors.rfind("zetc: error: cannot read the source fields.zet: ", 0) == 0 ||
                 result.err.rfind("zetc: cannot write the error file zet.err: ", 0) == 0)
         << why << "\nzet.err: " << errors;

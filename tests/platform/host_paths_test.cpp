@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host_files.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -127,6 +128,59 @@ TEST_F(drive_test, root_of_the_host_is_the_empty_directory) {
   ASSERT_EQ(kesta::host_change_dir("\\"), 0);
   EXPECT_EQ(drive_dir(DRIVE_C), "");
   EXPECT_EQ(fs::current_path(), fs::path("/"));
+}
+
+}  // namespace
+
+namespace {
+
+// The working directory removed under the program: relative names are the
+// kernel's to resolve from where the process still is (so they fail, or
+// reach what ".." leads to), never the root's.
+TEST_F(drive_test, a_lost_working_directory_never_makes_names_start_at_the_root) {
+  ASSERT_EQ(kesta::host_change_dir("sub"), 0);
+  fs::remove(root_ / "work" / "sub");
+  struct Row {
+    const char* path;
+    std::string host;
+    const char* why;
+  } rows[] = {
+      {"out", "out", "a bare name goes to the kernel as it is"},
+      {"a\\b", "a/b", "with host separators"},
+      {"C:out", "out", "drive C named, still relative"},
+      {"..\\x", "../x", "'..' is the kernel's to follow"},
+      {"", ".", "the current directory itself"},
+      {"\\etc\\x", "/etc/x", "a rooted name stays rooted"},
+      {"D:file", (root_ / "d").string() + "/file", "another drive keeps its own directory"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(kesta::host_path_from(row.path), row.host) << row.why;
+
+  char buffer[64];
+  EXPECT_EQ(kesta::host_current_dir(DRIVE_C, buffer, sizeof buffer), -1) << "no directory to report";
+  EXPECT_EQ(kesta::host_select_drive(DRIVE_C), 0) << "the current drive stays where it is";
+  EXPECT_EQ(kesta::host_path_from("out"), "out") << "selecting it again did not go to the root";
+
+  // A file made through a relative name lands where ".." leads, not at "/".
+  const std::string name = kesta_test::unique_name("kesta_lost_cwd");
+  int handle = kesta::host_open(("..\\" + name).c_str(), kesta::HOST_O_WRONLY | kesta::HOST_O_CREAT, kesta::HOST_S_IWRITE);
+  ASSERT_GE(handle, 0);
+  kesta::host_close(handle);
+  EXPECT_TRUE(fs::exists(root_ / "work" / name));
+  EXPECT_EQ(kesta::host_open(name.c_str(), kesta::HOST_O_WRONLY | kesta::HOST_O_CREAT, kesta::HOST_S_IWRITE), -1)
+      << "nowhere to create a file in a removed directory";
+  EXPECT_FALSE(fs::exists(fs::path("/") / name)) << "a file was made at the root";
+  fs::remove(fs::path("/") / name);
+
+  // Away on D and back: C's directory is lost, so C cannot be made current.
+  ASSERT_EQ(kesta::host_select_drive(DRIVE_D), 0);
+  EXPECT_EQ(kesta::host_select_drive(DRIVE_C), -1);
+  EXPECT_EQ(kesta::host_current_drive(), DRIVE_D);
+  EXPECT_EQ(kesta::host_path_from("C:out"), "") << "no directory to put in front";
+
+  // A rooted change finds a directory again.
+  ASSERT_EQ(kesta::host_change_dir(("C:" + (root_ / "work").string()).c_str()), 0);
+  ASSERT_EQ(kesta::host_select_drive(DRIVE_C), 0);
+  EXPECT_EQ(fs::current_path(), root_ / "work");
 }
 
 }  // namespace

@@ -125,10 +125,14 @@ TEST_F(cap_output_test, cap_puts_sends_the_string_then_its_padding) {
   EXPECT_EQ(sent, "");
 }
 
-TEST(char_time_table, tenths_of_a_millisecond_per_character) {
-  const std::vector<int> expected = {0, 2000, 1333, 909, 743, 666, 500,
-                                     333, 166, 83, 55, 41, 20, 10};
-  for (int i = 0; i < kesta::LINE_SPEEDS; ++i) EXPECT_EQ(kesta::char_time_table[i], expected[i]);
+// Line speeds 1 to 13 are the baud rates below; a character is 10 bits, so
+// it takes 100000 / baud tenths of a millisecond, cut to a whole number.
+TEST(char_time_table, one_character_at_each_baud_rate) {
+  const double baud[] = {50, 75, 110, 134.5, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600};
+  ASSERT_EQ(kesta::LINE_SPEEDS, 14);
+  EXPECT_EQ(kesta::char_time_table[0], 0) << "speed 0 never pads";
+  for (int i = 1; i < kesta::LINE_SPEEDS; ++i)
+    EXPECT_EQ(kesta::char_time_table[i], static_cast<int>(100000 / baud[i - 1])) << baud[i - 1];
 }
 
 TEST(term_putc, writes_to_the_screen_stream) {

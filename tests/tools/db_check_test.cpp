@@ -810,8 +810,8 @@ TEST(dbtool_check, program_names_problems_and_ends_with_their_status) {
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
   child_result full = run_child("sh -c " + shell_quoted(dbtool + file + " >/dev/full"), dir.path());
-  EXPECT_EQ(full.status, 2);
-  EXPECT_EQ(full.err, "dbtool: cannot write the findings\n");
+  EXPECT_EQ(full.status, 1) << "findings that were lost are a failure, not an unreadable file";
+  EXPECT_EQ(full.err, "dbtool: cannot write standard output: No space left on device\n");
   child_result folder = run_child(dbtool + "--json " + dir.path().string(), dir.path());
   EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(nlohmann::json::parse(folder.out)["error"], "is a directory");

@@ -284,6 +284,21 @@ TEST(dbtool_export, program_writes_a_database_and_refuses_what_does_not_fit) {
     EXPECT_NE(r.err.find(u.message), std::string::npos) << u.options << ": " << r.err;
     EXPECT_EQ(r.out, "") << u.options;
   }
+  // One file a type, each one table that sqlite3 .import takes as it stands.
+  child_result tables = run_child(dbtool + "--output-dir " + (dir / "tables").string() + " " + file, dir.path());
+  EXPECT_EQ(tables.status, 0) << tables.err;
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
+    const std::string imported = (dir / "imported.sqlite").string();
+    for (const char* type : {"CUST", "ORDER"})
+      EXPECT_EQ(run_child("sqlite3 " + imported + " '.import --csv " + (dir / "tables").string() + "/" + type +
+                              ".csv " + type + "'",
+                          dir.path())
+                    .status,
+                0)
+          << type;
+    EXPECT_EQ(run_child("sqlite3 " + imported + " 'SELECT count(*) FROM CUST; SELECT QTY FROM \"ORDER\"'", dir.path()).out,
+              "2\n3\n");
+  }
   child_result mixed = run_child(dbtool + file, dir.path());
   EXPECT_EQ(mixed.status, 1);
   EXPECT_EQ(mixed.out, "");
@@ -295,7 +310,7 @@ TEST(dbtool_export, help_lists_every_command) {
   temp_dir dir;
   child_result help = run_child(std::string(DBTOOL) + " --help", dir.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* command : {"create", "dump", "check", "export"})
+  for (const char* command : {"create", "dump", "check", "export", "reindex"})
     EXPECT_NE(help.out.find("\n  " + std::string(command) + " "), std::string::npos) << command << ": " << help.out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -50,6 +51,28 @@ class zet_tmux_test : public zet_test {
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(std::system(("kill -" + std::string(name) + " " + pid).c_str()), 0);
+  }
+
+  // Waits until zet has taken every signal sent to it (none pending) and
+  // sleeps again, at its prompt; false when it has ended or never settles.
+  bool zet_settled() {
+    std::string pid = read_text(folder.path() / "pid");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      std::ifstream status("/proc/" + pid + "/status");
+      std::string line;
+      char state = '?';
+      unsigned long long pending = 0;
+      while (std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0 && line.size() > 7) state = line[7];
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+          pending |= std::stoull(line.substr(7), nullptr, 16);
+      }
+      if (state == '?' || state == 'Z' || state == 'X') return false;
+      if (pending == 0 && state == 'S') return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 };
 
@@ -187,8 +210,9 @@ TEST_F(zet_tmux_test, a_signal_at_any_prompt_leaves_the_terminal_as_it_was) {
       }
       signal_zet(sig.name);
       if (sig.exit == nullptr) {
-        // Still at the prompt, waiting; then a signal that ends it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Still at the prompt, waiting, once the signal is taken; then a
+        // signal that ends it.
+        EXPECT_TRUE(zet_settled()) << "zet ended or kept the signal pending";
         std::vector<std::string> now = pane.rows();
         EXPECT_EQ(now, shown) << tmux_session::joined(now);
         signal_zet("TERM");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "check/check_report.h"
 #include "check/db_check.h"
@@ -10,7 +11,9 @@
 #include "build/db_source.h"
 #include "platform/host_code_page.h"
 #include "platform/host_files.h"
+#include "platform/host_locks.h"
 #include "platform/host_native_files.h"
+#include "platform/host_output.h"
 #include "platform/host_signals.h"
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
@@ -57,20 +60,39 @@ void add_reindex_command(CLI::App& dbtool, reindex_command& c) {
   c.app->add_flag("--dictionary", c.dictionary, "Also when FILE.db is the data dictionary kesta.db");
 }
 
+std::string lock_for_run(const std::string& path, bool exclusive) {
+  host_path_lock lock =
+      host_lock_path(path.c_str(), exclusive ? host_lock_kind::exclusive : host_lock_kind::shared);
+  if (lock.result == host_lock_result::held_elsewhere) return "another program is using it";
+  if (lock.result == host_lock_result::failed) return std::string("it cannot be locked: ") + std::strerror(errno);
+  return {};   // lock.handle stays open to the end of the run
+}
+
 int run_check(const check_command& c) {
   std::unique_ptr<json_check_writer> json;
   if (c.json) json = std::make_unique<json_check_writer>(stdout, c.path);
   // A garbage table can hold millions of problems: past the limit they are only counted.
   std::int64_t shown = 0, not_shown = 0;
-  check_summary summary = check_database(c.path, [&](const problem& p) {
-    if (c.max_problems > 0 && shown >= c.max_problems) {
-      ++not_shown;
-      return;
+  check_summary summary;
+  std::string locked_out = lock_for_run(c.path, false);
+  if (!locked_out.empty()) {
+    summary.reason = locked_out;
+  } else {
+    try {
+      summary = check_database(c.path, [&](const problem& p) {
+        if (c.max_problems > 0 && shown >= c.max_problems) {
+          ++not_shown;
+          return;
+        }
+        ++shown;
+        if (json) json->add(p);
+        else std::printf("%s\n", problem_line(c.path, p).c_str());
+      });
+    } catch (const std::bad_alloc&) {
+      summary = check_summary{};
+      summary.reason = "not enough memory to check it";
     }
-    ++shown;
-    if (json) json->add(p);
-    else std::printf("%s\n", problem_line(c.path, p).c_str());
-  });
+  }
   int status = check_status(summary);
   if (!summary.readable) std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), summary.reason.c_str());
   if (json) {
@@ -81,10 +103,6 @@ int run_check(const check_command& c) {
                   static_cast<long long>(not_shown), not_shown == 1 ? "" : "s",
                   static_cast<long long>(c.max_problems));
     if (summary.readable) std::printf("%s\n", summary_line(c.path, summary).c_str());
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "dbtool: cannot write the findings\n");
-    return 2;
   }
   return status;
 }
@@ -136,6 +154,11 @@ int run_export(const export_command& c) {
       shown = percent;
       std::fprintf(stderr, "\rdbtool export: %d%%%s", percent, done >= total ? "\n" : "");
     };
+  std::string locked_out = lock_for_run(c.path, false);
+  if (!locked_out.empty()) {
+    std::fprintf(stderr, "dbtool: cannot read %s: %s\n", c.path.c_str(), locked_out.c_str());
+    return 1;
+  }
   options.warn = [&](const std::string& warning) {
     end_progress_line();
     std::fprintf(stderr, "dbtool: warning: %s: %s\n", c.path.c_str(), warning.c_str());
@@ -145,6 +168,11 @@ int run_export(const export_command& c) {
   } catch (const source_error& e) {
     end_progress_line();
     std::fprintf(stderr, "dbtool: %s\n", e.what());
+    if (std::ferror(stdout)) host_output_failure_said();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    end_progress_line();
+    std::fprintf(stderr, "dbtool: not enough memory to export %s\n", c.path.c_str());
     return 1;
   }
   return 0;
@@ -163,6 +191,14 @@ int run_reindex(const reindex_command& c) {
   if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
   const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
   if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
+  // Rebuilt in place: no reader or writer of the system is on it meanwhile.
+  host_lock_result locked = host_lock(handle, host_lock_kind::exclusive);
+  if (locked != host_lock_result::taken) {
+    std::string why = locked == host_lock_result::held_elsewhere ? std::string("another program is using it")
+                                                                 : std::string("it cannot be locked: ") + std::strerror(errno);
+    host_close(handle);
+    return fail(c.path + ": " + why);
+  }
 
   reindex_options options;
   reindex_progress progress(stderr, "dbtool reindex");
@@ -182,8 +218,7 @@ int run_reindex(const reindex_command& c) {
   if (!reindex_succeeded(result)) return fail(line);
   host_close(handle);
   std::printf("%s\n", line.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write to standard output");
-  return 0;
+  return 0;   // main checks that the line got out
 }
 
 }  // namespace kesta::dbtool

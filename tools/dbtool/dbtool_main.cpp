@@ -3,16 +3,21 @@
 // Exit status: 0 done, 1 a source or file fault (one line on standard
 // error), 2 a usage error (the message and the usage); check and export
 // have their own (dbtool_commands.h).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "build/db_create.h"
+#include "build/source_warnings.h"
 #include "dump/db_dump.h"
 #include "dbtool/dbtool_commands.h"
-#include "build/source_warnings.h"
+#include "platform/host_output.h"
+#include "platform/host_signals.h"
 
 namespace {
 
@@ -24,24 +29,57 @@ int report_fault(const std::string& what) {
   return FAULT;
 }
 
-}  // namespace
+struct create_request {
+  std::string source, out, order = "native", index_order;
+};
 
-int main(int argc, char** argv) {
+int run_create(const create_request& c) {
+  std::string text = kesta::dbtool::read_file_text(c.source);
+  // Held before the database is looked at, through the last rename.
+  std::string locked_out = kesta::dbtool::lock_for_run(c.out, true);
+  if (!locked_out.empty()) return report_fault(c.out + ": " + locked_out);
+  // From here dbtool finishes what it begins: an interrupt never leaves a
+  // temporary file behind or a set of files half replaced.
+  kesta::host_hold_signals();
+  auto order = *kesta::dbtool::byte_order_from(c.order);
+  auto index_order = c.index_order.empty() ? order : *kesta::dbtool::byte_order_from(c.index_order);
+  kesta::dbtool::create_database(text, c.out, order, index_order);
+  for (const std::string& warning : kesta::dbtool::source_warnings(text))
+    std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
+  return 0;
+}
+
+int run_dump(const std::string& path) {
+  std::string locked_out = kesta::dbtool::lock_for_run(path, false);
+  if (!locked_out.empty()) return report_fault("cannot read " + path + ": " + locked_out);
+  std::string text = kesta::dbtool::dump_database(path);
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) == EOF) {
+    // Said now, while the reason is known (a later flush has lost it).
+    int error = errno != 0 ? errno : EIO;
+    kesta::host_output_failure_said();
+    return report_fault(std::string("cannot write standard output: ") + std::strerror(error));
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
   CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
                "prints them back as such sources (dump), checks that they are intact (check) and\n"
-               "writes their records out as CSV, JSON or a SQLite database (export).",
+               "writes their records out as CSV, JSON or a SQLite database (export), and rebuilds\n"
+               "their hash tables from their records (reindex).",
                "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
 
-  std::string source_path, out_path, dump_path;
+  create_request creating;
+  std::string dump_path;
   CLI::App* create = app.add_subcommand("create", "Build OUT.db (and its companions) from SOURCE.json");
-  create->add_option("source", source_path, "JSON source")->required();
-  create->add_option("out", out_path, "database file to write")->required();
-  std::string order_name = "native", index_order_name;
-  create->add_option("--order", order_name, "write the numbers as a machine of this order does")
+  create->add_option("source", creating.source, "JSON source")->required();
+  create->add_option("out", creating.out, "database file to write")->required();
+  create->add_option("--order", creating.order, "write the numbers as a machine of this order does")
       ->check(CLI::IsMember({"native", "bytes", "words", "both"}));
-  create->add_option("--index-order", index_order_name, "the order of field.idx (default: --order)")
+  create->add_option("--index-order", creating.index_order, "the order of field.idx (default: --order)")
       ->check(CLI::IsMember({"native", "bytes", "words", "both"}));
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
@@ -56,32 +94,38 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    return app.exit(e);   // --help, --version
+    return kesta::host_finish_output(app.exit(e));   // --help, --version
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "dbtool: %s\n%s", e.what(), app.help().c_str());
     return USAGE_ERROR;
   }
-  if (check.parsed()) return kesta::dbtool::run_check(check);
-  if (exporting.parsed()) return kesta::dbtool::run_export(exporting);
-  if (reindexing.parsed()) return kesta::dbtool::run_reindex(reindexing);
+  // Whatever a command printed must have got there: a dump to a full disk
+  // is no backup.
+  if (check.parsed()) return kesta::host_finish_output(kesta::dbtool::run_check(check));
+  if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
+  if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
 
+  int status = FAULT;
   try {
-    if (create->parsed()) {
-      std::string text = kesta::dbtool::read_file_text(source_path);
-      auto order = *kesta::dbtool::byte_order_from(order_name);
-      auto index_order =
-          index_order_name.empty() ? order : *kesta::dbtool::byte_order_from(index_order_name);
-      kesta::dbtool::create_database(text, out_path, order, index_order);
-      for (const std::string& warning : kesta::dbtool::source_warnings(text))
-        std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
-    } else {
-      std::fputs(kesta::dbtool::dump_database(dump_path).c_str(), stdout);
-    }
+    status = create->parsed() ? run_create(creating) : run_dump(dump_path);
   } catch (const kesta::dbtool::source_error& e) {
-    return report_fault(e.what());
+    status = report_fault(e.what());
+  } catch (const std::bad_alloc&) {
+    status = report_fault("not enough memory for " + (create->parsed() ? creating.out : dump_path));
   } catch (const std::exception& e) {
-    // Whatever else fails (memory, the file system) is one line too.
-    return report_fault(e.what());
+    // Whatever else fails (the file system) is one line too.
+    status = report_fault(e.what());
   }
-  return 0;
+  return kesta::host_finish_output(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory that runs out before a command has begun (or while it ends).
+    return report_fault("not enough memory");
+  }
 }

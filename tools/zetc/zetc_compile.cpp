@@ -14,6 +14,7 @@
 #include "dump/db_record_count.h"
 #include "dict/db_open.h"
 #include "platform/host_files.h"
+#include "platform/host_locks.h"
 #include "platform/host_native_files.h"
 #include "platform/host_signals.h"
 #include "build/whole_file.h"
@@ -154,6 +155,17 @@ class error_file {
   int fault_ = 0;
 };
 
+// The handle of a lock, closed (and the lock given back) at the end.
+struct locked_file {
+  explicit locked_file(int h) : handle(h) {}
+  int handle;
+  ~locked_file() {
+    if (handle >= 0) host_close(handle);
+  }
+  locked_file(const locked_file&) = delete;
+  locked_file& operator=(const locked_file&) = delete;
+};
+
 // A held signal that came while the files were written: nothing is renamed.
 struct stop_signal {
   int number;
@@ -222,6 +234,16 @@ int compile(const compile_request& request) {
     errors.close();
     return 1;
   };
+
+  // The database is locked before it is looked at and held through the
+  // rename: no other writer of the system puts records into it between the
+  // look and the replacement, and no reader of the system reads it half way.
+  host_path_lock lock = host_lock_path(database.c_str(), host_lock_kind::exclusive);
+  locked_file held{lock.handle};
+  if (lock.result == host_lock_result::held_elsewhere)
+    return fail(request.db_name + ": another program is using it; nothing done");
+  if (lock.result == host_lock_result::failed)
+    return fail(request.db_name + " cannot be locked (" + reason(errno) + "); nothing done");
 
   try {
     stop_if_asked();

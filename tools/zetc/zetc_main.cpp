@@ -2,6 +2,7 @@
 // database beside it; every error goes to the error file. Status 0
 // compiled, 1 errors, 2 usage, 128 + N stopped by signal N.
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,7 @@ std::size_t error_limit(const char* text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   kesta::set_program_name("zetc");
   kesta::check_version_option(argc, argv);
   std::size_t limit = 20;
@@ -46,4 +47,7 @@ int main(int argc, char** argv) {
   kesta::zetc::compile_request request{argv[first], argv[first + 1], *name, {}};
   request.error_limit = limit;
   kesta::terminate(kesta::zetc::compile(request));
+} catch (const std::bad_alloc&) {
+  std::fputs("zetc: not enough memory; the database is as it was\n", stderr);
+  kesta::terminate(1);
 }
