@@ -97,6 +97,5 @@ int main(int argc, char** argv) {
   }
   if (!reindex_succeeded(result)) fail(line);
   std::printf("%s\n", line.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("cannot write to standard output");
-  terminate(0);
+  terminate(0);   // which checks that the line got out
 }

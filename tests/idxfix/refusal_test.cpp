@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -190,7 +191,8 @@ TEST_F(refusal, an_outcome_that_cannot_be_written_is_a_failure) {
   build_in_order(file, small_source);
   child_result r = run_in(dir.path(), shell_quoted(idxfix_program) + " file.db >/dev/full");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "IDXFIX: cannot write to standard output\n");
+  EXPECT_EQ(r.err.rfind("IDXFIX: cannot write standard output: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST_F(refusal, a_read_only_file_is_not_opened_for_writing) {
