@@ -3,7 +3,6 @@
 // kept, or changes nothing outside the hash table's words; a second run then
 // finds the table right and writes nothing.
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = kesta_fuzz::write_scratch("file.db", data, size);
   const kesta::reindex_result first = run(path);
   const std::vector<std::uint8_t> after = contents(path);
+  const std::vector<std::uint8_t> before(data, data + size);
   if (after.size() != size) kesta_fuzz::check_failed("the file changed its length");
   switch (first.status) {
     case kesta::reindex_status::refused:
     case kesta::reindex_status::failed:
       if (first.message.empty()) kesta_fuzz::check_failed("a refusal without its reason");
-      if (!first.written && std::memcmp(after.data(), data, size) != 0)
+      if (!first.written && after != before)
         kesta_fuzz::check_failed("a refused file was changed");
       return 0;
     case kesta::reindex_status::rebuilt:
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t from = 2 * static_cast<std::size_t>(h.HTLSTRT), to = 2 * static_cast<std::size_t>(h.HTLEND);
   for (std::size_t i = 0; i < size; ++i)
     if ((i < from || i >= to) && after[i] != data[i]) kesta_fuzz::check_failed("a byte outside the table changed");
-  if (first.status == kesta::reindex_status::already_right && after != std::vector<std::uint8_t>(data, data + size))
+  if (first.status == kesta::reindex_status::already_right && after != before)
     kesta_fuzz::check_failed("a table said to be right was written");
   const kesta::reindex_result second = run(path);
   if (second.status != kesta::reindex_status::already_right || contents(path) != after)
