@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "check/db_check.h"
 #include "build/db_create.h"
 #include "dump/db_dump.h"
 #include "build/db_image.h"
+#include "build/replace_targets.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "fuzz_input.h"
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kesta_fuzz::check_failed(e.what());
   }
   for (const built_file& file : files)
-    kesta_fuzz::write_scratch(file.path.filename().string(), file.bytes.data(), file.bytes.size());
+    kesta_fuzz::write_scratch(kesta::dbtool::file_name_of(file.path), file.bytes.data(), file.bytes.size());
   std::string first_problem;
   check_summary summary = check_database(path, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.kind + ": " + p.message;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/reporting.h"
@@ -60,7 +61,7 @@ int open_database_file(const std::string& file) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   set_program_name("IDXFIX");
   check_version_option(argc, argv);
   bool dictionary = false;
@@ -98,4 +99,6 @@ int main(int argc, char** argv) {
   if (!reindex_succeeded(result)) fail(line);
   std::printf("%s\n", line.c_str());
   terminate(0);   // which checks that the line got out
+} catch (const std::bad_alloc&) {
+  fail("not enough memory for " + std::string(argc > 1 ? argv[argc - 1] : "the file"));
 }

@@ -24,19 +24,42 @@ namespace {
 constexpr char COMPILER[] = "zetc";
 constexpr char ASK_ERROR_FILE[] = "Would you like to edit the ZET error file: zet.err? <y/n>";
 constexpr char ASK_SOURCE_FILE[] = "Would you like to edit the ZET source file: fields.zet? <y/n>";
+constexpr char PRINT_ENDED[] = "The print command has ended; its output, if any, is above";
+
+// Results of run_line besides the program's exit status.
+constexpr int NOT_STARTED = -1;
+constexpr int LINE_TOO_LONG = -3;
+
+// The interpreter's answers for a program it cannot find and one it cannot
+// execute: the program never ran, whatever status it would have given.
+constexpr int SHELL_NOT_FOUND = 127;
+constexpr int SHELL_NOT_EXECUTABLE = 126;
+
+// Whether the latest editor line was too long to run, for the message that
+// stands for "not run" (last_editor_result is -1 then).
+bool editor_line_too_long = false;
 
 // Runs a command line; what the menu has written reaches the screen first, so
-// the child draws over a screen that is up to date. A line the runner refuses
-// counts as one that could not be run (-1).
+// the child draws over a screen that is up to date. NOT_STARTED when the
+// program did not start, directly or through the interpreter; LINE_TOO_LONG
+// for a line longer than the runner takes.
 int run_line(std::string line) {
+  if (line.size() > static_cast<std::size_t>(COMMAND_LINE_MAX)) return LINE_TOO_LONG;
   std::fflush(term_output());
-  return run_command(line.data());
+  int status = run_command(line.data());
+  if (last_status_from_interpreter() && (status == SHELL_NOT_FOUND || status == SHELL_NOT_EXECUTABLE))
+    return NOT_STARTED;
+  return status;
 }
 
 int run_editor(const std::string& file) {
-  last_editor_result = run_line(std::string(settings.editor) + " " + file);
+  int result = run_line(std::string(settings.editor) + " " + file);
+  editor_line_too_long = result == LINE_TOO_LONG;
+  last_editor_result = editor_line_too_long ? NOT_STARTED : result;
   return last_editor_result;
 }
+
+void show_editor_not_run() { show_message(editor_line_too_long ? MSG_LINE_TOO_LONG : MSG_EDITOR_NOT_RUN); }
 
 // Compile and Print need a source that exists and may be read and written.
 bool source_usable() {
@@ -50,28 +73,35 @@ void offer_files() {
   if (ask_yes_no(prompt_position, ASK_ERROR_FILE) != 0) {
     clear_to_end(0, 0);
     int result = run_editor(settings.error_command_path);
-    show_header("zet");
-    if (result == -1) show_message(MSG_EDITOR_NOT_RUN);
+    paint_menu_screen();
+    if (result == NOT_STARTED) show_editor_not_run();
   }
   clear_screen('a');
-  if (ask_yes_no(prompt_position, ASK_SOURCE_FILE) != 0 && last_editor_result != -1) {
+  if (ask_yes_no(prompt_position, ASK_SOURCE_FILE) != 0 && last_editor_result != NOT_STARTED) {
     clear_to_end(0, 0);
     run_editor(settings.source_command_path);
   }
-  show_header("zet");
-  if (last_editor_result == -1) show_message(MSG_EDITOR_NOT_RUN);
+  paint_menu_screen();
+  if (last_editor_result == NOT_STARTED) show_editor_not_run();
 }
 
 }  // namespace
 
 void show_message(int number) { msg_line(msg_position, msg_text(static_cast<std::int16_t>(number))); }
 
+void paint_menu_screen() {
+  if (!show_header("zet")) {
+    clear_screen('a');
+    std::fflush(term_output());
+  }
+}
+
 void edit_choice() {
   clear_to_end(0, 0);
   int result = run_editor(settings.source_command_path);
   ignore_interrupt();
-  show_header("zet");
-  if (result == -1) show_message(MSG_EDITOR_NOT_RUN);
+  paint_menu_screen();
+  if (result == NOT_STARTED) show_editor_not_run();
 }
 
 void compile_choice() {
@@ -83,20 +113,27 @@ void compile_choice() {
   int status = run_line(line);
   if (status == 0) {
     show_message(MSG_COMPILE_CLEAN);
-  } else if (status == -1) {
+  } else if (status == LINE_TOO_LONG) {
+    show_message(MSG_LINE_TOO_LONG);
+  } else if (status == NOT_STARTED) {
+    // No zet.err is offered: the compiler wrote none (one there is from an
+    // earlier run).
     show_message(MSG_COMPILER_NOT_RUN);
   } else {
     offer_files();
   }
 }
 
+// What the print command writes (a request number, an error) starts at row
+// 3 and stays until a key; then the menu's screen is painted again.
 void print_choice() {
   if (!source_usable()) return;
   show_status(msg_position, "Printing");
   cursor_move(1, 3);
   std::fflush(term_output());
   spool_file(settings.source_path);
-  show_header("zet");
+  msg_line(msg_position, PRINT_ENDED);
+  paint_menu_screen();
   cursor_move(msg_position.column, msg_position.row);
   clear_eol();
 }

@@ -75,8 +75,11 @@ void load_menu_settings() {
   std::size_t longest_name = std::strlen(SOURCE_NAME);
   if (dbpath != nullptr && std::strlen(dbpath) + 1 + longest_name >= MENU_BUFFER_SIZE)
     refuse_to_start("DBPATH is too long: at most 214 characters");
+  // An EDIT without a word (EDIT=$VISUAL with VISUAL unset) would make the
+  // file the first word of the edit line, and the file would be run: it
+  // counts as unset.
   const char* editor = std::getenv("EDIT");
-  if (editor == nullptr) editor = DEFAULT_EDITOR;
+  if (editor == nullptr || editor[std::strspn(editor, " \t")] == '\0') editor = DEFAULT_EDITOR;
   if (std::strlen(editor) >= MENU_BUFFER_SIZE) refuse_to_start("EDIT is too long: at most 225 characters");
 
   std::string db_dir = database_dir_from_env();

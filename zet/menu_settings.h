@@ -16,7 +16,7 @@ struct menu_settings {
   char db_dir[MENU_BUFFER_SIZE];       // DBPATH and one backslash, or empty
   char source_path[MENU_BUFFER_SIZE];  // db_dir "fields.zet"
   char error_path[MENU_BUFFER_SIZE];   // db_dir "zet.err"
-  char editor[MENU_BUFFER_SIZE];       // EDIT, or EDLIN
+  char editor[MENU_BUFFER_SIZE];       // EDIT, or EDLIN when it is unset or holds no word
   // The two files as the editor and the compiler are given them: host
   // paths, which a Linux program opens as they stand.
   std::string source_command_path;

@@ -81,7 +81,7 @@ bool square_brackets() { return dict.date_type[0] == 'A'; }
 
 }  // namespace
 
-void show_header(const char* program_name) {
+bool show_header(const char* program_name) {
   set_program_name(program_name);
   std::FILE* out = term_output();
   std::fflush(out);
@@ -97,7 +97,8 @@ void show_header(const char* program_name) {
   std::size_t name_length = std::strlen(program_name);
   std::memcpy(key, program_name, name_length < HEADER_KEY_SIZE ? name_length : HEADER_KEY_SIZE);
 
-  if (access(PROGRAM_RECORD, padded_key(key, scratch)) == 0) {
+  bool found = access(PROGRAM_RECORD, padded_key(key, scratch)) == 0;
+  if (found) {
     char title[PROGRAM_TITLE_SIZE];
     read_field_text(FIELD_PROGRAM_TITLE, title, PROGRAM_TITLE_WIDTH);
     trim_to(title, PROGRAM_TITLE_WIDTH);
@@ -105,10 +106,10 @@ void show_header(const char* program_name) {
     draw_header(title, key);
   }
   std::fflush(out);
+  return found;
 }
 
 void draw_header(const char* title, const char* key) {
-  std::FILE* out = term_output();
   int half = screen_columns / 2;
   status_mode(1);
   cursor_move(1, 1);
@@ -119,28 +120,28 @@ void draw_header(const char* title, const char* key) {
   char name[HEADER_KEY_SIZE + 1];
   std::memcpy(name, key, HEADER_KEY_SIZE);
   trim_to(name, HEADER_KEY_SIZE);
-  if (name[0] != '\0') std::fprintf(out, square_brackets() ? "[%s]" : "(%s)", name);
+  if (name[0] != '\0') term_printf(square_brackets() ? "[%s]" : "(%s)", name);
 
   char system_title[SYSTEM_TITLE_SIZE];
   read_field_text(FIELD_SYSTEM_TITLE, system_title, SYSTEM_TITLE_WIDTH);
   trim_to(system_title, SYSTEM_TITLE_WIDTH);
   int length = static_cast<int>(std::strlen(system_title));
   cursor_move(on_screen(half - length / 2), 0);
-  std::fprintf(out, "%s", system_title);
+  term_puts(system_title);
 
   if (month_table[0] == '\0') read_field_text(FIELD_MONTHS, month_table, MONTHS_WIDTH);
 
   host_local_time local = host_local_time_of(header_clock());
   int month = local.month >= 0 && local.month < 12 ? local.month : 0;
   cursor_move(on_screen(screen_columns - 20), 0);
-  std::fprintf(out, "%2d %3.3s %4d - %.2d:%.2d", local.day, month_table + 3 * month, local.year,
-               local.hour, local.minute);
+  term_printf("%2d %3.3s %4d - %.2d:%.2d", local.day, month_table + 3 * month, local.year, local.hour,
+              local.minute);
 
   char shown[PROGRAM_TITLE_SIZE];
   strip_codes(title, shown);
   int shown_length = static_cast<int>(std::strlen(shown));
   cursor_move(on_screen(half - shown_length / 2), 1);
-  std::fprintf(out, "%s", shown);
+  term_puts(shown);
   status_mode(0);
 }
 

@@ -14,10 +14,13 @@ extern std::int64_t (*header_clock)();
 // Width of the program key of record type 3.
 constexpr int HEADER_KEY_SIZE = 8;
 
-// Paints the header of `program_name` when kesta.db holds its title record;
-// otherwise leaves the screen as it is. The error log names this program
-// from now on.
-void show_header(const char* program_name);
+// Rows the header takes at the top of the screen.
+constexpr int HEADER_ROWS = 2;
+
+// Paints the header of `program_name` when kesta.db holds its title record
+// (true); otherwise leaves the screen as it is (false). The error log names
+// this program from now on.
+bool show_header(const char* program_name);
 
 // Paints both rows from a title text and the 8-character key.
 void draw_header(const char* title, const char* key);

@@ -10,6 +10,7 @@
 #include "menu_settings.h"
 #include "screen_header.h"
 #include "term/screen.h"
+#include "term/term_io.h"
 
 int main(int argc, char** argv) try {
   using namespace kesta;
@@ -33,7 +34,12 @@ int main(int argc, char** argv) try {
       set_program_name(argv[1]);
       dbherr(problem.c_str());
     }
-    show_header(argv[1]);
+    // What comes after the header (a shell prompt) starts on the row below
+    // it, not at the end of the title.
+    if (show_header(argv[1])) {
+      cursor_move(0, HEADER_ROWS);
+      std::fflush(term_output());
+    }
     terminate(0);
   }
   if (argc >= 3 && argv[2][0] == '1') terminate(1);

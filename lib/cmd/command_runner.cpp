@@ -15,6 +15,8 @@ dir_save child_dir;
 
 namespace {
 
+bool from_interpreter = false;
+
 constexpr char BATCH_PATTERN[] = "*.[Bb][Aa][Tt]";
 constexpr char DRIVE_PATTERN[] = "[a-zA-Z]:*";
 
@@ -81,7 +83,10 @@ int start_direct(char* const argv[]) {
 
 }  // namespace
 
+bool last_status_from_interpreter() { return from_interpreter; }
+
 int run_command(char* command_line) {
+  from_interpreter = false;
   if (command_line == nullptr || std::strlen(command_line) > COMMAND_LINE_MAX) return -1;
   int words = count_words(command_line);
   if (words == 0 || words > COMMAND_WORDS_MAX) return -1;
@@ -101,6 +106,7 @@ int run_command(char* command_line) {
 }
 
 int run_shell(const char* command_line) {
+  from_interpreter = false;
   if (command_line == nullptr) return -1;
   std::size_t length = std::strlen(command_line);
   while (length > 0 && command_line[length - 1] == ' ') --length;
@@ -112,6 +118,7 @@ int run_shell(const char* command_line) {
   save_dir(&child_dir);
   int status = host_run_interpreter(line.c_str());
   restore_dir(&child_dir);
+  from_interpreter = status != -1;
   return status;
 }
 

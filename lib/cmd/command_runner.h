@@ -14,6 +14,11 @@ constexpr int SHELL_LINE_MAX = 123;
 // The location saved around every child.
 extern dir_save child_dir;
 
+// Whether the status of the latest run_command or run_shell came from the
+// command interpreter (which answers 127 for a program it cannot find and
+// 126 for one it cannot execute) rather than from the program itself.
+bool last_status_from_interpreter();
+
 // Runs `command_line` and waits. A first word naming a batch file, or a
 // program that cannot be started directly, goes to the interpreter. Splits the
 // caller's buffer in place. Returns the exit status, or -1 when nothing could

@@ -2,9 +2,11 @@
 // blanks or unprintable bytes, one printable separator, the text.
 #include "msg/catalogue.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/installation_data.h"
 #include "core/search_path.h"
@@ -16,6 +18,7 @@ constexpr char CATALOGUE_NAME[] = "/kesta.msg";
 
 std::FILE* catalogue = nullptr;   // open for the rest of the run once opened
 char result[MSG_TEXT_SIZE];
+std::string not_found = "KESTA is not set";  // why the catalogue is not open
 
 bool is_printable(int c) { return c >= 0x21 && c <= 0x7E; }
 
@@ -83,14 +86,25 @@ bool read_text(std::FILE* stream) {
 // catalogue absent rather than opening a cut path.
 void open_from_environment() {
   const char* directory = installation_dir();
-  if (directory == nullptr) return;
-  if (std::strlen(directory) + sizeof CATALOGUE_NAME > MSG_PATH_SIZE) return;
+  if (directory == nullptr) {
+    not_found = "KESTA is not set";
+    return;
+  }
+  if (std::strlen(directory) + sizeof CATALOGUE_NAME > MSG_PATH_SIZE) {
+    not_found = "KESTA is too long to name it";
+    return;
+  }
   char path[MSG_PATH_SIZE];
   std::snprintf(path, sizeof path, "%s%s", directory, CATALOGUE_NAME);
-  msg_open(path);
+  if (msg_open(path) == 0) not_found = std::string(path) + " cannot be opened: " + std::strerror(errno);
 }
 
 }  // namespace
+
+std::string msg_catalogue_problem() {
+  if (catalogue == nullptr) open_from_environment();
+  return catalogue != nullptr ? std::string() : "the message catalogue was not found: " + not_found;
+}
 
 int msg_open(const char* path) {
   if (catalogue != nullptr) {

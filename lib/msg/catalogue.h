@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kesta {
 
@@ -16,6 +17,10 @@ constexpr int MSG_PATH_SIZE = 226;
 // when the catalogue or the entry is missing. Never fails. The text lives in
 // one static buffer that the next call overwrites.
 const char* msg_text(std::int16_t number);
+
+// Empty when the catalogue is open (it is opened if it can be); otherwise
+// one line that says it was not found and where it was looked for.
+std::string msg_catalogue_problem();
 
 // Closes the catalogue stream if one is open, then opens `path` read-only in
 // text mode. Returns 1 when the stream is open afterwards, 0 if not.

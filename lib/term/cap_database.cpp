@@ -1,12 +1,15 @@
 // Finding, loading and querying capability entries.
 #include "term/cap_database.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 
 #include "core/installation_data.h"
 #include "core/search_path.h"
 #include "platform/host_files.h"
+#include "platform/host_paths.h"
 #include "term/term_io.h"
 
 namespace kesta {
@@ -15,6 +18,18 @@ char* cap_entry = nullptr;
 std::int16_t tc_hops = 0;
 
 namespace {
+
+cap_file_problem problem;
+
+// Keeps the file's name (in host form, cut for a message) and why it failed.
+void note_problem(const char* path, int error) {
+  std::string shown = path != nullptr ? host_path_from(path) : std::string();
+  if (shown.empty() && path != nullptr) shown = path;
+  constexpr std::size_t SHOWN_MAX = 200;
+  if (shown.size() > SHOWN_MAX) shown = shown.substr(0, SHOWN_MAX) + "...";
+  problem.path = shown;
+  problem.error = error;
+}
 
 constexpr char TERMCAP_NAME[] = "\\TERMCAP";
 constexpr int READ_BLOCK = 1024;
@@ -30,6 +45,7 @@ enum class cap_source { file, unopenable, builtin };
 
 // Chooses the source; for a file, `*path` names it (`buffer` may hold it).
 cap_source choose_source(char* buffer, const char** path) {
+  problem.no_installation = false;
   const char* termcap = std::getenv("TERMCAP");
   if (termcap != nullptr && termcap[0] != '\0') {
     *path = termcap;
@@ -37,10 +53,13 @@ cap_source choose_source(char* buffer, const char** path) {
   }
   if (std::getenv("TERM") == nullptr) return cap_source::builtin;
   const char* kesta = installation_dir();
+  problem.no_installation = kesta == nullptr;
   if (kesta == nullptr) kesta = "";
   // A KESTA too long for the buffer names no file that could be opened.
-  if (std::strlen(kesta) + std::strlen(TERMCAP_NAME) >= CAP_PATH_SIZE)
+  if (std::strlen(kesta) + std::strlen(TERMCAP_NAME) >= CAP_PATH_SIZE) {
+    note_problem((std::string(kesta) + TERMCAP_NAME).c_str(), ENAMETOOLONG);
     return cap_source::unopenable;
+  }
   std::strcpy(buffer, kesta);
   std::strcat(buffer, TERMCAP_NAME);
   *path = buffer;
@@ -53,7 +72,13 @@ std::int16_t search_file(int handle, char* entry, const char* type) {
   int length = 0;
   for (;;) {
     int got = host_read(handle, block, READ_BLOCK);
-    if (got <= 0) break;
+    if (got < 0) {
+      // A file that cannot be read is not a file without the type.
+      problem.error = errno;
+      close_handle(handle);
+      return CAP_READ_FAILED;
+    }
+    if (got == 0) break;
     for (int i = 0; i < got; ++i) {
       char c = block[i];
       if (c == '\n') {
@@ -81,6 +106,8 @@ std::int16_t search_file(int handle, char* entry, const char* type) {
 
 }  // namespace
 
+const cap_file_problem& cap_problem() { return problem; }
+
 int term_type(char* buffer) {
   const char* term = std::getenv("TERM");
   if (term == nullptr) term = "dosan";
@@ -103,8 +130,12 @@ std::int16_t cap_load(char* entry, const char* type) {
     case cap_source::file:
       break;
   }
+  note_problem(path, 0);
   int handle = open_registered(path, HOST_O_RDONLY, OPEN_TEXT);
-  if (handle < 0) return -1;
+  if (handle < 0) {
+    problem.error = errno;
+    return CAP_OPEN_FAILED;
+  }
   return search_file(handle, entry, type);
 }
 
@@ -157,9 +188,11 @@ int cap_expand() {
   }
 
   char referenced[CAP_ENTRY_SIZE];
-  if (cap_load(referenced, name) != 1) {
+  std::int16_t loaded = cap_load(referenced, name);
+  if (loaded != 1) {
     cap_entry = entry;
-    return 0;
+    // A file that failed on the way is said as such, not as a missing type.
+    return loaded < 0 ? loaded : 0;
   }
   const char* fields = std::strchr(referenced, ':');
   fields = fields == nullptr ? referenced + std::strlen(referenced) : fields + 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kesta {
 
@@ -28,6 +29,20 @@ constexpr int TC_HOPS_MAX = 32;
 extern const char CAP_BUILTIN_CONTROLS[];
 extern const char CAP_BUILTIN_GRAPHICS[];
 
+// Results of cap_load besides 1 and 0.
+constexpr std::int16_t CAP_OPEN_FAILED = -1;
+constexpr std::int16_t CAP_READ_FAILED = -2;
+
+// The capability file of the latest cap_load that used one: its name in
+// host form, the error number of an open or read that failed, and whether
+// no installation folder (KESTA) was there to find it in.
+struct cap_file_problem {
+  std::string path;
+  int error = 0;
+  bool no_installation = false;
+};
+const cap_file_problem& cap_problem();
+
 // Entry text that the queries search.
 extern char* cap_entry;
 
@@ -40,7 +55,8 @@ int term_type(char* buffer);
 
 // Loads the entry of `type` into `entry` (CAP_ENTRY_SIZE characters) and
 // expands its tc= field. 1 loaded; 0 not found or the expansion failed;
-// -1 the capability file could not be opened.
+// -1 the capability file could not be opened; -2 it could not be read
+// (cap_problem says which file and why).
 std::int16_t cap_load(char* entry, const char* type);
 
 // Value of a numeric capability, -1 when absent or cancelled.
@@ -54,7 +70,8 @@ int cap_flag(const char* name);
 // CAP_ENTRY_SIZE characters: no field of an entry decodes to more.
 char* cap_str(const char* name, char** area);
 
-// The steps of the above, kept visible for the tests.
+// The steps of the above, kept visible for the tests. cap_expand gives 1,
+// 0, or the failure of the referenced entry's file (-1, -2).
 int cap_expand();
 bool cap_match(const char* line, const char* type);
 const char* cap_skip(const char* position);

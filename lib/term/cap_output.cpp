@@ -145,6 +145,10 @@ void cap_puts(const char* string, int affected_lines, output_routine output) {
   for (int count = (tenths + t / 2) / t; count > 0; --count) output(static_cast<unsigned char>(pad_char));
 }
 
-int term_putc(int c) { return std::fputc(c, term_output()); }
+int term_putc(int c) {
+  char byte = static_cast<char>(c);
+  screen_log_add(&byte, 1);
+  return std::fputc(c, term_output());
+}
 
 }  // namespace kesta

@@ -12,6 +12,10 @@ namespace kesta {
 namespace {
 
 constexpr int ENTER = 13;
+constexpr int ESCAPE = 27;
+
+// Set for the call of read_field that takes a lone ESC as the back key.
+bool escape_backs = false;
 constexpr int LINE_PIECE = 80;
 
 // Written in pieces to blank a field and to move back over it.
@@ -39,9 +43,8 @@ void write_repeated(const char* piece, int count) {
 // Back over `count` columns: bc when the terminal has one, else backspaces.
 void move_back(int count) {
   if (bc_string != nullptr) {
-    std::FILE* out = term_output();
-    for (int i = 0; i < count; ++i) std::fputs(bc_string, out);
-    std::fflush(out);
+    for (int i = 0; i < count; ++i) term_puts(bc_string);
+    std::fflush(term_output());
   } else {
     write_repeated(backspaces, count);
   }
@@ -49,11 +52,10 @@ void move_back(int count) {
 
 void rub_out() {
   if (bc_string != nullptr) {
-    std::FILE* out = term_output();
-    std::fputs(bc_string, out);
-    std::fputc(' ', out);
-    std::fputs(bc_string, out);
-    std::fflush(out);
+    term_puts(bc_string);
+    term_puts(" ");
+    term_puts(bc_string);
+    std::fflush(term_output());
   } else {
     term_write_direct("\b \b", 3);
   }
@@ -203,7 +205,14 @@ int field_key(std::int16_t type, std::int16_t position) {
   for (;;) {
     int key = term_read_key();
     if (key == 0) term_read_key();  // the scan code of an extended key
-    key &= 127;
+    // A byte with its top bit set is the start of a character of more than
+    // one byte (the keyboard takes the rest with it): no field takes it. Its
+    // low seven bits are not a key the user typed.
+    if (key > 127) {
+      term_bell();
+      continue;
+    }
+    if (key == ESCAPE && escape_backs) key = static_cast<unsigned char>(edit_keys[EDIT_UB]);
     if (key == 10 || key == static_cast<unsigned char>(edit_keys[EDIT_UF])) key = ENTER;
     if (key == ENTER || key == static_cast<unsigned char>(edit_keys[EDIT_UB])) return key;
     if (type != FIELD_ANY && position >= 0) key_history[position] = static_cast<char>(key);
@@ -220,6 +229,11 @@ int field_key(std::int16_t type, std::int16_t position) {
 }
 
 std::int16_t read_field(char* buffer, std::int16_t length, std::int16_t type) {
+  return read_field(buffer, length, type, false);
+}
+
+std::int16_t read_field(char* buffer, std::int16_t length, std::int16_t type, bool escape_leaves) {
+  escape_backs = escape_leaves;
   if (first_call) {
     std::memset(spaces, ' ', sizeof spaces);
     std::memset(backspaces, '\b', sizeof backspaces);

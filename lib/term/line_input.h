@@ -21,9 +21,14 @@ constexpr int FIELD_EMPTY = -3;
 // (buffer unchanged).
 std::int16_t read_field(char* buffer, std::int16_t length, std::int16_t type);
 
+// The same, with a lone ESC taken as the back key when `escape_leaves` is
+// set (elsewhere ESC is refused like any control key).
+std::int16_t read_field(char* buffer, std::int16_t length, std::int16_t type, bool escape_leaves);
+
 // Reads keys until one is acceptable for `type` at `position`: Enter (13),
 // the back key, the erase key, a control character or DEL, or an accepted
-// printable character. Refused printable keys ring the bell.
+// printable character. Refused printable keys ring the bell, and so does a
+// key with its top bit set (the first byte of a character of more bytes).
 int field_key(std::int16_t type, std::int16_t position);
 
 }  // namespace kesta

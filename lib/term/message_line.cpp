@@ -28,7 +28,7 @@ void show(screen_pos position, const char* text) {
   cursor_move(position.column, position.row);
   clear_eol();
   term_put(CAP_SO);
-  std::fprintf(term_output(), "%.*s%s", shown_length(position, text), text, MSG_CONTINUE_MARK);
+  term_printf("%.*s%s", shown_length(position, text), text, MSG_CONTINUE_MARK);
   term_put(CAP_SE);
   std::fflush(term_output());
 }
@@ -38,11 +38,11 @@ void show(screen_pos position, const char* text) {
 void msg_line(screen_pos position, const char* text) {
   show(position, text);
   // A failed read (the end of the input too) ends the wait like a key.
-  int key = term_keys.read_key();
-  if (key == 0) term_keys.read_key();
+  int key = term_wait_key();
+  if (key == 0) term_wait_key();
   if (key == MSG_HELP_KEY) {
     show(position, MSG_NO_HELP);
-    term_keys.read_byte();
+    term_wait_byte();
   }
   cursor_move(position.column, position.row);
   clear_eol();

@@ -11,10 +11,14 @@ namespace kesta {
 
 std::int16_t ask_yes_no(screen_pos position, const char* question) {
   std::int16_t answer;
+  // Each time round paints the same line again: what is kept of the screen
+  // for a repaint goes back to the first time.
+  screen_mark start = screen_log_mark();
   for (;;) {
+    screen_log_rewind(start);
     cursor_move(position.column, position.row);
     clear_eol();
-    std::fprintf(term_output(), "%s ", question);
+    term_printf("%s ", question);
     char typed = ' ';
     std::int16_t result = read_field(&typed, 1, FIELD_ANY);
     if (result == FIELD_EMPTY) continue;
@@ -41,7 +45,7 @@ std::int16_t ask_yes_no(screen_pos position, const char* question) {
 void show_status(screen_pos position, const char* text) {
   cursor_move(position.column, position.row);
   status_mode(1);
-  std::fputs(text, term_output());
+  term_puts(text);
   status_mode(0);
 }
 

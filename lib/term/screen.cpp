@@ -113,11 +113,20 @@ void term_start() {
   char entry[CAP_ENTRY_SIZE];
   std::int16_t loaded = cap_load(entry, term_name);
   if (loaded != 1) {
+    // The file is named, and why it failed: a terminal type missing from
+    // a file is something else than a file that cannot be opened or read.
     std::FILE* err = term_errors();
-    if (loaded == -1)
-      std::fputs("Unable to open the termcap file.\n", err);
+    const cap_file_problem& problem = cap_problem();
+    const char* kesta_note = problem.no_installation ? " (KESTA, the installation folder, is not set)" : "";
+    if (loaded == CAP_OPEN_FAILED)
+      std::fprintf(err, "Unable to open the termcap file %s%s: %s.\n", problem.path.c_str(), kesta_note,
+                   std::strerror(problem.error));
+    else if (loaded == CAP_READ_FAILED)
+      std::fprintf(err, "Unable to read the termcap file %s: %s.\n", problem.path.c_str(),
+                   std::strerror(problem.error));
     else
-      std::fprintf(err, "The terminal type, %s, is not in the termcap file.\n", term_name);
+      std::fprintf(err, "The terminal type, %s, is not in the termcap file %s.\n", term_name,
+                   problem.path.c_str());
     std::fflush(err);
     pause_seconds(5);
     terminate(1);
@@ -159,7 +168,10 @@ void cursor_move(int column, int row) {
 
 void clear_screen(char scope) {
   term_start();
-  term_put(scope == 'a' || scope == 'A' ? CAP_CL : CAP_CF);
+  bool whole = scope == 'a' || scope == 'A';
+  // What was kept of the screen before is gone with it.
+  if (whole && cap_table[CAP_CL].present) screen_log_clear();
+  term_put(whole ? CAP_CL : CAP_CF);
 }
 
 void clear_eol() {
@@ -189,6 +201,7 @@ void keypad_mode(int on) {
 
 void clear_to_end(int column, int row) {
   term_start();
+  if (column == 0 && row == 0) screen_log_clear();
   if (cap_table[CAP_CD].present) {
     cursor_move(column, row);
     clear_eos();

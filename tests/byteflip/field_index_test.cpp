@@ -117,8 +117,10 @@ TEST(field_index, read_and_checked_when_the_converted_database_is_opened) {
       EXPECT_EQ(got[i], want) << "entry " << i << ": " << got[i].calling << " / " << got[i].notes;
     }
     if (r.status == 99) {
-      // The catalogue's notice, then where the original is.
+      // The catalogue's notice (there is no catalogue here, and it says
+      // so), then where the original is.
       std::string notice = "\n\rMessage number 3.\n\rMessage number 5.\n\r"
+                           "The message catalogue was not found: KESTA is not set.\n\r"
                            "\nThe original of file.db is kept in file.db.before-byteflip. To put it back:\n"
                            "\tcp file.db.before-byteflip file.db && rm file.db.before-byteflip\n";
       ASSERT_GE(result.err.size(), notice.size());

@@ -28,6 +28,9 @@ TEST_F(linux_use, output_that_cannot_be_written_is_never_a_success) {
       {"dbtool", DBTOOL + " check file.db", 1},
       {"dbtool", DBTOOL + " check --json file.db", 1},
       {"dbtool", DBTOOL + " export --format json file.db", 1},
+      {"dbtool", DBTOOL + " reindex file.db", 1},
+      {"IDXFIX", IDXFIX + " -version", 1},
+      {"IDXFIX", IDXFIX + " file.db", 1},
   };
   for (const row& r : rows) {
     child_result result = run(r.command + " >/dev/full");

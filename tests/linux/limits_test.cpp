@@ -77,6 +77,7 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
       {"dbtool dump", DBTOOL + " dump file.db", 1, "not enough memory"},
       {"dbtool check", DBTOOL + " check file.db", 2, "not enough memory"},
       {"dbtool export", DBTOOL + " export file.db", 1, "not enough memory"},
+      {"IDXFIX", IDXFIX + " file.db", 1, "not enough memory"},
   };
   for (const row& r : rows) {
     int reported = 0, done = 0;

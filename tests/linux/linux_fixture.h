@@ -44,5 +44,6 @@ const std::string ZET = shell_quoted(ZET_PROGRAM);
 const std::string BYTEFLIP = shell_quoted(BYTEFLIP_PROGRAM);
 const std::string ZETC = shell_quoted(ZETC_PROGRAM);
 const std::string DBTOOL = shell_quoted(DBTOOL_PROGRAM);
+const std::string IDXFIX = shell_quoted(IDXFIX_PROGRAM);
 
 }  // namespace kesta_test

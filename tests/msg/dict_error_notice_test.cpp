@@ -19,12 +19,22 @@ TEST_F(catalogue_test, notice_writes_messages_three_and_five) {
             "\n\rfirst %d line\n\rsecond %s line\n\r");
 }
 
-TEST_F(catalogue_test, notice_without_catalogue_names_the_numbers) {
+// Without the catalogue the numbers are shown, and a line says that the
+// catalogue was not found and where it was looked for.
+TEST_F(catalogue_test, notice_without_catalogue_names_the_numbers_and_why) {
   env_.unset("KESTA");
   testing::internal::CaptureStderr();
   kesta::show_dict_error_notice();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\n\rMessage number 3.\n\rMessage number 5.\n\r");
+            "\n\rMessage number 3.\n\rMessage number 5.\n\r"
+            "The message catalogue was not found: KESTA is not set.\n\r");
+  env_.set("KESTA", "/nonexistent/kesta");
+  testing::internal::CaptureStderr();
+  kesta::show_dict_error_notice();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\n\rMessage number 3.\n\rMessage number 5.\n\r"
+            "The message catalogue was not found: /nonexistent/kesta/kesta.msg cannot be opened: "
+            "No such file or directory.\n\r");
 }
 
 // A program linked with the catalogue shows the catalogue form when dbherr

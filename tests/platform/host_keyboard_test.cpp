@@ -108,6 +108,21 @@ class TerminalChild {
     return status;
   }
 
+  // Waits until the child has stopped (true) for a job-control signal.
+  bool wait_stopped() const {
+    int status = 0;
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+
+  // What a shell does with the terminal while its job is stopped: its own
+  // line mode back.
+  void set_cooked() const {
+    struct termios mode{};
+    tcgetattr(slave_, &mode);
+    mode.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(slave_, TCSANOW, &mode);
+  }
+
   tcflag_t local_flags() const {
     struct termios mode{};
     tcgetattr(slave_, &mode);
@@ -210,6 +225,63 @@ TEST(host_keyboard, fatal_signal_during_the_read_puts_the_mode_back) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(child.local_flags() & COOKED, COOKED);
+}
+
+// A UTF-8 character is one key, its first byte; Alt and a letter (ESC and
+// the letter at once) is an extended key, not a lone ESC and a letter.
+TEST(host_keyboard, characters_of_more_bytes_and_alt_keys_are_one_key) {
+  struct Step {
+    std::string typed;
+    std::vector<int> keys;
+    const char* why;
+  } steps[] = {
+      {"\xc3\xa9", {0xC3}, "e with an acute accent"},
+      {"\xe2\x82\xac", {0xE2}, "the euro sign, three bytes"},
+      {"\xf0\x9f\x98\x80", {0xF0}, "an emoji, four bytes"},
+      {"\xc3x", {0xC3, 'x'}, "a byte that cannot continue the character is a key"},
+      {"\x1b" "e", {0, 18}, "Alt-E"},
+      {"\x1b" "1", {0, 120}, "Alt-1"},
+      {"\x1b" "+" "q", {'q'}, "Alt and a key the PC had no code for is dropped"},
+  };
+  int count = 0;
+  for (const Step& step : steps) count += static_cast<int>(step.keys.size());
+  TerminalChild child([count](int report) { read_and_report(report, count); });
+  ASSERT_TRUE(child.started());
+  for (const Step& step : steps) {
+    child.type(step.typed);
+    for (int key : step.keys) EXPECT_EQ(child.next_result().value, key) << step.why;
+  }
+  EXPECT_EQ(child.finish() & 0xffff, 0);
+}
+
+// A job-control stop during a read and the continue after it: the read says
+// so (the caller repaints) with the terminal in the read's mode again,
+// whatever the shell did to it meanwhile, and the next read takes keys one
+// by one. (SIGTSTP, which the kernel drops for this child's process group
+// with no shell above it, is tried under a real shell in the zet tests.)
+TEST(host_keyboard, a_stop_and_continue_give_the_read_its_mode_back) {
+  {
+    TerminalChild child([](int report) {
+      for (int at = 0; at < 3; ++at) {
+        key_result result{kesta::host_read_key(), 0};
+        if (write(report, &result, sizeof result) != sizeof result) std::exit(3);
+      }
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.wait_for_read());
+    kill(child.pid(), SIGSTOP);
+    ASSERT_TRUE(child.wait_stopped());
+    child.set_cooked();
+    kill(child.pid(), SIGCONT);
+    EXPECT_EQ(child.next_result().value, kesta::HOST_KEY_RESUMED);
+    child.type("x");  // waits for the read's mode
+    EXPECT_EQ(child.next_result().value, 'x');
+    child.type("\x15");
+    EXPECT_EQ(child.next_result().value, 0x15) << "Ctrl-U is a key, not the line's kill";
+    child.finish();
+    EXPECT_EQ(child.screen(), "") << "nothing is echoed";
+    EXPECT_EQ(child.local_flags() & COOKED, COOKED);
+  }
 }
 
 // The help wait: a line ends it, nothing is echoed, and the rest of the line

@@ -306,13 +306,18 @@ TEST_F(line_input_test, field_key_returns_enter_back_and_erase) {
   };
   const std::vector<row> rows = {
       {{'\r'}, 13}, {{'\n'}, 13}, {{21}, 21}, {{8}, 8}, {{1}, 1}, {{127}, 127},
-      {{0, kesta::SCAN_F2}, 0}, {{'x'}, 'x'}, {{0xC1}, 'A'},  // the top bit is dropped
-      {{'x' | 0x80}, 'x'},
+      {{0, kesta::SCAN_F2}, 0}, {{'x'}, 'x'},
+      // A key with the top bit set (the first byte of a UTF-8 character) is
+      // refused with the bell, never taken for its low seven bits.
+      {{0xC1, 'y'}, 'y'}, {{'x' | 0x80, 0xA9, '\r'}, 13},
   };
   for (const row& r : rows) {
     key_script::keys.assign(r.keys.begin(), r.keys.end());
     EXPECT_EQ(kesta::field_key(5, 0), r.key);
     EXPECT_TRUE(key_script::keys.empty());
+    std::size_t refused = 0;
+    for (int key : r.keys) refused += key > 127 ? 1 : 0;
+    EXPECT_EQ(screen.take(), std::string(refused, '\a'));
   }
   key_script::keys = {'a', '5'};
   EXPECT_EQ(kesta::field_key(1, 0), '5');  // refused keys are not returned

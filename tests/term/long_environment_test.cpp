@@ -39,7 +39,9 @@ TEST_F(long_environment, termcap_or_kesta_naming_no_file) {
     local.set("TERM", "vt100");
     local.set(row.variable, long_value);
     EXPECT_EXIT(term_start(), ::testing::ExitedWithCode(1), "") << row.why;
-    EXPECT_EQ(errors.take(), "Unable to open the termcap file.\n") << row.why;
+    std::string said = errors.take();
+    EXPECT_EQ(said.rfind("Unable to open the termcap file ", 0), 0u) << row.why << said.substr(0, 300);
+    EXPECT_NE(said.find("...: File name too long.\n"), std::string::npos) << row.why << said;
   }
 }
 

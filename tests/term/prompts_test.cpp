@@ -53,6 +53,24 @@ TEST_F(prompts_test, answers) {
   }
 }
 
+// A stop and continue during the question (the read says so): the screen
+// is painted again from what was kept since the last clearing, the bell
+// aside, and the question goes on. Each time the question is asked again,
+// what is kept goes back to the first time: it stays one question long.
+TEST_F(prompts_test, a_read_after_a_stop_paints_the_question_again) {
+  kesta::term_start();
+  kesta::clear_screen('a');
+  screen.take();
+  key_script::keys = {'x', '\r', 'k', 'x', '\r', 'k', 'y', kesta::HOST_KEY_RESUMED, '\r'};
+  EXPECT_EQ(ask_yes_no(prompt_position, "Save?"), 1);
+  const std::string message = esc("[24;2H") + esc("[K") + esc("[7m") + "Enter Y or N ->->" +
+                              esc("[0m") + esc("[24;2H") + esc("[K");
+  const std::string kept = esc("[2J") + question + typed('y');
+  EXPECT_EQ(screen.take(), question + typed('x') + message + question + typed('x') + message + question +
+                               typed('y') + kept + blank_line);
+  EXPECT_EQ(kesta::screen_log(), kept + blank_line);
+}
+
 TEST_F(prompts_test, show_status_without_status_mode_writes_plain_text) {
   kesta::show_status(prompt_position, "E)dit C)ompile");
   EXPECT_EQ(screen.take(), esc("[23;2H") + "E)dit C)ompile");

@@ -226,15 +226,34 @@ TEST_F(screen_test, no_cursor_string_moves_nothing) {
   EXPECT_EQ(screen.take(), "CECE");
 }
 
-TEST_F(screen_test, unopenable_capability_file_ends_the_program) {
-  env.set("TERM", "vt");
-  env.set("TERMCAP", (dir.path() / "missing").string());
-  EXPECT_EXIT(
-      {
-        term_err = nullptr;
-        term_start();
-      },
-      testing::ExitedWithCode(1), "Unable to open the termcap file\\.\n");
+// Each failure names the file and the system's reason: one that cannot be
+// opened, one that opens but cannot be read (the process's own memory file,
+// whose first page is not mapped: EIO), and, with neither KESTA nor an
+// installation folder, where the file was looked for.
+TEST_F(screen_test, a_capability_file_that_fails_ends_the_program_naming_it) {
+  const std::string missing = (dir.path() / "missing").string();
+  const struct {
+    const char* termcap;   // nullptr: unset, the file is looked for under KESTA
+    std::string says;
+  } rows[] = {
+      {missing.c_str(), "Unable to open the termcap file " + missing + ": No such file or directory\\.\n"},
+      {"/proc/self/mem", "Unable to read the termcap file /proc/self/mem: Input/output error\\.\n"},
+      {nullptr,
+       "Unable to open the termcap file /TERMCAP \\(KESTA, the installation folder, is not set\\): "
+       "No such file or directory\\.\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.says);
+    environment_guard local;
+    local.set("TERM", "vt");
+    if (row.termcap != nullptr) local.set("TERMCAP", row.termcap);
+    EXPECT_EXIT(
+        {
+          term_err = nullptr;
+          term_start();
+        },
+        testing::ExitedWithCode(1), row.says);
+  }
 }
 
 TEST_F(screen_test, unknown_type_ends_the_program_naming_the_cut_type) {
@@ -246,7 +265,7 @@ TEST_F(screen_test, unknown_type_ends_the_program_naming_the_cut_type) {
         term_start();
       },
       testing::ExitedWithCode(1),
-      "The terminal type, abcdefghi, is not in the termcap file\\.\n");
+      "The terminal type, abcdefghi, is not in the termcap file .*/caps\\.\n");
 }
 
 }  // namespace

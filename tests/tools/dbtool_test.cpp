@@ -318,6 +318,8 @@ TEST(dbtool, program_answers_faults_usage_and_version) {
       {"dump zero.db", 1, "dbtool: zero.db holds values that create would refuse", true, "",
        "all zero: no source that cannot be built again"},
       {"create folder o.db", 1, "dbtool: cannot read folder: it is a folder", true, "", "source is a folder"},
+      {"create /dev/zero z.db", 1, "dbtool: cannot read /dev/zero: it is larger than 256 MiB\n", true, "",
+       "a source without end is read only up to the limit"},
       {"", 2, "dbtool: A subcommand is required\n", false, "", "no subcommand"},
       {"frobnicate", 2, "dbtool: ", false, "", "unknown subcommand"},
       {"create long.json", 2, "dbtool: out is required\n", false, "", "an argument missing"},
@@ -354,6 +356,42 @@ TEST(dbtool, program_answers_faults_usage_and_version) {
     EXPECT_EQ(full.err.rfind("dbtool: cannot write full: ", 0), 0u) << full.err;
     EXPECT_TRUE(fs::is_character_file(dir / "full")) << "the device was removed";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dump written piece by piece is the text of the whole dump made at
+// once: records of several types (one type without any), a free chain, raw
+// bytes, hash entries, and a file past the 1 MiB window, so that records are
+// read across windows.
+TEST(dbtool, the_streamed_dump_is_the_dump_made_at_once) {
+  temp_dir dir;
+  std::string records;
+  for (int n = 1; n <= 3000; ++n)
+    records += std::string(n > 1 ? "," : "") + R"({"fields": {"K": ")" + std::to_string(n) + R"(", "V": )" +
+               std::to_string(n * 7) + "}}";
+  build_db(dir / "a.db", R"({"header": {"hash_slots": 4001},
+    "record_types": [
+      {"name": "A", "key_field": "K", "per_extent": 400, "extents": 10, "records": [)" + records + R"(]},
+      {"name": "EMPTY", "per_extent": 2},
+      {"name": "B", "per_extent": 4, "records": [
+        {"fields": {"W": 1}, "raw": [{"at": 5, "hex": "ff"}]}, {"free": true}, {"number": 4, "free": true}]}],
+    "fields": [{"name": "K", "record_type": "A", "type": 5, "length": 400},
+               {"name": "V", "record_type": "A", "type": 4},
+               {"name": "W", "record_type": "B", "type": 1, "offset": 3}]})");
+  ASSERT_GT(fs::file_size(dir / "a.db"), 1u << 20);
+  auto bytes = read_bytes(dir / "a.db");
+  nlohmann::ordered_json whole = kesta::dbtool::dump_image(bytes);
+  kesta::dbtool::dump_records(bytes, whole);
+  ASSERT_EQ(whole["record_types"][0]["records"].size(), 3000u);
+  ASSERT_FALSE(whole["record_types"][1].contains("records"));
+  // Compared as a whole, not shown: the texts run to megabytes.
+  std::string streamed = dump_database((dir / "a.db").string()), at_once = whole.dump(2) + "\n";
+  auto differ = std::mismatch(streamed.begin(), streamed.end(), at_once.begin(), at_once.end());
+  EXPECT_TRUE(streamed == at_once) << "first difference at byte " << (differ.first - streamed.begin()) << ": "
+                                   << std::string(differ.first, std::min(differ.first + 80, streamed.end()));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class zet_test : public testing::Test {
     fs::create_directories(kesta());
     fs::create_directories(bin());
     std::string catalogue;
-    for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605})
+    for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605, 1606})
       catalogue += std::to_string(number) + " |M" + std::to_string(number) + "\n";
     write_text(kesta() / "kesta.msg", catalogue);
     install_dictionary(false);
@@ -120,10 +120,17 @@ inline const std::string clear_all = esc("[2J");
 inline const std::string SQUARE_MENU = "[E]dit, [C]ompile, [P]rint ";
 inline const std::string ROUND_MENU = "(E)dit, (C)ompile, (P)rint ";
 
-// What zet writes for each step, with the built-in entry (no ws, we, cd).
+// What zet writes for each step, with the built-in entry (no ws, we, cd):
+// the menu line, the way out at the right of its row, the cursor back at
+// the field.
+inline const std::string WAY_OUT = "Ctrl-U or Esc leaves zet";
 inline std::string menu(const std::string& text = SQUARE_MENU) {
-  return at(1, 22) + text + clear_line;
+  return at(1, 22) + text + clear_line + at(80 - 1 - static_cast<int>(WAY_OUT.size()), 22) + WAY_OUT +
+         at(1 + static_cast<int>(text.size()), 22);
 }
+// The first screen, and the menu's screen after a choice, without a title
+// for zet in kesta.db: cleared all the same.
+inline const std::string FRESH = clear_all;
 inline std::string typed(char c) { return std::string(" \b") + c; }
 inline std::string message(int number) {
   return at(1, 23) + clear_line + esc("[7m") + "M" + std::to_string(number) + " ->->" + esc("[0m") +

@@ -21,13 +21,22 @@ TEST_F(zet_test, menu_keys) {
     std::string screen;
   };
   const row rows[] = {
-      {"the back key leaves at once", BACK, LEAVE},
-      {"Enter alone", "\rk" + BACK, menu() + message(1604) + LEAVE},
-      {"a digit", "7\rk" + BACK, menu() + typed('7') + message(1604) + LEAVE},
-      {"a letter of no choice", "x\rk" + BACK, menu() + typed('x') + message(1604) + LEAVE},
-      {"Enter as a newline", "\nk" + BACK, menu() + message(1604) + LEAVE},
+      {"the back key leaves at once", BACK, FRESH + LEAVE},
+      {"a lone Esc leaves too", "\x1b", FRESH + LEAVE},
+      // Bytes with the top bit set are parts of UTF-8 characters: refused,
+      // never turned into the letters of their low seven bits.
+      {"e with an acute accent (C3 A9) is no C", "\xc3\xa9\rk" + BACK,
+       FRESH + menu() + "\a\a" + message(1604) + LEAVE},
+      {"l with a stroke (C5 82) is no E", "\xc5\x82\rk" + BACK, FRESH + menu() + "\a\a" + message(1604) + LEAVE},
+      {"Cyrillic Pe (D0 9F) is no P", "\xd0\x9f\rk" + BACK, FRESH + menu() + "\a\a" + message(1604) + LEAVE},
+      {"a letter after a refused byte is taken", "\xe9x\rk" + BACK,
+       FRESH + menu() + "\a" + typed('x') + message(1604) + LEAVE},
+      {"Enter alone", "\rk" + BACK, FRESH + menu() + message(1604) + LEAVE},
+      {"a digit", "7\rk" + BACK, FRESH + menu() + typed('7') + message(1604) + LEAVE},
+      {"a letter of no choice", "x\rk" + BACK, FRESH + menu() + typed('x') + message(1604) + LEAVE},
+      {"Enter as a newline", "\nk" + BACK, FRESH + menu() + message(1604) + LEAVE},
       {"the help key, then one byte", "\r?x" + BACK,
-       menu() + at(1, 23) + clear_line + esc("[7m") + "M1604 ->->" + esc("[0m") + at(1, 23) +
+       FRESH + menu() + at(1, 23) + clear_line + esc("[7m") + "M1604 ->->" + esc("[0m") + at(1, 23) +
            clear_line + esc("[7m") + "There is no additional information available. ->->" +
            esc("[0m") + at(1, 23) + clear_line + LEAVE},
   };
@@ -46,16 +55,16 @@ TEST_F(zet_test, bracket_style_follows_the_date_type) {
                                      {"EU", ROUND_MENU},
                                      {"", ROUND_MENU}}) {
     env["DATETP"] = datetp;
-    EXPECT_EQ(run({}, BACK).screen, menu(text) + clear_all) << datetp;
+    EXPECT_EQ(run({}, BACK).screen, FRESH + menu(text) + clear_all) << datetp;
   }
   env.erase("DATETP");
-  EXPECT_EQ(run({}, BACK).screen, LEAVE) << "unset counts as AM";
+  EXPECT_EQ(run({}, BACK).screen, FRESH + LEAVE) << "unset counts as AM";
 }
 
 TEST_F(zet_test, end_of_input_ends_with_status_1) {
   zet_result result = run({}, "");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.screen, menu());
+  EXPECT_EQ(result.screen, FRESH + menu());
   result = run({}, "\r");  // the end comes during the message
   EXPECT_EQ(result.status, 1);
 }
@@ -63,8 +72,8 @@ TEST_F(zet_test, end_of_input_ends_with_status_1) {
 TEST_F(zet_test, edit_runs_the_editor_on_the_host_path_of_the_source) {
   zet_result result = run({}, "e\rE\r" + BACK);
   EXPECT_EQ(result.status, 0);
-  std::string edit = typed('e') + whole_screen_cleared();
-  EXPECT_EQ(result.screen, menu() + edit + menu() + typed('E') + whole_screen_cleared() + LEAVE);
+  std::string edit = typed('e') + whole_screen_cleared() + FRESH;
+  EXPECT_EQ(result.screen, FRESH + menu() + edit + menu() + typed('E') + whole_screen_cleared() + FRESH + LEAVE);
   std::string source = (db() / "fields.zet").string();
   EXPECT_EQ(calls("editor"), (std::vector<std::string>{db().string(), source, db().string(), source}));
 }
@@ -114,7 +123,7 @@ TEST_F(zet_test, a_dbpath_on_a_drive_is_given_as_its_host_path) {
 TEST_F(zet_test, compile_without_errors) {
   write_text(db() / "fields.zet", "source\n");
   zet_result result = run({}, "c\rk" + BACK);
-  EXPECT_EQ(result.screen, menu() + typed('c') + at(1, 23) + "Compiling" + message(1601) + LEAVE);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1601) + LEAVE);
   std::string dir = db().string();
   EXPECT_EQ(calls("zetc"), (std::vector<std::string>{dir, dir + "/fields.zet", dir + "/zet.err"}));
   EXPECT_TRUE(calls("editor").empty());
@@ -124,9 +133,9 @@ TEST_F(zet_test, compile_with_errors_asks_twice) {
   write_text(db() / "fields.zet", "source\n");
   env["zetc_status"] = "1";
   zet_result result = run({}, "C\rkn\rn\r" + BACK);
-  EXPECT_EQ(result.screen, menu() + typed('C') + at(1, 23) + "Compiling" + message(1600) +
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('C') + at(1, 23) + "Compiling" + message(1600) +
                                question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'n') +
-                               LEAVE);
+                               FRESH + LEAVE);
   EXPECT_TRUE(calls("editor").empty());
 
   // With a title for zet the header is painted again after the questions.
@@ -142,10 +151,10 @@ TEST_F(zet_test, compile_with_errors_then_both_files_in_the_editor) {
   env["zetc_status"] = "3";
   // The back key at the first question counts as yes.
   zet_result result = run({}, "c\rk" + BACK + "y\r" + BACK);
-  EXPECT_EQ(result.screen, menu() + typed('c') + at(1, 23) + "Compiling" + message(1600) + at(1, 22) +
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1600) + at(1, 22) +
                                clear_line + ASK_ERRORS + " " + at(1, 22) + clear_line +
-                               whole_screen_cleared() + clear_all + question(ASK_SOURCE, 'y') +
-                               whole_screen_cleared() + LEAVE);
+                               whole_screen_cleared() + FRESH + clear_all + question(ASK_SOURCE, 'y') +
+                               whole_screen_cleared() + FRESH + LEAVE);
   std::string dir = db().string();
   EXPECT_EQ(calls("editor"),
             (std::vector<std::string>{dir, dir + "/zet.err", dir, dir + "/fields.zet"}));
@@ -158,7 +167,7 @@ TEST_F(zet_test, compile_and_print_need_a_source_that_may_be_written) {
       fs::permissions(db() / "fields.zet", fs::perms::owner_read | fs::perms::group_read);
     }
     zet_result result = run({}, "c\rkp\rk" + BACK);
-    EXPECT_EQ(result.screen, menu() + typed('c') + message(1605) + menu() + typed('p') +
+    EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + message(1605) + menu() + typed('p') +
                                  message(1605) + LEAVE)
         << read_only;
   }
@@ -172,8 +181,63 @@ TEST_F(zet_test, nothing_to_run_gives_1603_and_1602) {
   env["COMSPEC"] = "/nonexistent/sh";
   env["EDIT"] = "/nonexistent/editor";
   zet_result result = run({}, "c\rke\rk" + BACK);
-  EXPECT_EQ(result.screen, menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + menu() +
-                               typed('e') + whole_screen_cleared() + message(1602) + LEAVE);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + menu() +
+                               typed('e') + whole_screen_cleared() + FRESH + message(1602) + LEAVE);
+}
+
+// An EDIT without a word is unset (EDLIN): the source is never the first
+// word of the edit line, so a fields.zet with an execute bit (usual on vfat
+// and smb mounts) is never run.
+TEST_F(zet_test, an_edit_without_a_word_counts_as_unset) {
+  const fs::path ran = folder.path() / "source-ran";
+  write_script(db() / "fields.zet", "touch " + shell_quoted(ran.string()) + "\n");
+  for (const char* value : {"", " ", " \t "}) {
+    SCOPED_TRACE("EDIT='" + std::string(value) + "'");
+    env["EDIT"] = value;
+    zet_result result = run({}, "e\rk" + BACK);
+    EXPECT_FALSE(fs::exists(ran)) << "fields.zet was run";
+    EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1602) + LEAVE);
+  }
+  // EDLIN it is: one on PATH is run on the source.
+  write_script(bin() / "EDLIN", "echo \"$1\" > " + shell_quoted((folder.path() / "edlin.calls").string()) + "\n");
+  env["EDIT"] = "";
+  run({}, "e\r" + BACK);
+  EXPECT_EQ(calls("edlin"), (std::vector<std::string>{(db() / "fields.zet").string()}));
+}
+
+// The interpreter's 127 (not found) and 126 (not executable) mean the
+// program never started: 1603 for the compiler, with no offer of a zet.err
+// it never wrote, and 1602 for the editor, shown where the shell's own
+// complaint would be wiped by the repaint.
+TEST_F(zet_test, a_program_the_interpreter_cannot_start_is_reported_as_not_started) {
+  write_text(db() / "fields.zet", "source\n");
+  write_text(db() / "zet.err", "stale errors of an earlier run\n");
+  write_text(db() / "not-executable", "exit 0\n");
+  env["PATH"] = "/usr/bin:/bin";   // no zetc
+  zet_result result = run({}, "c\rk" + BACK);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + LEAVE);
+  for (const std::string& editor : {std::string("no-such-editor"), (db() / "not-executable").string()}) {
+    SCOPED_TRACE(editor);
+    env["EDIT"] = editor;
+    result = run({}, "e\rk" + BACK);
+    EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1602) + LEAVE);
+  }
+  // A compiler that runs and ends 127 itself is a compiler that found errors.
+  env["PATH"] = bin().string() + ":/usr/bin:/bin";
+  env["EDIT"] = (bin() / "editor").string();
+  env["zetc_status"] = "127";
+  result = run({}, "c\rkn\rn\r" + BACK);
+  EXPECT_NE(result.screen.find(message(1600) + question(ASK_ERRORS, 'n')), std::string::npos) << result.screen;
+}
+
+// Esc is the way out only at the menu: at a question it is refused.
+TEST_F(zet_test, esc_at_a_question_is_refused) {
+  write_text(db() / "fields.zet", "source\n");
+  env["zetc_status"] = "1";
+  zet_result result = run({}, "c\rk\x1bn\rn\r" + BACK);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.screen.find(ASK_ERRORS + " \a" + typed('n')), std::string::npos) << result.screen;
+  EXPECT_TRUE(calls("editor").empty());
 }
 
 // The last editor result lives for the whole run: after a failed Edit, a
@@ -184,25 +248,40 @@ TEST_F(zet_test, an_editor_that_failed_blocks_the_source_edit_of_a_later_compile
   env["COMSPEC"] = "/nonexistent/sh";
   env["EDIT"] = "/nonexistent/editor";
   zet_result result = run({}, "e\rkc\rkn\ry\rk" + BACK);
-  EXPECT_EQ(result.screen, menu() + typed('e') + whole_screen_cleared() + message(1602) + menu() +
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1602) + menu() +
                                typed('c') + at(1, 23) + "Compiling" + message(1600) +
                                question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'y') +
-                               message(1602) + LEAVE);
+                               FRESH + message(1602) + LEAVE);
 }
 
-TEST_F(zet_test, a_command_line_the_runner_refuses_counts_as_not_run) {
+// A line the runner does not take says so (1606), not that the program is
+// missing; for the editor it counts as not run, as for the compiler.
+TEST_F(zet_test, a_command_line_too_long_for_the_runner_says_so) {
   write_text(db() / "fields.zet", "source\n");
   env["EDIT"] = std::string(120, 'e');  // with the source path past 127 characters
   zet_result result = run({}, "e\rk" + BACK);
-  EXPECT_EQ(result.screen, menu() + typed('e') + whole_screen_cleared() + message(1602) + LEAVE);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1606) + LEAVE);
+
+  // A database directory long enough to take the compile line past 127.
+  env["EDIT"] = (bin() / "editor").string();
+  fs::path deep = db() / std::string(60, 'd');
+  fs::create_directories(deep);
+  write_text(deep / "fields.zet", "source\n");
+  env["DBPATH"] = deep.string();
+  result = run({}, "c\rk" + BACK);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1606) + LEAVE);
+  EXPECT_TRUE(calls("zetc").empty());
 }
 
 TEST_F(zet_test, print_runs_the_print_command_in_the_source_directory) {
   write_text(db() / "fields.zet", "source\n");
   env["SPOOLDEV"] = "lpt2";
-  zet_result result = run({}, "P\r" + BACK, folder.path());
-  EXPECT_EQ(result.screen, menu() + typed('P') + at(1, 23) + "Printing" + at(1, 3) + at(1, 23) +
-                               clear_line + LEAVE);
+  // What the print command wrote stays until a key.
+  zet_result result = run({}, "P\rk" + BACK, folder.path());
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('P') + at(1, 23) + "Printing" + at(1, 3) + at(1, 23) +
+                               clear_line + esc("[7m") +
+                               "The print command has ended; its output, if any, is above ->->" + esc("[0m") +
+                               at(1, 23) + clear_line + FRESH + at(1, 23) + clear_line + LEAVE);
   EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet", "lpt2"}));
 }
 
@@ -223,7 +302,14 @@ TEST_F(zet_test, arguments) {
   for (const row& r : rows) {
     zet_result result = run(r.arguments, BACK);
     EXPECT_EQ(result.status, r.status) << r.why;
-    EXPECT_EQ(result.screen, r.menu_shown ? LEAVE : "") << r.why;
+    if (r.menu_shown) {
+      // The first screen has the header (its date is the clock's).
+      EXPECT_EQ(result.screen.rfind(clear_all + at(1, 1) + clear_line + at(1, 0) + clear_line + "[zet]", 0), 0u)
+          << r.why;
+      EXPECT_EQ(result.screen.substr(result.screen.size() - LEAVE.size()), LEAVE) << r.why;
+    } else {
+      EXPECT_EQ(result.screen, "") << r.why;
+    }
   }
   zet_result version = run({"-version"}, "");
   EXPECT_EQ(version.status, 0);
@@ -237,8 +323,9 @@ TEST_F(zet_test, header_mode_paints_the_header_of_the_named_program) {
   std::string top = clear_all + at(1, 1) + clear_line + at(1, 0) + clear_line + "[XYZ]" + at(25, 0) +
                     "Thirty characters of a title!!" + at(60, 0);
   ASSERT_EQ(result.screen.substr(0, top.size()), top);
-  // "Test program" is 12 long: column 40 - 6.
-  std::string bottom = at(34, 1) + "Test program";
+  // "Test program" is 12 long: column 40 - 6. The cursor ends on the row
+  // below the header, so that what comes next does not stick to the title.
+  std::string bottom = at(34, 1) + "Test program" + at(0, 2);
   EXPECT_EQ(result.screen.substr(result.screen.size() - bottom.size()), bottom);
   EXPECT_EQ(result.screen.size(), top.size() + 19 + bottom.size()) << "the date field is 19 wide";
 
@@ -296,7 +383,7 @@ TEST_F(zet_test, values_too_long_for_the_buffers_stop_before_anything_is_drawn) 
       EXPECT_EQ(result.errors.rfind("zet: ", 0), 0u) << result.errors;
     } else {
       EXPECT_EQ(result.status, 0) << r.name << " " << r.value.size();
-      EXPECT_EQ(result.screen, LEAVE);
+      EXPECT_EQ(result.screen, FRESH + LEAVE);
     }
     env["DBPATH"] = db().string();
     env["EDIT"] = (bin() / "editor").string();
@@ -319,17 +406,19 @@ TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
     std::string errors;
     std::string screen;   // "*": not compared
   };
-  const std::string compile_clean = menu() + typed('c') + at(1, 23) + "Compiling" + at(1, 23) + clear_line;
+  const std::string compile_clean = FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + at(1, 23) + clear_line;
   const row rows[] = {
       {"DBPATH", BACK, 1, "zet: DBPATH is too long: at most 214 characters\n", ""},
-      {"DBNAME", BACK, 0, "", LEAVE},
+      {"DBNAME", BACK, 0, "", FRESH + LEAVE},
       {"KESTA", "c\rk" + BACK, 0, "",
        compile_clean + esc("[7m") + "Message number 1601. ->->" + esc("[0m") + at(1, 23) + clear_line + LEAVE},
-      {"TERM", BACK, 1, "The terminal type, vvvvvvvvv, is not in the termcap file.\n", ""},
-      {"TERMCAP", BACK, 1, "Unable to open the termcap file.\n", ""},
+      {"TERM", BACK, 1, "The terminal type, vvvvvvvvv, is not in the termcap file " + (kesta() / "TERMCAP").string() + ".\n", ""},
+      {"TERMCAP", BACK, 1,
+       "Unable to open the termcap file " + (db().string() + "/" + huge).substr(0, 200) + "...: File name too long.\n",
+       ""},
       {"EDIT", BACK, 1, "zet: EDIT is too long: at most 225 characters\n", ""},
-      {"SPOOLER", "p\r" + BACK, 0, "", "*"},
-      {"DATETP", BACK, 0, "", menu(ROUND_MENU) + clear_all},
+      {"SPOOLER", "p\rk" + BACK, 0, "", "*"},
+      {"DATETP", BACK, 0, "", FRESH + menu(ROUND_MENU) + clear_all},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -397,6 +486,26 @@ TEST_F(zet_test, the_menu_does_not_start_without_a_dictionary) {
     env["DBPATH"] = db().string();
   }
   EXPECT_EQ(read_text(db() / "kesta.db"), "mine") << "a dictionary there is never replaced";
+}
+
+// The first screen opens kesta.db as every header does: a damaged one ends
+// zet at once, before any choice (an Edit would have been lost at the
+// repaint after it), with the report in the error log.
+TEST_F(zet_test, a_damaged_dictionary_ends_zet_before_the_menu) {
+  // Copies cut short as a kill during an earlier copy left them: empty, and
+  // the installation's kesta.db cut after its first 4096 bytes.
+  const std::string installed = read_text(KESTA_BINARY_DIR "/data/kesta.db");
+  ASSERT_GT(installed.size(), 4096u);
+  for (const std::string& cut : {std::string(), installed.substr(0, 4096)}) {
+    SCOPED_TRACE(cut.size());
+    write_text(db() / "kesta.db", cut);
+    write_text(db() / "errlog", "");
+    zet_result result = run({}, "e\r" + BACK);
+    EXPECT_EQ(result.status, 99);
+    EXPECT_EQ(result.screen.find("[E]dit"), std::string::npos) << result.screen;
+    EXPECT_TRUE(calls("editor").empty());
+    EXPECT_NE(read_text(db() / "errlog").find("Program: zet"), std::string::npos);
+  }
 }
 
 TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {

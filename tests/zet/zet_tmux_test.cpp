@@ -76,14 +76,21 @@ class zet_tmux_test : public zet_test {
   }
 };
 
+// The menu's row: the menu line, and at its right how to leave.
+std::string menu_row(const std::string& menu = " [E]dit, [C]ompile, [P]rint") {
+  std::string row = menu;
+  row.resize(80 - 1 - WAY_OUT.size(), ' ');
+  return row + WAY_OUT;
+}
+
 const std::regex date_field(
     "[ 123][0-9] (Jax|Fex|Max|Apx|Juy|Jux|Aux|Sex|Ocx|Nox|Dex) [0-9]{4} - [0-2][0-9]:[0-5][0-9]");
 
 TEST_F(zet_tmux_test, menu_and_header_in_both_bracket_styles) {
   install_dictionary(true);
   for (const auto& [datetp, menu_row, name] :
-       {std::tuple<const char*, const char*, const char*>{"AM", " [E]dit, [C]ompile, [P]rint", "[zet]"},
-        {"EU", " (E)dit, (C)ompile, (P)rint", "(zet)"}}) {
+       {std::tuple<const char*, std::string, const char*>{"AM", menu_row(), "[zet]"},
+        {"EU", menu_row(" (E)dit, (C)ompile, (P)rint"), "(zet)"}}) {
     SCOPED_TRACE(datetp);
     env["DATETP"] = datetp;
     tmux_session pane(pane_command());
@@ -126,7 +133,7 @@ TEST_F(zet_tmux_test, help_at_the_message_line_leaves_the_screen_in_place) {
   });
   EXPECT_EQ(rows[0], before[0]);
   EXPECT_EQ(rows[1], before[1]);
-  EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint");
+  EXPECT_EQ(trimmed(rows[22]), menu_row());
   EXPECT_EQ(tmux_session::joined(rows).find("abc"), std::string::npos) << "nothing echoed";
   // The rest of the line was not taken for menu keys.
   pane.keys("C-u");
@@ -153,9 +160,9 @@ TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
     SCOPED_TRACE(r.why);
     bool failure = std::string(r.exit) == "EXIT=99";
     if (failure) {
-      // The editor takes the dictionary away: the header after it cannot be
-      // read.
-      write_script(bin() / "editor", "rm -f " + shell_quoted((db() / "kesta.db").string()) + "\n");
+      // The editor empties the dictionary, which zet holds open since its
+      // first screen: the header after it cannot be read.
+      write_script(bin() / "editor", ": > " + shell_quoted((db() / "kesta.db").string()) + "\n");
       write_text(db() / "errlog", "");
     }
     tmux_session pane(pane_command(r.arguments));
@@ -227,7 +234,8 @@ TEST_F(zet_tmux_test, a_signal_at_any_prompt_leaves_the_terminal_as_it_was) {
 
 // The README's first command, without its package check and build, on a
 // fresh folder deeper than 200 characters: the demo is set up, the first
-// screen says how to leave, and Print reaches the demo's print command.
+// screen is the header, the menu and the way out, with nothing of the shell
+// left, and Print reaches the demo's print command.
 TEST_F(zet_tmux_test, the_first_command_opens_zet_on_a_fresh_demo) {
   fs::path demo = folder.path() / "fresh";
   while (demo.string().size() <= 200) demo /= "deeper_directory";
@@ -239,13 +247,25 @@ TEST_F(zet_tmux_test, the_first_command_opens_zet_on_a_fresh_demo) {
   ASSERT_TRUE(pane.started());
   std::vector<std::string> rows = pane.wait_for("[E]dit");
   std::string screen = tmux_session::joined(rows);
-  EXPECT_NE(screen.find("Ctrl-U (the back key) at the menu leaves zet."), std::string::npos) << screen;
-  EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint") << screen;
+  EXPECT_EQ(rows[0].substr(0, 6), " [zet]") << screen;
+  EXPECT_NE(rows[0].find("Kesta Relational Database System"), std::string::npos) << screen;
+  EXPECT_EQ(trimmed(rows[1]), std::string(30, ' ') + "ZET Field Source Menu") << screen;
+  for (int row = 2; row < 24; ++row) {
+    if (row == 22) continue;
+    EXPECT_EQ(trimmed(rows[row]), "") << "row " << row << "\n" << screen;
+  }
+  EXPECT_EQ(trimmed(rows[22]), menu_row()) << screen;
   EXPECT_EQ(read_bytes(demo / "kesta.db"), read_bytes(KESTA_BINARY_DIR "/data/kesta.db"));
   EXPECT_TRUE(fs::exists(demo / "errlog"));
+  // What the print command writes stays until a key.
   pane.keys("p Enter");
-  pane.wait_for("ZET Field Source Menu");
+  pane.wait_for("The print command has ended; its output, if any, is above ->->");
   EXPECT_NE(read_text(demo / "printed.txt").find("==== fields.zet"), std::string::npos);
+  pane.keys("Enter");
+  rows = pane.wait_until("the menu again", [](const std::vector<std::string>& r) {
+    return trimmed(r[23]).empty() && trimmed(r[22]) == menu_row();
+  });
+  EXPECT_EQ(rows[0].substr(0, 6), " [zet]") << tmux_session::joined(rows);
   pane.keys("C-u");
   rows = pane.wait_for("EXIT=");
   EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
@@ -264,7 +284,7 @@ TEST_F(zet_tmux_test, the_first_command_describes_a_terminal_type_the_build_has_
                     shell_quoted(demo.string()) + "; echo EXIT=$?; sleep 60");
   ASSERT_TRUE(pane.started());
   std::vector<std::string> rows = pane.wait_for("[E]dit");
-  EXPECT_EQ(trimmed(rows[22]), " [E]dit, [C]ompile, [P]rint") << tmux_session::joined(rows);
+  EXPECT_EQ(trimmed(rows[22]), menu_row()) << tmux_session::joined(rows);
   EXPECT_NE(read_text(demo / "TERMCAP").find("\n" + type + "|"), std::string::npos);
   pane.keys("C-u");
   rows = pane.wait_for("EXIT=");

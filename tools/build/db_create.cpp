@@ -48,9 +48,9 @@ void create_database(const std::string& json_text, const std::string& out_path,
   replace_files(build_files(db, records, out_path, order, index_order));
 }
 
-std::string read_file_text(const std::string& path) {
+std::string read_file_text(const std::string& path, std::uintmax_t limit) {
   std::string text, fault;
-  if (!read_whole_file(path, UINTMAX_MAX, text, fault)) throw source_error("cannot read " + path + ": " + fault);
+  if (!read_whole_file(path, limit, text, fault)) throw source_error("cannot read " + path + ": " + fault);
   return text;
 }
 

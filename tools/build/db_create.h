@@ -1,6 +1,7 @@
 // Building database files from JSON text: what `dbtool` and the tests use.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,14 @@ void create_database(const std::string& json_text, const std::string& out_path,
                      byte_order order = byte_order::native,
                      byte_order index_order = byte_order::native);
 
-// The whole file at `path`; source_error naming the path and the reason when
-// it cannot be read (a folder, no permission, a read failure).
-std::string read_file_text(const std::string& path);
+// The largest JSON source create reads: the parsed source takes several
+// times its size in memory, and the builder stops at a 1 GiB file anyway.
+constexpr std::uintmax_t JSON_SOURCE_LIMIT = std::uintmax_t{256} << 20;
+
+// The whole file at `path`, at most `limit` bytes (a pipe or a device such as
+// /dev/zero is cut off there, not read for ever); source_error naming the
+// path and the reason when it cannot be read (a folder, no permission, a
+// read failure, larger than the limit).
+std::string read_file_text(const std::string& path, std::uintmax_t limit = UINTMAX_MAX);
 
 }  // namespace kesta::dbtool

@@ -118,24 +118,42 @@ geometry lay_out(const db_source& s, long long strings_size, long long record_na
   return g;
 }
 
-}  // namespace
+// The sizes of the text blocks, each checked against the layout.
+struct text_sizes {
+  long long strings = 0, record_names = 0;
+  std::int16_t names16 = 0, texts16 = 0, strings16 = 0, record_names16 = 0;
+};
 
-std::vector<std::uint8_t> build_image(const db_source& s) {
+text_sizes sizes_of(const db_source& s) {
   std::vector<std::string> names, texts;
-  long long strings_size = 0, record_names_size = 0;
+  text_sizes t;
   for (const auto& f : s.fields) {
     names.push_back(f.name);
-    strings_size += static_cast<long long>(f.string.size()) + 1;
+    t.strings += static_cast<long long>(f.string.size()) + 1;
   }
   for (const auto& r : s.record_types) {
     texts.push_back(r.text);
-    record_names_size += static_cast<long long>(r.name.size()) + 1;
+    t.record_names += static_cast<long long>(r.name.size()) + 1;
   }
-  std::int16_t names_size = int16_size(fixed_texts_size(names), "the field names");
-  std::int16_t texts_size = int16_size(fixed_texts_size(texts), "the record-type texts");
-  std::int16_t strings16 = int16_size(strings_size, "the field strings");
-  std::int16_t record_names16 = int16_size(record_names_size, "the record-type names");
-  geometry g = lay_out(s, strings_size, record_names_size);
+  t.names16 = int16_size(fixed_texts_size(names), "the field names");
+  t.texts16 = int16_size(fixed_texts_size(texts), "the record-type texts");
+  t.strings16 = int16_size(t.strings, "the field strings");
+  t.record_names16 = int16_size(t.record_names, "the record-type names");
+  return t;
+}
+
+}  // namespace
+
+void check_image(const db_source& s) {
+  text_sizes t = sizes_of(s);
+  (void)lay_out(s, t.strings, t.record_names);
+}
+
+std::vector<std::uint8_t> build_image(const db_source& s) {
+  text_sizes t = sizes_of(s);
+  std::int16_t names_size = t.names16, texts_size = t.texts16;
+  std::int16_t strings16 = t.strings16, record_names16 = t.record_names16;
+  geometry g = lay_out(s, t.strings, t.record_names);
 
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(g.file_size), 0);
   auto nrec = static_cast<std::int16_t>(s.record_types.size());

@@ -12,6 +12,10 @@ namespace kesta::dbtool {
 // zeroed extents. Throws source_error when the source does not fit the layout.
 std::vector<std::uint8_t> build_image(const db_source& source);
 
+// What build_image refuses, found without laying the file out (so in little
+// memory, whatever size the file would have).
+void check_image(const db_source& source);
+
 // 51-byte records: field column, password, second column, blank padded.
 std::vector<std::uint8_t> upasswd_bytes(const std::vector<upasswd_source>& records);
 

@@ -191,14 +191,6 @@ int run_reindex(const reindex_command& c) {
   if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
   const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
   if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
-  // Rebuilt in place: no reader or writer of the system is on it meanwhile.
-  host_lock_result locked = host_lock(handle, host_lock_kind::exclusive);
-  if (locked != host_lock_result::taken) {
-    std::string why = locked == host_lock_result::held_elsewhere ? std::string("another program is using it")
-                                                                 : std::string("it cannot be locked: ") + std::strerror(errno);
-    host_close(handle);
-    return fail(c.path + ": " + why);
-  }
 
   reindex_options options;
   reindex_progress progress(stderr, "dbtool reindex");

@@ -34,7 +34,7 @@ struct create_request {
 };
 
 int run_create(const create_request& c) {
-  std::string text = kesta::dbtool::read_file_text(c.source);
+  std::string text = kesta::dbtool::read_file_text(c.source, kesta::dbtool::JSON_SOURCE_LIMIT);
   // Held before the database is looked at, through the last rename.
   std::string locked_out = kesta::dbtool::lock_for_run(c.out, true);
   if (!locked_out.empty()) return report_fault(c.out + ": " + locked_out);
@@ -52,14 +52,16 @@ int run_create(const create_request& c) {
 int run_dump(const std::string& path) {
   std::string locked_out = kesta::dbtool::lock_for_run(path, false);
   if (!locked_out.empty()) return report_fault("cannot read " + path + ": " + locked_out);
-  std::string text = kesta::dbtool::dump_database(path);
-  errno = 0;
-  if (std::fputs(text.c_str(), stdout) == EOF) {
-    // Said now, while the reason is known (a later flush has lost it).
-    int error = errno != 0 ? errno : EIO;
-    kesta::host_output_failure_said();
-    return report_fault(std::string("cannot write standard output: ") + std::strerror(error));
-  }
+  // Written as it is read: a dump of any size takes little memory.
+  kesta::dbtool::dump_database_to(path, [](const std::string& piece) {
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+      // Said now, while the reason is known (a later flush has lost it).
+      int error = errno != 0 ? errno : EIO;
+      kesta::host_output_failure_said();
+      throw kesta::dbtool::source_error(std::string("cannot write standard output: ") + std::strerror(error));
+    }
+  });
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,26 @@ nlohmann::ordered_json dump_image(const std::vector<std::uint8_t>& file);
 // Records and hash entries of a file, in the source form that parse_records
 // takes: adds "records" to the record types of `dumped` and "hash_entries".
 void dump_records(const std::vector<std::uint8_t>& file, nlohmann::ordered_json& dumped);
+
+// `count` bytes of the file at byte `at` (which lie within it), valid until
+// the next read; a reader that cannot read them throws source_error.
+using dump_reader = std::function<const std::uint8_t*(std::int64_t at, std::size_t count)>;
+
+// The records of record type `r` of a file of `size` bytes, one at a time, in
+// source form. `front` holds the file from its start to the end of its texts
+// at least, and `dumped` the dump_image of it.
+void dump_type_records(const std::vector<std::uint8_t>& front, const nlohmann::ordered_json& dumped,
+                       std::int64_t size, const dump_reader& read, int r,
+                       const std::function<void(nlohmann::ordered_json)>& record);
+
+// The hash slots that are not all zero, one at a time, in source form.
+void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
+                       const std::function<void(nlohmann::ordered_json)>& entry);
+
+// Writes the dump of the file at `path` to `out` as it is read, piece by
+// piece, in the text dump_database gives; source_error before anything is
+// written when create would refuse its schema.
+void dump_database_to(const std::string& path, const std::function<void(const std::string&)>& out);
 
 // The file at `path` as JSON text (indented by 2) that create_database accepts.
 // A file whose values create would refuse (an all-zero file, say) is refused

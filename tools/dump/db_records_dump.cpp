@@ -62,24 +62,9 @@ schema read_schema(const std::vector<std::uint8_t>& file, const ordered_json& du
   return s;
 }
 
-// Free records reached from the head, each once.
-std::set<std::int32_t> chain_of(const std::vector<std::uint8_t>& file, const schema& s,
-                                const record_descriptor& d, long length,
-                                long (*where)(const std::vector<std::uint8_t>&, const schema&,
-                                              const record_descriptor&, long, std::int32_t)) {
-  std::set<std::int32_t> chain;
-  for (std::int32_t n = d.free_head; n > 0 && !chain.count(n);) {
-    long at = where(file, s, d, length, n);
-    if (at < 0) break;
-    chain.insert(n);
-    n = record_int32(file.data() + at, static_cast<std::size_t>(2 * length), 2);
-  }
-  return chain;
-}
-
-// Byte position of record n in this file, or -1 when it is not in it.
-long record_at(const std::vector<std::uint8_t>& file, const schema& s, const record_descriptor& d,
-               long length, std::int32_t n) {
+// Byte position of record n in a file of `size` bytes, or -1 when it is not in it.
+std::int64_t record_at(std::int64_t size, const schema& s, const record_descriptor& d, long length,
+                       std::int32_t n) {
   if (d.per_extent <= 0 || length <= 0 || n < 1) return -1;
   std::int64_t k = (static_cast<std::int64_t>(n) - 1) / d.per_extent;
   std::int64_t pos = (static_cast<std::int64_t>(n) - 1) % d.per_extent;
@@ -87,8 +72,21 @@ long record_at(const std::vector<std::uint8_t>& file, const schema& s, const rec
   std::int64_t byte = 2 * (static_cast<std::int64_t>(BLOCK_WORDS) *
                                (s.h.volumes[0].base_block + static_cast<std::int64_t>(d.extent_start[k])) +
                            pos * length);
-  if (byte < 0 || byte + 2 * length > static_cast<std::int64_t>(file.size())) return -1;
-  return static_cast<long>(byte);
+  if (byte < 0 || byte + 2 * length > size) return -1;
+  return byte;
+}
+
+// Free records reached from the head, each once.
+std::set<std::int32_t> chain_of(std::int64_t size, const dump_reader& read, const schema& s,
+                                const record_descriptor& d, long length) {
+  std::set<std::int32_t> chain;
+  for (std::int32_t n = d.free_head; n > 0 && !chain.count(n);) {
+    std::int64_t at = record_at(size, s, d, length, n);
+    if (at < 0) break;
+    chain.insert(n);
+    n = record_int32(read(at, static_cast<std::size_t>(2 * length)), static_cast<std::size_t>(2 * length), 2);
+  }
+  return chain;
 }
 
 ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_t n, bool on_chain,
@@ -139,40 +137,55 @@ ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_
 
 }  // namespace
 
-void dump_records(const std::vector<std::uint8_t>& file, ordered_json& dumped) {
-  schema s = read_schema(file, dumped);
-  for (int r = 1; r <= s.h.NREC; ++r) {
-    record_descriptor d{};
-    read_descriptor_bytes(file.data() + descriptor_position(r), d);
-    long length = s.record_length[static_cast<std::size_t>(r)];
-    std::set<std::int32_t> chain = chain_of(file, s, d, length, record_at);
-    ordered_json records = ordered_json::array();
-    for (int k = 0; k < EXTENT_COUNT && d.per_extent > 0 && length > 0; ++k) {
-      for (std::int64_t pos = 0; pos < d.per_extent; ++pos) {
-        std::int64_t n = k * static_cast<std::int64_t>(d.per_extent) + pos + 1;
-        if (n > 0x7FFFFFFF) break;
-        long at = record_at(file, s, d, length, static_cast<std::int32_t>(n));
-        if (at < 0) break;
-        auto number = static_cast<std::int32_t>(n);
-        bool on_chain = chain.count(number) > 0;
-        if (!on_chain && all_zero(file.data() + at, static_cast<std::size_t>(2 * length))) continue;
-        records.push_back(dump_record(file.data() + at, length, r, number, on_chain, s));
-      }
+void dump_type_records(const std::vector<std::uint8_t>& front, const ordered_json& dumped, std::int64_t size,
+                       const dump_reader& read, int r, const std::function<void(ordered_json)>& record) {
+  schema s = read_schema(front, dumped);
+  record_descriptor d{};
+  read_descriptor_bytes(front.data() + descriptor_position(r), d);
+  long length = s.record_length[static_cast<std::size_t>(r)];
+  std::set<std::int32_t> chain = chain_of(size, read, s, d, length);
+  for (int k = 0; k < EXTENT_COUNT && d.per_extent > 0 && length > 0; ++k) {
+    for (std::int64_t pos = 0; pos < d.per_extent; ++pos) {
+      std::int64_t n = k * static_cast<std::int64_t>(d.per_extent) + pos + 1;
+      if (n > 0x7FFFFFFF) break;
+      std::int64_t at = record_at(size, s, d, length, static_cast<std::int32_t>(n));
+      if (at < 0) break;
+      auto number = static_cast<std::int32_t>(n);
+      bool on_chain = chain.count(number) > 0;
+      const std::uint8_t* bytes = read(at, static_cast<std::size_t>(2 * length));
+      if (!on_chain && all_zero(bytes, static_cast<std::size_t>(2 * length))) continue;
+      record(dump_record(bytes, length, r, number, on_chain, s));
     }
+  }
+}
+
+void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
+                       const std::function<void(ordered_json)>& entry) {
+  db_header h{};
+  read_header(front.data(), h);
+  std::int64_t start = 2LL * h.HTLSTRT;
+  for (std::int64_t i = 0; i < h.HTLTH; ++i) {
+    std::int64_t at = start + SLOT_SIZE * i;
+    if (at < 0 || at + SLOT_SIZE > size) break;
+    const std::uint8_t* bytes = read(at, SLOT_SIZE);
+    if (all_zero(bytes, SLOT_SIZE)) continue;
+    hash_slot slot{};
+    read_slot(bytes, slot);
+    entry({{"slot", i}, {"record_type", slot.record_type}, {"check", slot.check}, {"record", slot.record_number}});
+  }
+}
+
+void dump_records(const std::vector<std::uint8_t>& file, ordered_json& dumped) {
+  auto size = static_cast<std::int64_t>(file.size());
+  dump_reader read = [&](std::int64_t at, std::size_t) { return file.data() + at; };
+  int nrec = static_cast<int>(dumped["record_types"].size());
+  for (int r = 1; r <= nrec; ++r) {
+    ordered_json records = ordered_json::array();
+    dump_type_records(file, dumped, size, read, r, [&](ordered_json rec) { records.push_back(std::move(rec)); });
     if (!records.empty()) dumped["record_types"][static_cast<std::size_t>(r - 1)]["records"] = records;
   }
-
   ordered_json entries = ordered_json::array();
-  std::int64_t start = 2LL * s.h.HTLSTRT;
-  for (std::int64_t i = 0; i < s.h.HTLTH; ++i) {
-    std::int64_t at = start + SLOT_SIZE * i;
-    if (at < 0 || at + SLOT_SIZE > static_cast<std::int64_t>(file.size())) break;
-    if (all_zero(file.data() + at, SLOT_SIZE)) continue;
-    hash_slot slot{};
-    read_slot(file.data() + at, slot);
-    entries.push_back({{"slot", i}, {"record_type", slot.record_type}, {"check", slot.check},
-                       {"record", slot.record_number}});
-  }
+  dump_hash_entries(file, size, read, [&](ordered_json e) { entries.push_back(std::move(e)); });
   if (!entries.empty()) dumped["hash_entries"] = entries;
 }
 

@@ -1,33 +1,210 @@
-// A whole database file dumped as a source, refused when create would refuse it.
+// A database file dumped as a source, as it is read: the schema from the
+// front of the file, then each record type's records and the hash slots
+// read through a window and written out one by one, so that the memory a
+// dump takes does not grow with the file. Refused, before anything is
+// written, when create would refuse the schema.
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "build/db_create.h"
+#include "build/db_image.h"
+#include "build/db_records.h"
 #include "build/replace_marker.h"
 #include "dump/db_dump.h"
+#include "platform/host_native_files.h"
+#include "read/db_file.h"
 
 namespace kesta::dbtool {
 
-std::string dump_database(const std::string& path) {
+namespace {
+
+using nlohmann::ordered_json;
+
+// The header, descriptors, schema tables and texts lie within this many
+// bytes of the start whatever the counts say (the text area starts below
+// byte 32768; 32767 names of 44 bytes and two blocks of 32767 follow).
+constexpr std::size_t FRONT_LIMIT = std::size_t{2} << 20;
+constexpr std::size_t WINDOW = std::size_t{1} << 20;
+constexpr std::size_t OUT_PIECE = std::size_t{1} << 20;
+
+const char RECORDS_MARK[] = "@records-of-type@";
+const char HASH_MARK[] = "@hash-entries@";
+
+// Reads of the file at positions through one window of WINDOW bytes.
+class window_reader {
+ public:
+  window_reader(db_file& file, const std::string& path) : file_(file), path_(path) {}
+
+  const std::uint8_t* read(std::int64_t at, std::size_t count) {
+    if (start_ >= 0 && at >= start_ && at + static_cast<std::int64_t>(count) <= start_ + static_cast<std::int64_t>(have_))
+      return window_.data() + (at - start_);
+    window_.resize(std::max(count, WINDOW));
+    have_ = file_.read_at(at, window_.data(), window_.size());
+    start_ = at;
+    if (have_ < count) {
+      start_ = -1;
+      throw source_error("cannot read " + path_ + ": " + (file_.failed() ? file_.failure() : "it ended early"));
+    }
+    return window_.data();
+  }
+
+ private:
+  db_file& file_;
+  const std::string& path_;
+  std::vector<std::uint8_t> window_;
+  std::int64_t start_ = -1;
+  std::size_t have_ = 0;
+};
+
+// Text handed on in pieces of about OUT_PIECE bytes.
+class piece_writer {
+ public:
+  explicit piece_writer(const std::function<void(const std::string&)>& out) : out_(out) {}
+  void add(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= OUT_PIECE) flush();
+  }
+  void flush() {
+    if (!buffer_.empty()) out_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  const std::function<void(const std::string&)>& out_;
+  std::string buffer_;
+};
+
+// An array of items written under the key of `mark_line`, each item indented
+// as dump(2) indents it there; the line before waits in `held` until the
+// first item shows the array is not empty (without items the key is left
+// out, and so is the comma that announced it).
+class array_writer {
+ public:
+  array_writer(piece_writer& w, std::string& held, const std::string& indent, const std::string& key)
+      : w_(w), held_(held), indent_(indent), key_(key) {}
+  void item(const ordered_json& value) {
+    if (count_++ == 0) {
+      w_.add(held_ + "\n" + indent_ + "\"" + key_ + "\": [\n");
+      held_.clear();
+    } else {
+      w_.add(",\n");
+    }
+    std::string text = value.dump(2);
+    std::string inner = indent_ + "  ";
+    std::size_t from = 0;
+    for (;;) {
+      std::size_t end = text.find('\n', from);
+      w_.add(inner + text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+      if (end == std::string::npos) break;
+      w_.add("\n");
+      from = end + 1;
+    }
+  }
+  // Ends the array; `held` then is the last line written or waiting.
+  void finish() {
+    if (count_ == 0) {
+      if (!held_.empty() && held_.back() == ',') held_.pop_back();
+      return;
+    }
+    held_ = "\n" + indent_ + "]";   // after the last item, which ends without a line end
+  }
+
+ private:
+  piece_writer& w_;
+  std::string& held_;
+  std::string indent_, key_;
+  long long count_ = 0;
+};
+
+// A line of the schema's text that stands for an array to stream: its
+// indent, key and what it names.
+bool mark_of(const std::string& line, std::string& indent, std::string& key, std::string& what) {
+  std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  for (const char* k : {"records", "hash_entries"}) {
+    std::string prefix = "\"" + std::string(k) + "\": \"";
+    if (line.compare(first, prefix.size(), prefix) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(first + prefix.size(), line.size() - first - prefix.size() - 1);
+    if (value.rfind(RECORDS_MARK, 0) != 0 && value != HASH_MARK) continue;
+    indent = line.substr(0, first);
+    key = k;
+    what = value;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void dump_database_to(const std::string& path, const std::function<void(const std::string&)>& out) {
   std::string unmended = mend_replaced_files(path);
   if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
-  std::string text = read_file_text(path);
-  std::vector<std::uint8_t> file(text.begin(), text.end());
-  nlohmann::ordered_json dumped = dump_image(file);
-  dump_records(file, dumped);
-  // A dump is a source to build again: one that create would refuse is
-  // refused here with create's reason.
+  host_file_status status;
+  if (host_native_status(path.c_str(), &status) == 0 && status.type == host_file_type::folder)
+    throw source_error("cannot read " + path + ": it is a folder");   // as create says of a source
+  db_file file;
+  std::string reason;
+  if (!file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
+  std::vector<std::uint8_t> front(static_cast<std::size_t>(std::min<std::int64_t>(file.size(), FRONT_LIMIT)));
+  if (file.read_at(0, front.data(), front.size()) < front.size())
+    throw source_error("cannot read " + path + ": " + (file.failed() ? file.failure() : "it ended early"));
+  ordered_json dumped = dump_image(front);
+  // A dump is a source to build again: one whose schema create would refuse
+  // is refused here with create's reason. The records are the file's own,
+  // each in an extent of its type.
   try {
     records_source records;
     db_source db = parse_json(dumped.dump(), records);
-    build_files(db, records, path);
+    prepare_records(db, records);
+    check_image(db);
   } catch (const source_error& e) {
-    throw source_error(path + " holds values that create would refuse, so no dump is printed: " +
-                       e.what());
+    throw source_error(path + " holds values that create would refuse, so no dump is printed: " + e.what());
   }
-  return dumped.dump(2) + "\n";
+
+  window_reader window(file, path);
+  dump_reader read = [&](std::int64_t at, std::size_t count) { return window.read(at, count); };
+  for (std::size_t r = 0; r < dumped["record_types"].size(); ++r)
+    dumped["record_types"][r]["records"] = RECORDS_MARK + std::to_string(r + 1);
+  dumped["hash_entries"] = HASH_MARK;
+  std::string text = dumped.dump(2);
+
+  piece_writer w(out);
+  std::string held;   // the line last met, written once the next shows how it ends
+  bool first = true;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find('\n', from);
+    std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    from = end == std::string::npos ? text.size() + 1 : end + 1;
+    std::string indent, key, what;
+    if (mark_of(line, indent, key, what)) {
+      array_writer array(w, held, indent, key);
+      auto item = [&](ordered_json value) { array.item(value); };
+      if (what == HASH_MARK) {
+        dump_hash_entries(front, file.size(), read, item);
+      } else {
+        int r = std::stoi(what.substr(sizeof RECORDS_MARK - 1));
+        dump_type_records(front, dumped, file.size(), read, r, item);
+      }
+      array.finish();
+      continue;
+    }
+    if (!first) w.add(held + "\n");
+    first = false;
+    held = line;
+  }
+  w.add(held + "\n");
+  w.flush();
+}
+
+std::string dump_database(const std::string& path) {
+  std::string text;
+  dump_database_to(path, [&](const std::string& piece) { text += piece; });
+  return text;
 }
 
 }  // namespace kesta::dbtool
