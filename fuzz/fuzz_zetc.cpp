@@ -12,6 +12,7 @@
 
 #include "check/db_check.h"
 #include "build/db_create.h"
+#include "build/replace_targets.h"
 #include "dump/db_dump.h"
 #include "build/db_image.h"
 #include "build/replace_targets.h"
@@ -64,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const source_error&) {
     return 0;   // a file too large for the layout: reported at writer_line
   }
+  // The files whole, with the zeros the writer adds.
+  for (built_file& file : files) {
+    file.bytes.resize(file.bytes.size() + file.zeros, 0);
+    file.zeros = 0;
+  }
   try {
     nlohmann::ordered_json dumped = dump_image(files.front().bytes);
     if (build_image(parse_source(nlohmann::json::parse(dumped.dump()))) != files.front().bytes)
@@ -74,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const built_file& file : files)
     kesta_fuzz::write_scratch(kesta::dbtool::file_name_of(file.path), file.bytes.data(), file.bytes.size());
   std::string first_problem;
+  long problems = 0;
   check_summary summary = check_database(path, [&](const problem& p) {
+    if (p.kind == "type-code") return;   // zetc warns of a code no program knows
+    ++problems;
     if (first_problem.empty()) first_problem = p.kind + ": " + p.message;
   });
-  if (!summary.readable || summary.problems != 0) {
+  if (!summary.readable || problems != 0) {
     std::fprintf(stderr, "%s\n", first_problem.c_str());
     kesta_fuzz::check_failed("a compiled source fails dbtool's check");
   }

@@ -191,6 +191,21 @@ TEST(zetc, a_database_holding_records_is_never_replaced) {
   EXPECT_EQ(read_bytes(dir / "file.db"), before);
 }
 
+// Past 16 MiB the old file is walked a piece at a time, not read whole: its
+// records are counted all the same, the free ones left out.
+TEST(zetc, a_large_database_holding_records_is_never_replaced) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", shop_zet);
+  build_db(dir / "file.db", R"({"record_types": [{"name": "BIG", "per_extent": 100000, "extents": 2, "records": [
+      {"fields": {"F": "a"}}, {"free": true}, {"number": 150000, "fields": {"F": "b"}}]}],
+    "fields": [{"name": "F", "record_type": "BIG", "type": 5, "length": 100}]})");
+  ASSERT_GT(fs::file_size(dir / "file.db"), 16u << 20);
+  auto before = read_bytes(dir / "file.db");
+  EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
+  EXPECT_EQ(read_text(dir / "zet.err"), "zetc: error: file.db holds 2 records; zetc replaces only a database without records\n");
+  EXPECT_EQ(read_bytes(dir / "file.db"), before);
+}
+
 TEST(zetc, what_may_stand_in_the_way_of_the_database) {
   struct row {
     const char* why;
@@ -535,22 +550,26 @@ TEST(zetc, as_a_normal_user) {
 
 namespace {
 
-// A database larger than the memory zetc may take is an error, not a crash.
-TEST(zetc, too_little_memory_for_the_database) {
+// The database is written a piece at a time, never held: one larger than
+// the memory zetc may take compiles all the same.
+TEST(zetc, a_database_larger_than_its_memory_is_written_in_pieces) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
   temp_dir dir;
-  write_text(dir / "big.zet", "record BIG\n  per extent 100000\n  extents 5\n  field F text 990\nend\n");
-  child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && ulimit -v 300000 && " +
+  write_text(dir / "big.zet", "record BIG\n  per extent 100000\n  extents 2\n  field F text 990\nend\n");
+  child_result r = run_child("cd " + shell_quoted(dir.path().string()) + " && ulimit -v 150000 && " +
                                  shell_quoted(zetc) + " big.zet zet.err",
                              dir.path());
-  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err << read_text(dir / "zet.err");
   EXPECT_EQ(read_text(dir / "zet.err"),
-            "big.zet:1:1: warning: record \"BIG\" preallocates 473 MiB (5 x 100000 records of 497 words); the file "
-            "takes all of it at once\nrecord BIG\n^~~~~~\n"
-            "big.zet:1:1: error: not enough memory to write file.db; the old one is as it was\nrecord BIG\n^\n");
-  EXPECT_FALSE(fs::exists(dir / "file.db"));
+            "big.zet:1:1: warning: record \"BIG\" preallocates 189 MiB (2 x 100000 records of 497 words); the file "
+            "takes all of it at once\nrecord BIG\n^~~~~~\n");
+  ASSERT_TRUE(fs::exists(dir / "file.db"));
+  // The extents are whole: the file ends with the last record.
+  EXPECT_GT(fs::file_size(dir / "file.db"), 2u * 100000 * 497 * 2);
+  child_result check = run_child(std::string(DBTOOL) + " check " + shell_quoted((dir / "file.db").string()), dir.path());
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

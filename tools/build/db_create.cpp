@@ -1,5 +1,6 @@
 #include "build/db_create.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,9 +29,18 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
   prepare_records(db, records);
   std::string folder = host_native_folder(out_path);
   std::vector<built_file> files;
-  files.push_back({out_path, build_image(db)});
-  write_records(files.back().bytes, db, records);
-  database_to_order(files.back().bytes, order);
+  bool no_records = records.hash_entries.empty() &&
+                    std::all_of(records.types.begin(), records.types.end(),
+                                [](const type_records& t) { return t.records.empty(); });
+  if (no_records && order == byte_order::native) {
+    // Its hash table and extents are zeros: written, not held.
+    files.push_back({out_path, {}});
+    files.back().bytes = build_image_head(db, files.back().zeros);
+  } else {
+    files.push_back({out_path, build_image(db)});
+    write_records(files.back().bytes, db, records);
+    database_to_order(files.back().bytes, order);
+  }
   if (db.upasswd)
     files.push_back({host_native_join(folder, "upasswd"), upasswd_bytes(*db.upasswd), true});
   if (db.field_idx) {

@@ -149,13 +149,17 @@ void check_image(const db_source& s) {
   (void)lay_out(s, t.strings, t.record_names);
 }
 
-std::vector<std::uint8_t> build_image(const db_source& s) {
+std::vector<std::uint8_t> build_image_head(const db_source& s, std::uint64_t& zeros) {
   text_sizes t = sizes_of(s);
   std::int16_t names_size = t.names16, texts_size = t.texts16;
   std::int16_t strings16 = t.strings16, record_names16 = t.record_names16;
   geometry g = lay_out(s, t.strings, t.record_names);
 
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(g.file_size), 0);
+  // Everything past the texts (the hash table, the extents) is zeros: it is
+  // not held, only counted.
+  auto head = static_cast<std::size_t>(std::min<long long>(g.end_of_texts, g.file_size));
+  zeros = static_cast<std::uint64_t>(g.file_size) - head;
+  std::vector<std::uint8_t> bytes(head, 0);
   auto nrec = static_cast<std::int16_t>(s.record_types.size());
   auto nfld = static_cast<std::int16_t>(s.fields.size());
   std::int16_t nlink = nlink_of(s);
@@ -210,6 +214,13 @@ std::vector<std::uint8_t> build_image(const db_source& s) {
     std::copy(r.name.begin(), r.name.end(), bytes.begin() + block);
     block += static_cast<long>(r.name.size()) + 1;
   }
+  return bytes;
+}
+
+std::vector<std::uint8_t> build_image(const db_source& s) {
+  std::uint64_t zeros = 0;
+  std::vector<std::uint8_t> bytes = build_image_head(s, zeros);
+  bytes.resize(bytes.size() + zeros, 0);
   return bytes;
 }
 

@@ -12,6 +12,11 @@ namespace kesta::dbtool {
 // zeroed extents. Throws source_error when the source does not fit the layout.
 std::vector<std::uint8_t> build_image(const db_source& source);
 
+// The same without its tail of zeros (hash table and extents of a file
+// without records): the bytes up to the end of the texts, and in `zeros`
+// how many zero bytes follow them to the end of the file.
+std::vector<std::uint8_t> build_image_head(const db_source& source, std::uint64_t& zeros);
+
 // What build_image refuses, found without laying the file out (so in little
 // memory, whatever size the file would have).
 void check_image(const db_source& source);

@@ -23,14 +23,30 @@ namespace {
 }
 
 // Writes all of `bytes`; 0, or the errno of the failure.
-int write_all(int handle, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1 << 20);
-    int put = host_write(handle, bytes.data() + done, static_cast<unsigned>(piece));
+constexpr std::size_t WRITE_PIECE = 1 << 20;
+
+int write_bytes(int handle, const std::uint8_t* bytes, std::uint64_t count) {
+  std::uint64_t done = 0;
+  while (done < count) {
+    auto piece = static_cast<unsigned>(std::min<std::uint64_t>(count - done, WRITE_PIECE));
+    int put = host_write(handle, bytes + done, piece);
     if (put < 0) return errno;
     if (put == 0) return ENOSPC;
-    done += static_cast<std::size_t>(put);
+    done += static_cast<std::uint64_t>(put);
+  }
+  return 0;
+}
+
+// Writes the file's bytes, then its zeros a piece at a time; 0, or the
+// errno of the failure.
+int write_all(int handle, const built_file& file) {
+  int error = write_bytes(handle, file.bytes.data(), file.bytes.size());
+  if (error != 0 || file.zeros == 0) return error;
+  static const std::vector<std::uint8_t> zero_piece(WRITE_PIECE, 0);
+  for (std::uint64_t left = file.zeros; left > 0;) {
+    std::uint64_t piece = std::min<std::uint64_t>(left, WRITE_PIECE);
+    if ((error = write_bytes(handle, zero_piece.data(), piece)) != 0) return error;
+    left -= piece;
   }
   return 0;
 }
@@ -38,7 +54,7 @@ int write_all(int handle, const std::vector<std::uint8_t>& bytes) {
 // Fills the held temporary file of `file`, with the mode, owner and group of
 // the file it replaces, and puts it on the disk.
 void fill_temporary(const built_file& file, const write_target& target, const held_file& temp) {
-  int error = write_all(temp.handle(), file.bytes);
+  int error = write_all(temp.handle(), file);
   if (error == 0 && target.exists && host_take_mode_and_owner(temp.handle(), target.path.c_str()) != 0)
     error = errno;
   if (error == 0 && host_sync(temp.handle()) != 0) error = errno;
@@ -50,7 +66,7 @@ void fill_temporary(const built_file& file, const write_target& target, const he
 void write_in_place(const built_file& file, const std::string& target) {
   int handle = host_open_existing(target.c_str());
   if (handle < 0) cannot_write(file.path, errno);
-  int error = write_all(handle, file.bytes);
+  int error = write_all(handle, file);
   if (host_close(handle) != 0 && error == 0) error = errno;
   if (error != 0) cannot_write(file.path, error);
 }

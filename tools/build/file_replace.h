@@ -13,6 +13,7 @@ struct built_file {
   std::string path;
   std::vector<std::uint8_t> bytes;
   bool owner_only = false;   // readable by its owner only (it holds passwords)
+  std::uint64_t zeros = 0;   // zero bytes after `bytes` to the end of the file, written in pieces
 };
 
 // Writes the database (the first file) and its companions beside it

@@ -28,7 +28,6 @@ namespace {
 
 
 constexpr std::uintmax_t SOURCE_LIMIT = 4u << 20;      // a schema is far smaller
-constexpr std::uintmax_t DATABASE_LIMIT = 1u << 30;   // the builder's own bound
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -63,14 +62,11 @@ std::string replace_refusal(const std::string& path, const std::string& name) {
     return name + " is not a plain file; zetc replaces only a database file";
   if (!status.owner_writable)
     return name + " is read-only; zetc leaves it as it is";
-  std::vector<std::uint8_t> bytes;
-  std::string fault;
-  if (!dbtool::read_whole_file(path, DATABASE_LIMIT, bytes, fault))
-    return name + " cannot be read (" + fault + "); zetc replaces only a database it can read";
-  if (bytes.empty()) return {};
   long records = 0;
   try {
-    records = dbtool::records_in_use(bytes);
+    records = dbtool::records_in_use(path);   // a piece at a time: the old file may be 1 GiB
+  } catch (const dbtool::file_read_error& e) {
+    return name + " cannot be read (" + e.what() + "); zetc replaces only a database it can read";
   } catch (const dbtool::source_error& e) {
     return name + " is not a database zetc can read (" + e.what() +
            "); move it away to compile";
