@@ -124,3 +124,76 @@ TEST(sharing, two_runs_started_together_convert_the_file_once) {
 
 }  // namespace
 }  // namespace kesta_test
+
+#include "support/atlook_records.h"
+
+namespace kesta_test {
+namespace {
+
+// ATLOOK started together with a conversion, a few dozen times: it answers
+// from a whole dictionary (the converted one: the answers are those of the
+// native file) or ends without answers; byteflip converts, or is refused
+// while ATLOOK holds the file. Never a wrong answer with status 0.
+TEST(sharing, atlook_reading_while_byteflip_converts_never_answers_wrong) {
+  temp_dir source_dir("byteflip_atlook_source");
+  build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
+  const auto original = read_bytes(source_dir / "file.db");
+  temp_dir dir("byteflip_atlook");
+  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_pair");
+  fs::create_directories(out);
+  std::string requests;
+  for (const auto& [record, field] : std::vector<std::pair<std::string, std::string>>{
+           {"CUST", "CUSTNO"}, {"CUST", "CITY"}, {"CUST", "BALANCE"}, {"ORDER", "TOTAL"}, {"EMPTY", "NOTE"}})
+    requests += atlook_request(record, field);
+  write_text(out / "req", requests);
+  write_text(out / "y", "y\n");
+  const std::string atlook = "env -u DBNAME -u KESTA DBPATH=. " + std::string(ATLOOK_PROGRAM) + " " +
+                             shell_quoted((out / "req").string()) + " " + shell_quoted((out / "ans").string());
+
+  // The answers of the file once converted, ATLOOK alone.
+  write_bytes(dir / "file.db", original);
+  ASSERT_EQ(run_byteflip(dir.path(), "file.db", "y\n").status, 0);
+  const auto clean = read_bytes(dir / "file.db");
+  ASSERT_EQ(run_child("cd " + shell_quoted(dir.path().string()) + " && " + atlook, out).status, 0);
+  const std::string right = read_text(out / "ans");
+  ASSERT_EQ(right.size(), 5u * 4);
+  ASSERT_EQ(right.substr(0, 4), atlook_answer(5, 5));
+
+  // ATLOOK starts up to 40 ms after byteflip: before its lock, during the
+  // conversion, and after it.
+  auto pair = [&](int round) {
+    return "cd " + shell_quoted(dir.path().string()) + " && { (env -u DBPATH -u DBNAME -u KESTA " +
+           byteflip_program + " file.db <" + shell_quoted((out / "y").string()) + " >/dev/null 2>" +
+           shell_quoted((out / "b.err").string()) + "; echo $? >" + shell_quoted((out / "b.status").string()) +
+           ") & (sleep 0.0" + std::to_string(round % 5) + "; " + atlook + " 2>" +
+           shell_quoted((out / "a.err").string()) + "; echo $? >" + shell_quoted((out / "a.status").string()) +
+           ") & wait; }";
+  };
+  int answered = 0, refused = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    write_bytes(dir / "file.db", original);
+    fs::remove(out / "ans");
+    ASSERT_EQ(std::system(pair(round).c_str()), 0);
+    int flip = std::atoi(read_text(out / "b.status").c_str());
+    int look = std::atoi(read_text(out / "a.status").c_str());
+    if (flip == 0) {
+      EXPECT_EQ(read_bytes(dir / "file.db"), clean);
+    } else {
+      EXPECT_EQ(flip, 1) << read_text(out / "b.err");
+      EXPECT_EQ(read_text(out / "b.err"), in_use);
+      EXPECT_EQ(read_bytes(dir / "file.db"), original);
+      ++refused;
+    }
+    if (look == 0) {
+      EXPECT_EQ(read_text(out / "ans"), right) << "a wrong answer with status 0";
+      ++answered;
+    }
+    EXPECT_FALSE(fs::exists(dir / copy_name));
+  }
+  std::printf("ATLOOK answered in %d of 40 rounds; byteflip was refused in %d\n", answered, refused);
+  EXPECT_GT(answered, 0) << "ATLOOK never came after a conversion: the rounds show nothing";
+}
+
+}  // namespace
+}  // namespace kesta_test
