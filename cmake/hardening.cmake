@@ -6,6 +6,8 @@
 # Optimised builds only (the fortified calls need optimisation), never with
 # the sanitizers or the fuzzing build, which instrument the same calls.
 option(KESTA_HARDEN "Build with Debian's hardening flags" ON)
+# Whether this build has them (the package test checks them only then).
+set(KESTA_HARDENED OFF)
 if(NOT KESTA_HARDEN OR KESTA_SANITIZE OR KESTA_FUZZ OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   return()
 endif()
@@ -39,3 +41,4 @@ endif()
 # A fortify level the compiler set itself would clash with ours.
 add_compile_options(-U_FORTIFY_SOURCE ${compile_flags})
 add_link_options(${link_flags})
+set(KESTA_HARDENED ON)

@@ -1,8 +1,9 @@
 #!/bin/sh
-# check_package.sh BUILD_DIR: makes the Debian package, unpacks it with
+# check_package.sh BUILD_DIR [HARDENED]: makes the Debian package, unpacks it with
 # dpkg-deb -x into a scratch root and runs the programs from there.
 set -eu
 build=$1
+hardened=${2:-ON}   # OFF for a build without the hardening flags (the sanitizer build)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -58,15 +59,17 @@ case $homepage in ""|https://*) ;; *) fail "homepage: $homepage" ;; esac
 # Every program hardened as Debian builds them: a position-independent
 # executable with full RELRO and immediate binding, the stack protector and
 # the fortified C library calls.
-for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
-  elf=$root/$program
-  readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
-  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO"
-  readelf -dW "$elf" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program does not bind at once (-z now)"
-  symbols=$(readelf --dyn-syms -W "$elf")
-  echo "$symbols" | grep -q __stack_chk_fail || fail "$program is built without the stack protector"
-  echo "$symbols" | grep -v __stack_chk | grep -Eq '__[a-z]+_chk' || fail "$program is built without _FORTIFY_SOURCE"
-done
+if [ "$hardened" = ON ]; then
+  for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
+    elf=$root/$program
+    readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
+    readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO"
+    readelf -dW "$elf" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program does not bind at once (-z now)"
+    symbols=$(readelf --dyn-syms -W "$elf")
+    echo "$symbols" | grep -q __stack_chk_fail || fail "$program is built without the stack protector"
+    echo "$symbols" | grep -v __stack_chk | grep -Eq '__[a-z]+_chk' || fail "$program is built without _FORTIFY_SOURCE"
+  done
+fi
 
 # Installed programs find their data from any shell, with no KESTA and no
 # profile script: byteflip explains a database it cannot open with the

@@ -15,7 +15,13 @@ int seconds_of(std::time_t when) {
 
 }  // namespace
 
-std::int64_t host_time_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+// The clock that host_clock_seconds reads, so that the two never disagree
+// about the second (time() may trail it by a tick).
+std::int64_t host_time_now() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec);
+}
 
 host_local_time host_local_time_of(std::int64_t when) {
   host_local_time shown;

@@ -83,6 +83,47 @@ INSTANTIATE_TEST_SUITE_P(
                       reader_case{"dump", "dump file.db", 1, "cannot read file.db: "}),
     [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
 
+// Exports written to files (a SQLite database, one CSV a type): whatever
+// fails, the files are those of a run without faults, or the old ones stand
+// and no temporary file is left.
+TEST(read_fault_walk, exports_written_to_files) {
+  struct written {
+    const char* arguments;
+    std::vector<const char*> outputs;   // in the scenario's folder
+  };
+  for (const written& w : {written{"export --format sqlite file.db out.sqlite", {"out.sqlite"}},
+                           written{"export --output-dir . file.db", {"CUST.csv", "ORDER.csv"}}}) {
+    temp_dir dir{"kesta_faults"};
+    build_db(dir / "file.db", protected_source());
+    const std::string command = std::string(DBTOOL_FAULTS) + " " + w.arguments;
+    child_result clean = run_child("cd " + shell_quoted(dir.path().string()) + " && " + command, dir.path());
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    std::vector<std::vector<std::uint8_t>> whole;
+    for (const char* out : w.outputs) whole.push_back(read_bytes(dir / out));
+    auto reset = [&] {
+      for (const char* out : w.outputs) write_text(dir / out, "old");
+    };
+    walk_faults(command, dir, reset, [&](const walk_fault& f, const child_result& result) {
+      std::string why = describe(f, result);
+      // A rename that fails leaves the tables renamed before it: each file
+      // is whole, old or new.
+      bool mixed = result.status != 0 && f.kind == "rename";
+      for (std::size_t i = 0; i < w.outputs.size(); ++i) {
+        auto now = read_bytes(dir / w.outputs[i]);
+        bool old = std::string(now.begin(), now.end()) == "old";
+        if (result.status == 0 || (mixed && !old)) EXPECT_TRUE(now == whole[i]) << why << ": " << w.outputs[i];
+        else EXPECT_TRUE(old) << why << ": " << w.outputs[i];
+      }
+      if (result.status != 0) {
+        EXPECT_EQ(result.status, 1) << why;
+        EXPECT_TRUE(one_line_from_dbtool(result.err)) << why;
+      }
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().find(".new-"), 1u) << why << ": " << e.path().filename();
+    });
+  }
+}
+
 // zetc over a database that holds records: it reads the old file to decide,
 // and refuses to replace it, or says what it could not read; the database
 // stays as it was whatever fails.

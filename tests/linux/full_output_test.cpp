@@ -19,6 +19,7 @@ TEST_F(linux_use, output_that_cannot_be_written_is_never_a_success) {
   } rows[] = {
       {"zet", ZET + " -version", 1},
       {"zet", ZET + " ATLOOK", 1},
+      {"zet", "printf '\\025' | " + ZET, 1},   // the menu, left at once with its back key
       {"byteflip", BYTEFLIP + " -version", 1},
       {"ATLOOK", ATLOOK + " -version", 1},
       {"zetc", ZETC + " -version", 1},

@@ -118,5 +118,57 @@ TEST_F(linux_use, a_reader_beside_a_writer_reads_one_whole_database) {
   }
 }
 
+// Each program beside a lock that another program holds on its file: a
+// reader shares the file with readers and is kept out by a writer, a
+// writer is kept out by both; the one kept out says so in one line and
+// changes nothing.
+TEST_F(linux_use, a_held_lock_keeps_each_program_out_at_once) {
+  fs::create_directory(dir / "dict");
+  fs::copy_file(KESTA_BINARY_DIR "/data/kesta.db", dir / "dict" / "kesta.db");
+  const auto database = read_bytes(dir / "file.db");
+  struct row {
+    const char* why;
+    const char* file;    // the file held
+    const char* kind;    // how it is held
+    std::string command;
+    int status;
+    std::string said;    // on standard error (zetc: in its error file, shown there too)
+  } rows[] = {
+      {"ATLOOK beside a writer", "file.db", "exclusive", ATLOOK + " requests answers", 99,
+       "file.db cannot be read now: another program is using it"},
+      {"ATLOOK beside a reader", "file.db", "shared", ATLOOK + " requests answers", 0, ""},
+      {"zet's header beside a writer of kesta.db", "dict/kesta.db", "exclusive", "DBPATH=dict " + ZET + " ATLOOK", 1,
+       "zet: kesta.db: another program is using it\n"},
+      {"zetc beside a reader", "file.db", "shared",
+       ZETC + " fields.zet zet.err; s=$?; cat zet.err >&2; exit $s", 1, "file.db: another program is using it"},
+      {"dbtool create beside a reader", "file.db", "shared", DBTOOL + " create source.json file.db", 1,
+       "dbtool: file.db: another program is using it\n"},
+      {"dbtool check beside a writer", "file.db", "exclusive", DBTOOL + " check file.db", 2,
+       "dbtool: cannot read file.db: another program is using it\n"},
+      {"dbtool dump beside a writer", "file.db", "exclusive", DBTOOL + " dump file.db", 1,
+       "dbtool: cannot read file.db: another program is using it\n"},
+      {"dbtool export beside a writer", "file.db", "exclusive", DBTOOL + " export file.db", 1,
+       "dbtool: cannot read file.db: another program is using it\n"},
+      {"dbtool dump beside a reader", "file.db", "shared", DBTOOL + " dump file.db", 0, ""},
+  };
+  for (const row& r : rows) {
+    fs::remove(dir / "answers");
+    const std::string holder = "rm -f hold ready && mkfifo hold && { " + shell_quoted(HOLD_LOCK) + " " + r.file + " " +
+                               r.kind + " < hold > ready & } && exec 3>hold && " +
+                               "until grep -q locked ready; do sleep 0.01; done && ";
+    child_result result = run(holder + "{ " + r.command + "; } >/dev/null; s=$?; exec 3>&-; wait; exit $s");
+    EXPECT_EQ(result.status, r.status) << r.why << ": " << result.err;
+    if (r.said.empty()) {
+      EXPECT_EQ(result.err, "") << r.why;
+    } else {
+      EXPECT_NE(result.err.find(r.said), std::string::npos) << r.why << ": " << result.err;
+    }
+    EXPECT_TRUE(read_bytes(dir / "file.db") == database) << r.why << ": the database changed";
+    if (r.status == 0 && r.command.find(" answers") != std::string::npos) {
+      EXPECT_EQ(read_text(dir / "answers"), example_answers()) << r.why;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kesta_test

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/host_files.h"
+#include "support/file_contents.h"
 #include "support/scratch.h"
 
 namespace {
@@ -64,6 +66,41 @@ TEST(host_locks, an_exclusive_lock_needs_a_handle_open_for_writing) {
   ASSERT_GE(a, 0);
   EXPECT_EQ(host_lock(a, host_lock_kind::exclusive), host_lock_result::failed);
   kesta::host_close(a);
+}
+
+// A lock by name: on the file the name leads to, for as long as its handle
+// is open; a writer's lock stays on the old file when a rename puts a new one
+// in its place, and the next lock by name is on the new one.
+TEST(host_locks, a_lock_by_name_is_on_the_file_the_name_leads_to) {
+  kesta_test::temp_dir dir;
+  const std::string path = (dir / "file.db").string();
+  kesta_test::write_text(dir / "file.db", "old");
+  kesta::host_path_lock writer = kesta::host_lock_path(path.c_str(), host_lock_kind::exclusive);
+  ASSERT_EQ(writer.result, host_lock_result::taken);
+  ASSERT_GE(writer.handle, 0);
+  for (host_lock_kind kind : {host_lock_kind::shared, host_lock_kind::exclusive}) {
+    kesta::host_path_lock other = kesta::host_lock_path(path.c_str(), kind);
+    EXPECT_EQ(other.result, host_lock_result::held_elsewhere);
+    EXPECT_EQ(other.handle, -1);
+  }
+  kesta_test::write_text(dir / "new", "new");
+  std::filesystem::rename(dir / "new", dir / "file.db");
+  kesta::host_path_lock next = kesta::host_lock_path(path.c_str(), host_lock_kind::exclusive);
+  EXPECT_EQ(next.result, host_lock_result::taken) << "the new file is not the one held";
+  kesta::host_close(next.handle);
+  kesta::host_close(writer.handle);
+
+  // Nothing to lock: the caller's own checks see to these.
+  std::filesystem::create_directory(dir / "folder");
+  kesta_test::write_text(dir / "read_only", "x");
+  kesta::host_set_read_only((dir / "read_only").c_str(), true);
+  for (const std::string name : {"missing", "folder", "read_only"}) {
+    kesta::host_path_lock none = kesta::host_lock_path((dir / name).c_str(), host_lock_kind::exclusive);
+    EXPECT_EQ(none.result, host_lock_result::taken) << name;
+    EXPECT_EQ(none.handle, -1) << name;
+  }
+  kesta::host_path_lock device = kesta::host_lock_path("/dev/null", host_lock_kind::shared);
+  EXPECT_EQ(device.handle, -1) << "a device is not locked";
 }
 
 }  // namespace

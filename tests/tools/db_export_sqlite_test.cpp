@@ -165,9 +165,15 @@ TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_tempor
   for (const auto& e : fs::directory_iterator(dir.path())) entries += e.path().filename().string()[0] == '.';
   EXPECT_EQ(entries, 0) << "a temporary file was left";
 
-  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));   // a whole export replaces it
+  // A whole export replaces it, with its mode; what a killed run left is cleared.
+  fs::permissions(dir / "out.sqlite", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  write_text(dir / ".out.sqlite.new-123", "left by a killed run");
+  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));
   database db(dir / "out.sqlite");
   EXPECT_EQ(db.rows("SELECT count(*) FROM \"ALL\""), std::vector<std::string>{"2"});
+  EXPECT_EQ(fs::status(dir / "out.sqlite").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(dir / ".out.sqlite.new-123"));
 }
 
 // Texts through the code page the file was written in: iconv's tables, each

@@ -327,6 +327,24 @@ TEST(zetc_death, a_signal_before_the_rename_stops_the_compile_and_one_after_it_d
   }
 }
 
+// A large database is written a piece at a time, and a signal stops it
+// between two pieces: no temporary file is left, the old one stays.
+TEST(zetc_death, a_signal_while_a_large_database_is_written_stops_it_there) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", "record BIG\n  per extent 100000\n  extents 2\n  field F text 200\nend\n");
+  build_db(dir / "file.db", R"({"record_types": [{"name": "OLD"}]})");
+  auto before = read_bytes(dir / "file.db");
+  kesta::zetc::compile_request request{(dir / "fields.zet").string(), (dir / "zet.err").string(), "file.db", {}};
+  request.while_writing = [] { std::raise(SIGINT); };
+  request.before_rename = [] { std::abort(); };   // never reached
+  EXPECT_EXIT(std::exit(kesta::zetc::compile(request)), testing::ExitedWithCode(128 + SIGINT), "");
+  EXPECT_EQ(read_bytes(dir / "file.db"), before);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fields.zet", "file.db", "zet.err"}));
+}
+
 // Passwords the open would read as another field's, or as none, are
 // refused: nothing but the error file is written.
 TEST(zetc, passwords_the_open_would_misread_are_refused) {

@@ -47,6 +47,7 @@ int write_all(int handle, const built_file& file) {
     std::uint64_t piece = std::min<std::uint64_t>(left, WRITE_PIECE);
     if ((error = write_bytes(handle, zero_piece.data(), piece)) != 0) return error;
     left -= piece;
+    if (file.between_pieces) file.between_pieces();
   }
   return 0;
 }

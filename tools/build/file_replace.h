@@ -14,6 +14,9 @@ struct built_file {
   std::vector<std::uint8_t> bytes;
   bool owner_only = false;   // readable by its owner only (it holds passwords)
   std::uint64_t zeros = 0;   // zero bytes after `bytes` to the end of the file, written in pieces
+  // Called after each piece of the zeros; what it throws stops the writer as
+  // a failure does (zetc stops there for a signal).
+  std::function<void()> between_pieces{};
 };
 
 // Writes the database (the first file) and its companions beside it

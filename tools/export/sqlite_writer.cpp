@@ -46,14 +46,15 @@ class database_writer : public table_writer {
  public:
   database_writer(const host_code_page& page, const std::string& target)
       : page_(page), file_(target), shown_(target) {
-    // One thread, and a new file of our own that no other program opens.
+    // One thread, and a new file of our own that no other program opens: it
+    // is held by our lock, with which SQLite's own locks would clash, so
+    // SQLite takes none ("unix-none").
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file_.temporary().c_str(), &db_, flags, nullptr) != SQLITE_OK) fail("open");
+    if (sqlite3_open_v2(file_.temporary().c_str(), &db_, flags, "unix-none") != SQLITE_OK) fail("open");
     // It is renamed only when whole: no journal is needed, and it is put on
     // the disk once, at the end.
     execute("PRAGMA journal_mode = OFF");
     execute("PRAGMA synchronous = OFF");
-    execute("PRAGMA locking_mode = EXCLUSIVE");
     execute("BEGIN");
   }
 

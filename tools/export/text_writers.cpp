@@ -130,9 +130,11 @@ class folder_writer : public text_writer {
     flush();
   }
 
-  // The tables are put in place together, once each one is whole.
+  // The tables are put in place together, once each one is whole and on
+  // the disk: only a failing rename itself leaves those before it renamed.
   void finish() override {
-    for (auto& file : done_) file->commit();
+    for (auto& file : done_) file->prepare();
+    for (auto& file : done_) file->publish();
   }
 
  private:

@@ -363,7 +363,7 @@ class zet_parser {
     f.at = at;
     f.record = *open_;
     bool named = s.name(f.name, FIELD_NAME);
-    if (named) type(s, at, f);
+    if (named) type(s, f);
     bool has_string = false;
     while (!s.failed() && s.more()) {
       zet_pos word_at = s.here();
@@ -391,7 +391,7 @@ class zet_parser {
   }
 
   // TYPE [LENGTH], or code CODE [LENGTH].
-  void type(statement_reader& s, zet_pos at, zet_field& f) {
+  void type(statement_reader& s, zet_field& f) {
     if (!s.more()) {
       s.missing(s.after_last(), "field " + shown(f.name.value) + " needs a type");
       return;
@@ -432,7 +432,6 @@ class zet_parser {
     f.type_code = *code;
     f.length = static_cast<std::int16_t>(length);
     f.typed = true;
-    (void)at;
   }
 
   // Returns true: the statement's words are secret.

@@ -252,6 +252,12 @@ int compile(const compile_request& request) {
       return fail_at_largest(e.what());
     }
     stop_if_asked();
+    // A database of 1 GiB takes seconds to write: a signal stops it between
+    // its pieces too.
+    files.front().between_pieces = [&] {
+      if (request.while_writing) request.while_writing();
+      stop_if_asked();
+    };
     dbtool::replace_files(files, [&] {
       if (request.before_rename) request.before_rename();
       stop_if_asked();

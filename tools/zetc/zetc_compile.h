@@ -15,6 +15,7 @@ struct compile_request {
   std::function<void()> before_rename;   // tests stop the writer here
   std::size_t error_limit = 20;          // errors shown; 0 = all
   std::function<void()> after_rename{};  // tests signal the writer here
+  std::function<void()> while_writing{}; // and here, between pieces of the database
 };
 
 // Every error and warning goes to the error file as
