@@ -42,11 +42,15 @@ std::uint64_t key_print(int record_type, const std::uint8_t* key, int n) {
 
 duplicate_finder::duplicate_finder(const table_file& file, const reindex_layout& layout, std::vector<std::uint8_t>& space)
     : file_(file), layout_(layout), space_(space), entries_(space.size() / ENTRY), earlier_key_(256) {
-  const std::int64_t keys = layout.keyed_records();
-  if (keys >= 0xFFFFFFFFLL) throw reindex_refusal("it has more keyed records than can be compared");
-  const auto per_pass = static_cast<std::int64_t>(LOAD * static_cast<double>(entries_));
-  passes_ = static_cast<int>(std::max<std::int64_t>(1, (keys + per_pass - 1) / std::max<std::int64_t>(per_pass, 1)));
-  if (passes_ > 65536) throw reindex_refusal("its hash table is too small to compare the keys of its records in");
+  if (layout.keyed_records() >= 0xFFFFFFFFLL) throw reindex_refusal("it has more keyed records than can be compared");
+  plan(layout.keyed_records());
+}
+
+void duplicate_finder::plan(std::int64_t keys) {
+  const std::int64_t per_pass = std::max<std::int64_t>(1, static_cast<std::int64_t>(LOAD * static_cast<double>(entries_)));
+  // More passes than prints have parts would not take fewer keys each; a
+  // table that small is refused as too small first.
+  passes_ = static_cast<int>(std::clamp<std::int64_t>((keys + per_pass - 1) / per_pass, 1, 65536));
 }
 
 void duplicate_finder::begin_pass(int pass) {
@@ -68,7 +72,7 @@ void duplicate_finder::enter_piece(const keyed_type& t, std::int64_t first, cons
     numbers_.push_back(static_cast<std::uint32_t>(i));
   }
   // The entries are far apart in memory: each is fetched a few keys ahead.
-  for (std::size_t k = 0; k < prints_.size(); ++k) {
+  for (std::size_t k = 0; k < prints_.size() && !overflowed_; ++k) {
     if (k + AHEAD < prints_.size())
       __builtin_prefetch(space_.data() + ((prints_[k + AHEAD] >> 32) * entries_ >> 32) * ENTRY, 1);
     const std::int64_t i = numbers_[k];
@@ -104,7 +108,7 @@ void duplicate_finder::enter(const keyed_type& t, std::int64_t n, const std::uin
     }
     at = at + 1 == entries_ ? 0 : at + 1;
   }
-  throw reindex_refusal("its keys could not all be compared in the memory of its hash table");
+  overflowed_ = true;
 }
 
 }  // namespace kesta

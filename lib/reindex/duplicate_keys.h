@@ -23,7 +23,12 @@ class duplicate_finder {
   // `space` is the table's memory, slots x 6 bytes.
   duplicate_finder(const table_file& file, const reindex_layout& layout, std::vector<std::uint8_t>& space);
 
+  // Plans the passes for `keys` keys: as many as their entries need.
+  void plan(std::int64_t keys);
   int passes() const { return passes_; }
+  // True when a pass met more keys than the set has entries, which is more
+  // than the table has slots: the table is too small.
+  bool overflowed() const { return overflowed_; }
   // The keys of records in use met in the first pass.
   std::int64_t keys() const { return keys_; }
   void begin_pass(int pass);
@@ -41,6 +46,7 @@ class duplicate_finder {
   std::uint64_t entries_;
   int passes_ = 1, pass_ = 0;
   std::int64_t keys_ = 0;
+  bool overflowed_ = false;
   std::vector<std::uint64_t> prints_;
   std::vector<std::uint32_t> numbers_;
   std::vector<std::uint8_t> earlier_key_;

@@ -41,13 +41,29 @@ void rebuild(int handle, const reindex_options& options, reindex_result& result)
   // The records are read once for each pass of the duplicate check, then
   // once more to build the table; a signal is looked at between pieces.
   duplicate_finder duplicates(file, layout, table);
-  const std::int64_t total = (duplicates.passes() + 1) * layout.keyed_records();
+  std::int64_t total = (duplicates.passes() + 1) * layout.keyed_records();
   std::int64_t before = 0;
   auto go_on = [&](std::int64_t done) {
     if (options.progress) options.progress(reindex_stage::records_read, before + done, total);
     reindex_stop_point("read");
     return (result.signal_number = host_pending_signal()) == 0;
   };
+  if (duplicates.passes() > 1) {
+    // Planned for every allocated record: count those in use first, which
+    // may be far fewer, and refuse a table too small for them at once.
+    std::int64_t keys = 0;
+    if (!stream_records(file, layout, [&](const keyed_type& t, std::int64_t, const std::uint8_t* records,
+                                          std::int64_t count) {
+          for (std::int64_t i = 0; i < count; ++i) keys += record_in_use(records + i * t.record_bytes) ? 1 : 0;
+        }, go_on)) {
+      result.status = reindex_status::stopped;
+      return;
+    }
+    check_room(layout, keys);
+    duplicates.plan(keys);
+    before += layout.keyed_records();
+    total = before + (duplicates.passes() + 1) * layout.keyed_records();
+  }
   for (int pass = 0; pass < duplicates.passes(); ++pass) {
     duplicates.begin_pass(pass);
     if (!stream_records(file, layout, [&](const keyed_type& t, std::int64_t first, const std::uint8_t* records,
@@ -57,8 +73,10 @@ void rebuild(int handle, const reindex_options& options, reindex_result& result)
       return;
     }
     before += layout.keyed_records();
+    if (duplicates.overflowed()) break;   // all keys were counted in the first pass: too many
   }
   check_room(layout, duplicates.keys());
+  if (duplicates.overflowed()) throw reindex_failure("its keys could not all be compared");
 
   std::fill(table.begin(), table.end(), 0);
   table_builder builder(layout, table);

@@ -30,7 +30,7 @@ std::size_t table_file::read_at(std::int64_t position, void* buffer, std::size_t
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  std::memset(bytes + have, 0, count - have);
+  if (have < count) std::memset(bytes + have, 0, count - have);
   return have;
 }
 

@@ -4,6 +4,7 @@
 // and the record layer's search finds every key.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,23 @@ TEST_F(rebuild, a_native_file_loses_its_deleted_slots_and_stray_entries) {
   expect_searchable(sources[0], "native");
 }
 
+// Thousands of allocated records, a few in use, a table of 11 slots: the
+// keys in use are what the table must hold, and what the passes are for.
+TEST_F(rebuild, a_small_table_with_many_free_records) {
+  const std::string source = R"({"header": {"hash_slots": 11}, "record_types": [{"name": "A", "key_field": "K",
+    "per_extent": 6000, "next_record": 5001, "records": [{"number": 3, "fields": {"K": 3}},
+    {"number": 4000, "fields": {"K": 4}}, {"number": 5000, "fields": {"K": 5}}]}],
+    "fields": [{"name": "K", "record_type": "A", "type": 1}]})";
+  temp_dir native_dir{"kesta_idxfix_native"};
+  build_in_order(native_dir / "file.db", source);
+  build_in_order(file, source, byte_order::words);
+  convert(dir.path(), "file.db");
+  child_result r = run_idxfix(dir.path(), "file.db");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "file.db: hash table rebuilt: 3 keyed records in 11 slots\n");
+  EXPECT_EQ(parts_of(read_bytes(file)).table, parts_of(read_bytes(native_dir / "file.db")).table);
+}
+
 TEST_F(rebuild, dbtool_reindex_is_the_same_rebuild) {
   const std::vector<std::uint8_t> native = native_of(sources[0]);
   build_in_order(file, shop_source(true), byte_order::both);
@@ -221,6 +239,45 @@ TEST_F(rebuild, a_bare_name_is_looked_for_along_dbpath) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("hash table rebuilt"), std::string::npos) << r.out;
   expect_searchable(sources[0], "along DBPATH");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kesta_test;
+
+// A file of 64 MiB or more shows its progress on a terminal only: records
+// read, then slots written, each line ended before the outcome.
+TEST(idxfix_progress, a_large_file_shows_its_progress_on_a_terminal_only) {
+  temp_dir dir{"kesta_idxfix_progress"};
+  build_in_order(dir / "big.db", R"({"header": {"hash_slots": 70001}, "record_types": [{"name": "A",
+    "key_field": "K", "record_length": 16, "per_extent": 2200000, "next_record": 2200001,
+    "records": [{"number": 7, "fields": {"K": 7}}, {"number": 2100000, "fields": {"K": 9}}]}],
+    "fields": [{"name": "K", "record_type": "A", "type": 4}]})");
+  ASSERT_GE(fs::file_size(dir / "big.db"), 64u << 20);
+  child_result piped = run_idxfix(dir.path(), "big.db");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_NE(piped.out.find("already right (2 keyed records in 70001 slots)"), std::string::npos) << piped.out;
+
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_tty");
+  fs::create_directories(out);
+  const std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + idxfix_program + " big.db";
+  child_result tty = run_child("script -qec " + shell_quoted(command) + " " + shell_quoted((out / "typescript").string()),
+                               out);
+  EXPECT_EQ(tty.status, 0);
+  const std::string seen = read_text(out / "typescript");
+  const std::size_t read = seen.find("\rIDXFIX: records read 100%\r\n");
+  const std::size_t written = seen.find("\rIDXFIX: slots written 100%\r\n");
+  const std::size_t outcome = seen.find("big.db: the hash table was already right");
+  EXPECT_NE(seen.find("\rIDXFIX: records read 50%"), std::string::npos) << seen;
+  ASSERT_NE(read, std::string::npos) << seen;
+  ASSERT_NE(written, std::string::npos) << seen;
+  ASSERT_NE(outcome, std::string::npos) << seen;
+  EXPECT_LT(read, written);
+  EXPECT_LT(written, outcome);
 }
 
 }  // namespace

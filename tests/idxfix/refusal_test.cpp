@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -63,6 +64,14 @@ TEST_F(refusal, files_that_cannot_be_reindexed_keep_every_byte) {
       {"a table too small for the keys and an empty slot",
        [](const fs::path& f) { build_in_order(f, with_slots(3)); },
        "its hash table has 3 slots, and the 3 keyed records in use need 4"},
+      {"more keys than slots (one record was kept out of the table)",
+       [](const fs::path& f) {
+         std::string source = with_slots(3);
+         const std::string last = "{\"fields\": {\"NO\": \"C3\"}}";
+         source.replace(source.find(last), last.size(), last + ", {\"fields\": {\"NO\": \"D4\"}, \"hash\": false}");
+         build_in_order(f, source);
+       },
+       "its hash table has 3 slots, and the 4 keyed records in use need 5"},
       {"two records with one key",
        [](const fs::path& f) {
          build_in_order(f, R"({"record_types": [{"name": "CUST", "key_field": "NO", "records": [
@@ -176,6 +185,14 @@ TEST_F(refusal, usage_and_files_that_cannot_be_opened) {
   child_result version = run_idxfix(dir.path(), "-version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.substr(0, 10), "3.2-860623");
+}
+
+TEST_F(refusal, an_outcome_that_cannot_be_written_is_a_failure) {
+  build_in_order(file, small_source);
+  child_result r = run_in(dir.path(), shell_quoted(idxfix_program) + " file.db >/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("IDXFIX: cannot write standard output: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST_F(refusal, a_read_only_file_is_not_opened_for_writing) {
