@@ -158,9 +158,11 @@ TEST_F(linux_use, a_held_lock_keeps_each_program_out_at_once) {
   };
   for (const row& r : rows) {
     fs::remove(dir / "answers");
+    // "ready" is made by the holder's shell once the pipe opens: until then
+    // the wait finds no file, which says nothing.
     const std::string holder = "rm -f hold ready && mkfifo hold && { " + shell_quoted(HOLD_LOCK) + " " + r.file + " " +
                                r.kind + " < hold > ready & } && exec 3>hold && " +
-                               "until grep -q locked ready; do sleep 0.01; done && ";
+                               "until grep -q locked ready 2>/dev/null; do sleep 0.01; done && ";
     child_result result = run(holder + "{ " + r.command + "; } >/dev/null; s=$?; exec 3>&-; wait; exit $s");
     EXPECT_EQ(result.status, r.status) << r.why << ": " << result.err;
     if (r.said.empty()) {
