@@ -6,6 +6,10 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "fuzz_input.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(terminate, fuzz)
+KESTA_LINK_SEAM(pause, fuzz)
 
 namespace kesta {
 

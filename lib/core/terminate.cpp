@@ -6,6 +6,9 @@
 #include "core/search_path.h"
 #include "platform/host_files.h"
 #include "platform/host_output.h"
+#include "platform/link_seam.h"
+
+KESTA_LINK_SEAM(terminate, exit)
 
 namespace kesta {
 namespace {

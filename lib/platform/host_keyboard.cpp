@@ -41,7 +41,6 @@ keyboard_state keyboard;
 // the screen again: the shell wrote over it.
 volatile sig_atomic_t in_read = 0;
 volatile sig_atomic_t resumed = 0;
-bool job_handlers_installed = false;
 
 // Signals that end the program while the terminal is raw.
 constexpr int FATAL_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGBUS,
@@ -127,7 +126,6 @@ void set_continue_handler(bool interrupting) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = interrupting ? 0 : SA_RESTART;
   sigaction(SIGCONT, &action, nullptr);
-  job_handlers_installed = true;
 }
 
 struct sigaction previous_stop;

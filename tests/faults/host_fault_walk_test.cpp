@@ -14,6 +14,7 @@
 
 #include "../byteflip/conversion_source.h"
 #include "../tools/db_fixture.h"
+#include "fault_walk.h"
 #include "build/db_create.h"
 #include "format/layout.h"
 #include "support/atlook_records.h"
@@ -22,56 +23,16 @@ namespace {
 
 using namespace kesta_test;
 
-constexpr int TIMED_OUT = 124;
+using fault = walk_fault;
 
-// One failure of the walk and how the scenario ended under it.
-struct fault {
-  std::string spec;   // KESTA_HOST_FAULT
-  std::string kind;   // the call that failed
-};
-
-std::string describe(const fault& f, const child_result& result) {
-  return "fault " + f.spec + " (" + f.kind + "): status " + std::to_string(result.status) +
-         "\nstderr: " + result.err;
-}
-
-// The calls of a run without faults, in order.
-std::vector<std::string> calls_of(const std::string& command, const temp_dir& dir) {
-  fs::path log = dir / "calls.log";
-  fs::remove(log);
-  run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_CALL_LOG=" +
-                shell_quoted(log.string()) + " " + command,
-            dir.path());
-  return read_lines(log);
-}
-
-// Runs `command` once for every fault of the walk, after `reset`; `check`
-// judges each end. Returns the number of runs.
+// The walk of fault_walk.h; the number of runs it made.
 int walk(const std::string& command, const temp_dir& dir, const std::function<void()>& reset,
          const std::function<void(const fault&, const child_result&)>& check) {
-  reset();
-  std::vector<std::string> calls = calls_of(command, dir);
-  EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
   int runs = 0;
-  for (std::size_t n = 1; n <= calls.size(); ++n) {
-    std::vector<std::string> specs = {std::to_string(n) + ":5"};
-    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range" || calls[n - 1] == "write_at") {
-      specs.push_back(std::to_string(n) + ":short");
-      specs.push_back(std::to_string(n) + ":full");
-    }
-    for (const std::string& spec : specs) {
-      reset();
-      child_result result = run_child("cd " + shell_quoted(dir.path().string()) +
-                                          " && KESTA_HOST_FAULT=" + spec + " timeout 20 " + command,
-                                      dir.path());
-      fault f{spec, calls[n - 1]};
-      EXPECT_NE(result.status, TIMED_OUT) << describe(f, result) << ": it hung";
-      EXPECT_FALSE(result.status > 128 && result.status < 128 + 65)
-          << describe(f, result) << ": killed by a signal";
-      check(f, result);
-      ++runs;
-    }
-  }
+  walk_faults(command, dir, reset, [&](const fault& f, const child_result& result) {
+    check(f, result);
+    ++runs;
+  });
   return runs;
 }
 

@@ -8,18 +8,18 @@
 set -euo pipefail
 
 declare -A expected=(
-  [zet]="field_index_none host_calls_real notice_catalogue pause_real start_up_guard"
-  [byteflip]="field_index_byteflip host_calls_real notice_catalogue pause_real start_up_guard test_points_none"
-  [ATLOOK]="field_index_none host_calls_real notice_fixed pause_real start_up_guard"
-  [IDXFIX]="host_calls_real reindex_stops_none start_up_guard"
+  [zet]="field_index_none host_calls_real notice_catalogue pause_real start_up_guard terminate_exit"
+  [byteflip]="field_index_byteflip host_calls_real notice_catalogue pause_real start_up_guard terminate_exit test_points_none"
+  [ATLOOK]="field_index_none host_calls_real notice_fixed pause_real start_up_guard terminate_exit"
+  [IDXFIX]="host_calls_real reindex_stops_none start_up_guard terminate_exit"
   [dbtool]="host_calls_real reindex_stops_none start_up_guard"
-  [zetc]="host_calls_real notice_fixed pause_real start_up_guard"
-  [ATLOOK_faults]="field_index_none host_calls_faults notice_fixed pause_quick start_up_guard"
+  [zetc]="host_calls_real notice_fixed pause_real start_up_guard terminate_exit"
+  [ATLOOK_faults]="field_index_none host_calls_faults notice_fixed pause_quick start_up_guard terminate_exit"
   [dbtool_faults]="host_calls_faults reindex_stops_none start_up_guard"
-  [zetc_faults]="host_calls_faults notice_fixed pause_quick start_up_guard"
-  [byteflip_faults]="field_index_byteflip host_calls_faults notice_catalogue pause_quick start_up_guard test_points_none"
-  [byteflip_test_variant]="field_index_byteflip host_calls_real notice_catalogue pause_quick start_up_guard test_points_env"
-  [IDXFIX_test_variant]="host_calls_real pause_quick reindex_stops_env start_up_guard"
+  [zetc_faults]="host_calls_faults notice_fixed pause_quick start_up_guard terminate_exit"
+  [byteflip_faults]="field_index_byteflip host_calls_faults notice_catalogue pause_quick start_up_guard terminate_exit test_points_none"
+  [byteflip_test_variant]="field_index_byteflip host_calls_real notice_catalogue pause_quick start_up_guard terminate_exit test_points_env"
+  [IDXFIX_test_variant]="host_calls_real pause_quick reindex_stops_env start_up_guard terminate_exit"
 )
 
 failed=0
