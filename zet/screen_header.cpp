@@ -41,6 +41,10 @@ static_assert(SYSTEM_TITLE_WIDTH < SYSTEM_TITLE_SIZE && PROGRAM_TITLE_WIDTH < PR
 constexpr int HEADER_BUFFER_SIZE = 512;
 char header_buffer[HEADER_BUFFER_SIZE];
 
+// The date and time field: 19 characters for a four-digit year, room for
+// any values of the clock's numbers.
+constexpr int DATE_FIELD_SIZE = 64;
+
 // Loaded at the first header and kept for the run.
 char month_table[MONTHS_WIDTH + 1];
 
@@ -120,7 +124,11 @@ void draw_header(const char* title, const char* key) {
   char name[HEADER_KEY_SIZE + 1];
   std::memcpy(name, key, HEADER_KEY_SIZE);
   trim_to(name, HEADER_KEY_SIZE);
-  if (name[0] != '\0') term_printf(square_brackets() ? "[%s]" : "(%s)", name);
+  if (name[0] != '\0') {
+    term_puts(square_brackets() ? "[" : "(");
+    term_puts(name);
+    term_puts(square_brackets() ? "]" : ")");
+  }
 
   char system_title[SYSTEM_TITLE_SIZE];
   read_field_text(FIELD_SYSTEM_TITLE, system_title, SYSTEM_TITLE_WIDTH);
@@ -134,8 +142,10 @@ void draw_header(const char* title, const char* key) {
   host_local_time local = host_local_time_of(header_clock());
   int month = local.month >= 0 && local.month < 12 ? local.month : 0;
   cursor_move(on_screen(screen_columns - 20), 0);
-  term_printf("%2d %3.3s %4d - %.2d:%.2d", local.day, month_table + 3 * month, local.year, local.hour,
-              local.minute);
+  char date[DATE_FIELD_SIZE];
+  std::snprintf(date, sizeof date, "%2d %3.3s %4d - %.2d:%.2d", local.day, month_table + 3 * month,
+                local.year, local.hour, local.minute);
+  term_puts(date);
 
   char shown[PROGRAM_TITLE_SIZE];
   strip_codes(title, shown);

@@ -28,7 +28,8 @@ void show(screen_pos position, const char* text) {
   cursor_move(position.column, position.row);
   clear_eol();
   term_put(CAP_SO);
-  term_printf("%.*s%s", shown_length(position, text), text, MSG_CONTINUE_MARK);
+  term_write(text, static_cast<std::size_t>(shown_length(position, text)));
+  term_puts(MSG_CONTINUE_MARK);
   term_put(CAP_SE);
   std::fflush(term_output());
 }

@@ -18,7 +18,8 @@ std::int16_t ask_yes_no(screen_pos position, const char* question) {
     screen_log_rewind(start);
     cursor_move(position.column, position.row);
     clear_eol();
-    term_printf("%s ", question);
+    term_puts(question);
+    term_puts(" ");
     char typed = ' ';
     std::int16_t result = read_field(&typed, 1, FIELD_ANY);
     if (result == FIELD_EMPTY) continue;

@@ -1,7 +1,6 @@
 // Output sinks and the key source of the terminal layer.
 #include "term/term_io.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "core/reporting.h"
@@ -89,30 +88,11 @@ int term_read_key() {
   return key;
 }
 
-void term_puts(const char* text) {
-  std::fputs(text, term_output());
-  screen_log_add(text, std::strlen(text));
-}
+void term_puts(const char* text) { term_write(text, std::strlen(text)); }
 
-void term_printf(const char* format, ...) {
-  char small[256];
-  std::va_list arguments;
-  va_start(arguments, format);
-  int length = std::vsnprintf(small, sizeof small, format, arguments);
-  va_end(arguments);
-  if (length < 0) return;
-  std::string text;
-  if (static_cast<std::size_t>(length) < sizeof small) {
-    text.assign(small, static_cast<std::size_t>(length));
-  } else {
-    text.resize(static_cast<std::size_t>(length) + 1);
-    va_start(arguments, format);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    va_end(arguments);
-    text.resize(static_cast<std::size_t>(length));
-  }
-  std::fwrite(text.data(), 1, text.size(), term_output());
-  screen_log_add(text.data(), text.size());
+void term_write(const char* bytes, std::size_t count) {
+  std::fwrite(bytes, 1, count, term_output());
+  screen_log_add(bytes, count);
 }
 
 void term_write_direct(const char* bytes, std::size_t count) {

@@ -48,7 +48,7 @@ int term_wait_byte();
 
 // Screen text through the stream (buffered), kept for a repaint.
 void term_puts(const char* text);
-void term_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void term_write(const char* bytes, std::size_t count);
 
 // Writes bytes past the stream buffer: the stream is flushed before and after.
 void term_write_direct(const char* bytes, std::size_t count);
