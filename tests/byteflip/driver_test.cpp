@@ -358,3 +358,31 @@ TEST_F(driver, a_long_name_on_the_command_line_is_converted) {
 
 }  // namespace
 }  // namespace kesta_test
+
+namespace kesta_test {
+namespace {
+
+// Started in a folder removed under it: a name through ".." reaches the
+// file, and the copy is made and removed beside it, never at "/"; a bare
+// name is a file that cannot be opened.
+TEST_F(driver, from_a_removed_folder_the_copy_goes_beside_the_file_or_nowhere) {
+  auto foreign = read_bytes(dir / "file.db");
+  fs::create_directory(dir / "clean");
+  write_bytes(dir / "clean" / "file.db", foreign);
+  ASSERT_EQ(run_byteflip(dir / "clean", "file.db", "y\n").status, 0);
+  child_result through = run_byteflip(dir.path(), "../file.db", "y\n", {}, byteflip_program,
+                                      "mkdir gone && cd gone && rmdir ../gone &&");
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_EQ(read_bytes(dir / "file.db"), read_bytes(dir / "clean" / "file.db"));
+  EXPECT_FALSE(fs::exists(dir / ("file.db" + std::string(copy_suffix))));
+  EXPECT_FALSE(fs::exists(fs::path("/") / ("file.db" + std::string(copy_suffix))));
+
+  child_result bare = run_byteflip(dir.path(), "left.db", "y\n", {}, byteflip_program,
+                                   "mkdir gone && cd gone && rmdir ../gone &&");
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_EQ(bare.err, "Cannot open left.db\n");
+  EXPECT_TRUE(fs::exists(dir / ("left.db" + std::string(copy_suffix)))) << "the copy left by another run stays";
+}
+
+}  // namespace
+}  // namespace kesta_test
