@@ -58,8 +58,13 @@ TEST_F(linux_use, two_writers_on_one_database_never_lose_records) {
   for (int round = 0; round < ROUNDS; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // zetc replaces only a database without records; dbtool create puts
-    // records in. Whatever the order, records put in are never replaced.
-    write_bytes(dir / "file.db", compiled);
+    // records in. Whatever the order, records put in are never replaced,
+    // also when neither finds a database at the start.
+    if (round % 2 == 0) {
+      write_bytes(dir / "file.db", compiled);
+    } else {
+      fs::remove(dir / "file.db");
+    }
     pair_end end = run_together(dir, zetc_run, DBTOOL + " create source.json file.db");
     auto now = read_bytes(dir / "file.db");
     EXPECT_TRUE(now == compiled || now == with_records) << "a database that neither wrote";
