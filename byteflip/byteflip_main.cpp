@@ -91,7 +91,7 @@ int main(int argc, char** argv) try {
   // Every refusal comes before the question, while nothing is made or changed.
   refuse_unwritable(name, file);
   const char* open_name = database_open_name(name);
-  file_look asked = look_at(file.read_handle);
+  file_look asked = look_at(name, file.read_handle);
   long long size = asked.size;
   schema_view schema = read_schema(name, file.read_handle, size, flags);
   refuse_short_file(name, schema, size);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) try {
   if (!ask_proceed("Proceed? (y or n) ")) terminate(2);
   // The lock keeps the system's programs out; one that takes no locks may
   // still have written while the question waited.
-  if (!(look_at(file.read_handle) == asked)) {
+  if (!(look_at(name, file.read_handle) == asked)) {
     std::fprintf(stderr, "%s changed while the question was asked; it was not modified. Run byteflip again.\n",
                  name);
     terminate(1);

@@ -43,10 +43,14 @@ void refuse_unwritable(const char* name, const run_file& file) {
   terminate(1);
 }
 
-file_look look_at(int handle) {
+file_look look_at(const char* name, int handle) {
   file_look look;
   look.size = host_seek(handle, 0, HOST_SEEK_END);
-  if (host_read_at(handle, look.header, sizeof look.header, 0) < 0) look.size = -2;
+  if (look.size < 0 || host_read_at(handle, look.header, sizeof look.header, 0) < 0) {
+    int cause = errno;
+    std::fprintf(stderr, "Cannot read %s: %s\n", name, std::strerror(cause));
+    terminate(1);
+  }
   return look;
 }
 

@@ -29,6 +29,8 @@ struct file_look {
   std::uint8_t header[24] = {};
   bool operator==(const file_look&) const = default;
 };
-file_look look_at(int handle);
+// Ends the program with status 1, naming the reason, when the file cannot
+// be measured or read.
+file_look look_at(const char* name, int handle);
 
 }  // namespace kesta

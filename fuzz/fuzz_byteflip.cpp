@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     swab_flags flags = header_test("file.db", file.read_handle, true);
     environment_check("file.db");
     if (flags.bytes == 0 && flags.words == 0) return;
-    long long length = look_at(file.read_handle).size;
+    long long length = look_at("file.db", file.read_handle).size;
     schema_view schema = read_schema("file.db", file.read_handle, length, flags);
     refuse_short_file("file.db", schema, length);
     refuse_foreign_field_index("file.db", schema);

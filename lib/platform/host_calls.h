@@ -46,6 +46,9 @@ struct host_call_table {
   int (*link)(const char* from, const char* to);
   // Owner and group of an open file (-1 leaves one as it is); 0 or -1.
   int (*fchown)(int handle, uid_t owner, gid_t group);
+  // An exclusive lock on a folder open for reading, at once or not at all
+  // (flock LOCK_EX | LOCK_NB); 0 or -1.
+  int (*lock_folder)(int handle);
 };
 
 extern const host_call_table host_calls;
@@ -71,5 +74,6 @@ ssize_t real_write_at(int handle, const void* buffer, size_t count, off_t offset
 int real_lock(int handle, short kind);
 int real_link(const char* from, const char* to);
 int real_fchown(int handle, uid_t owner, gid_t group);
+int real_lock_folder(int handle);
 
 }  // namespace kesta

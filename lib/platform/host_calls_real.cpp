@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,5 +49,7 @@ int real_lock(int handle, short kind) {
 }
 int real_link(const char* from, const char* to) { return ::link(from, to); }
 int real_fchown(int handle, uid_t owner, gid_t group) { return ::fchown(handle, owner, group); }
+
+int real_lock_folder(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB); }
 
 }  // namespace kesta

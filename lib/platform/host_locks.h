@@ -36,9 +36,12 @@ struct host_path_lock {
 // the name leads to once the lock is held: a writer that put another file
 // in its place by a rename meanwhile (and then let go of the old one) is
 // not missed, the open is made again. Close the handle to give the lock
-// back. Where there is nothing to lock (no file, not a plain file, or one
-// this program may not open so) the result is `taken` with no handle: the
-// caller's own checks see to that file.
+// back. With no file yet, an exclusive lock is taken on the folder it is to
+// go in instead (writers that find no file go one at a time; the file the
+// first one makes is locked by name by the next). Where there is nothing
+// to lock (no file for a reader, not a plain file, or one this program may
+// not open so) the result is `taken` with no handle: the caller's own
+// checks see to that file.
 host_path_lock host_lock_path(const char* host_path, host_lock_kind kind);
 
 }  // namespace kesta

@@ -58,8 +58,13 @@ TEST_F(linux_use, two_writers_on_one_database_never_lose_records) {
   for (int round = 0; round < ROUNDS; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // zetc replaces only a database without records; dbtool create puts
-    // records in. Whatever the order, records put in are never replaced.
-    write_bytes(dir / "file.db", compiled);
+    // records in. Whatever the order, records put in are never replaced,
+    // also when neither finds a database at the start.
+    if (round % 2 == 0) {
+      write_bytes(dir / "file.db", compiled);
+    } else {
+      fs::remove(dir / "file.db");
+    }
     pair_end end = run_together(dir, zetc_run, DBTOOL + " create source.json file.db");
     auto now = read_bytes(dir / "file.db");
     EXPECT_TRUE(now == compiled || now == with_records) << "a database that neither wrote";
@@ -153,9 +158,11 @@ TEST_F(linux_use, a_held_lock_keeps_each_program_out_at_once) {
   };
   for (const row& r : rows) {
     fs::remove(dir / "answers");
+    // "ready" is made by the holder's shell once the pipe opens: until then
+    // the wait finds no file, which says nothing.
     const std::string holder = "rm -f hold ready && mkfifo hold && { " + shell_quoted(HOLD_LOCK) + " " + r.file + " " +
                                r.kind + " < hold > ready & } && exec 3>hold && " +
-                               "until grep -q locked ready; do sleep 0.01; done && ";
+                               "until grep -q locked ready 2>/dev/null; do sleep 0.01; done && ";
     child_result result = run(holder + "{ " + r.command + "; } >/dev/null; s=$?; exec 3>&-; wait; exit $s");
     EXPECT_EQ(result.status, r.status) << r.why << ": " << result.err;
     if (r.said.empty()) {

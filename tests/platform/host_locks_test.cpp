@@ -94,13 +94,36 @@ TEST(host_locks, a_lock_by_name_is_on_the_file_the_name_leads_to) {
   std::filesystem::create_directory(dir / "folder");
   kesta_test::write_text(dir / "read_only", "x");
   kesta::host_set_read_only((dir / "read_only").c_str(), true);
-  for (const std::string name : {"missing", "folder", "read_only"}) {
+  for (const std::string name : {"folder", "read_only"}) {
     kesta::host_path_lock none = kesta::host_lock_path((dir / name).c_str(), host_lock_kind::exclusive);
     EXPECT_EQ(none.result, host_lock_result::taken) << name;
     EXPECT_EQ(none.handle, -1) << name;
   }
   kesta::host_path_lock device = kesta::host_lock_path("/dev/null", host_lock_kind::shared);
   EXPECT_EQ(device.handle, -1) << "a device is not locked";
+  kesta::host_path_lock reader = kesta::host_lock_path((dir / "missing").c_str(), host_lock_kind::shared);
+  EXPECT_EQ(reader.result, host_lock_result::taken);
+  EXPECT_EQ(reader.handle, -1) << "a reader of no file has nothing to lock";
+}
+
+// No file yet: writers hold the folder it goes in, one at a time, and the
+// file the first one makes is locked by name by the next.
+TEST(host_locks, writers_of_a_file_not_yet_made_go_one_at_a_time) {
+  kesta_test::temp_dir dir;
+  const std::string path = (dir / "file.db").string();
+  kesta::host_path_lock first = kesta::host_lock_path(path.c_str(), host_lock_kind::exclusive);
+  ASSERT_EQ(first.result, host_lock_result::taken);
+  ASSERT_GE(first.handle, 0) << "the folder is held";
+  kesta::host_path_lock second = kesta::host_lock_path(path.c_str(), host_lock_kind::exclusive);
+  EXPECT_EQ(second.result, host_lock_result::held_elsewhere);
+  kesta_test::write_text(dir / "file.db", "made");
+  kesta::host_path_lock next = kesta::host_lock_path(path.c_str(), host_lock_kind::exclusive);
+  EXPECT_EQ(next.result, host_lock_result::taken) << "the file made is locked by name";
+  EXPECT_GE(next.handle, 0);
+  kesta::host_close(next.handle);
+  kesta::host_close(first.handle);
+  EXPECT_EQ(kesta::host_lock_path((dir / "nowhere" / "file.db").c_str(), host_lock_kind::exclusive).handle, -1)
+      << "no folder: the write fails on its own";
 }
 
 }  // namespace

@@ -161,6 +161,16 @@ TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_tempor
   fs::create_directory(dir / "folder.sqlite");
   EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "folder.sqlite")).find("not a plain file"), std::string::npos);
   EXPECT_EQ(read_text(dir / "out.sqlite"), "old");
+  // A slip that names the database as the output.
+  const auto exported_bytes = read_bytes(dir / "file.db");
+  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "file.db")).find("the file exported"), std::string::npos);
+  build_db(dir / "T.csv", R"({"record_types": [{"name": "T"}]})");
+  const auto named_as_its_table = read_bytes(dir / "T.csv");
+  export_options over_itself;
+  over_itself.output_dir = dir.path().string();
+  EXPECT_NE(refusal(dir / "T.csv", over_itself).find("the file exported"), std::string::npos);
+  EXPECT_EQ(read_bytes(dir / "file.db"), exported_bytes);
+  EXPECT_EQ(read_bytes(dir / "T.csv"), named_as_its_table);
   int entries = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) entries += e.path().filename().string()[0] == '.';
   EXPECT_EQ(entries, 0) << "a temporary file was left";

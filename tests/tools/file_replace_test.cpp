@@ -13,6 +13,7 @@
 
 #include "build/db_source.h"
 #include "build/file_replace.h"
+#include "build/replace_marker.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_files.h"
 #include "support/file_contents.h"
@@ -201,6 +202,81 @@ TEST(file_replace, temporary_files_no_program_holds_are_removed_by_the_next_run)
   kesta::host_close(held);
   replace_files({{dir / "a.db", {'m'}}});
   EXPECT_FALSE(fs::exists(dir / ".a.db.new-20")) << "let go when its writer ended";
+}
+
+}  // namespace
+
+namespace {
+
+// What a kill between the renames leaves, made by hand: the new upasswd in
+// place, the old one under its second name, the database's temporary file
+// still there. The next run puts the old companion back first.
+TEST(file_replace, the_next_run_puts_back_what_a_killed_run_left) {
+  temp_dir dir;
+  write_text(dir / "a.db", "old db");
+  write_text(dir / "upasswd", "new passwords");
+  write_text(dir / ".upasswd.old-7", "old passwords");
+  write_text(dir / ".a.db.new-8", "new db");
+  write_text(dir / ".a.db.replacing",
+             "kesta replacing 1\nupasswd .upasswd.new-7 .upasswd.old-7\ndatabase .a.db.new-8 -\nend\n");
+  EXPECT_EQ(kesta::dbtool::mend_replaced_files((dir / "a.db").string()), "");
+  EXPECT_EQ(read_text(dir / "upasswd"), "old passwords");
+  EXPECT_EQ(read_text(dir / "a.db"), "old db");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.db", "upasswd"}));
+
+  // Killed after the database's rename: the new set stands, the second name goes.
+  write_text(dir / ".upasswd.old-9", "old passwords");
+  write_text(dir / ".a.db.replacing",
+             "kesta replacing 1\nupasswd .upasswd.new-9 .upasswd.old-9\ndatabase .a.db.new-10 -\nend\n");
+  write_text(dir / "upasswd", "new passwords");
+  EXPECT_EQ(kesta::dbtool::mend_replaced_files((dir / "a.db").string()), "");
+  EXPECT_EQ(read_text(dir / "upasswd"), "new passwords");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.db", "upasswd"}));
+}
+
+// A marker names only the files of its own set, under the writer's own
+// hidden names: one that names anything else is not followed, and nothing
+// but the marker goes.
+TEST(file_replace, a_marker_naming_other_files_is_not_followed) {
+  temp_dir dir;
+  fs::create_directory(dir / "db");
+  write_text(dir / "db" / "a.db", "db");
+  write_text(dir / "outside", "keep me");
+  write_text(dir / "db" / ".upasswd.old-1", "planted");
+  const char* planted[] = {
+      "kesta replacing 1\nupasswd ../outside -\ndatabase .a.db.new-2 -\nend\n",
+      "kesta replacing 1\n../outside .outside.new-1 -\ndatabase .a.db.new-2 -\nend\n",
+      "kesta replacing 1\nupasswd .upasswd.new-1 .a.db.old-1\ndatabase .a.db.new-2 -\nend\n",
+      "kesta replacing 1\ndatabase .a.db.new-2 .a.db.old-2\nend\n",
+  };
+  for (const char* text : planted) {
+    SCOPED_TRACE(text);
+    write_text(dir / "db" / ".a.db.new-2", "x");
+    write_text(dir / "db" / ".a.db.replacing", text);
+    EXPECT_EQ(kesta::dbtool::mend_replaced_files((dir / "db" / "a.db").string()), "");
+    EXPECT_EQ(read_text(dir / "outside"), "keep me");
+    EXPECT_EQ(read_text(dir / "db" / "a.db"), "db");
+    EXPECT_EQ(read_text(dir / "db" / ".upasswd.old-1"), "planted") << "not a second name of this marker";
+    EXPECT_FALSE(fs::exists(dir / "db" / ".a.db.replacing"));
+  }
+}
+
+// A marker that a live writer holds is its run: nothing is mended, and a
+// second writer or a check says another program is replacing the files.
+TEST(file_replace, a_marker_a_live_program_holds_is_left_to_it) {
+  temp_dir dir;
+  write_text(dir / "a.db", "db");
+  int held = kesta::host_create_held((dir / ".a.db.replacing").c_str(), false);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(kesta::dbtool::mend_replaced_files((dir / "a.db").string()), "another program is replacing it");
+  try {
+    replace_files({{dir / "a.db", {'n'}}, {dir / "upasswd", {'p'}}});
+    ADD_FAILURE() << "replaced";
+  } catch (const source_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write " + (dir / "a.db").string() + ": another program is replacing it");
+  }
+  EXPECT_EQ(read_text(dir / "a.db"), "db");
+  kesta::host_close(held);
 }
 
 }  // namespace

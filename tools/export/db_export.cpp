@@ -154,9 +154,10 @@ std::string type_list(const db_layout& l) {
   return list;
 }
 
-std::unique_ptr<table_writer> writer_for(const export_options& options, const host_code_page& page, std::FILE* out) {
+std::unique_ptr<table_writer> writer_for(const std::string& path, const export_options& options,
+                                         const host_code_page& page, std::FILE* out) {
   if (options.format == export_format::sqlite) return sqlite_writer(page, options.output);
-  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir);
+  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir, path);
   return stream_writer(options.format, page, out);
 }
 
@@ -171,6 +172,9 @@ void export_database(const std::string& path, const export_options& options, std
     throw source_error("--encoding " + options.encoding + ": " + reason);
   db_file file;
   if (!file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
+  // A slip of the command line must not put a table over the database.
+  if (options.format == export_format::sqlite && host_native_same_file(path.c_str(), options.output.c_str()))
+    throw source_error("cannot write " + options.output + ": it is " + path + ", the file exported");
   std::string first_problem;
   db_layout layout = read_layout(file, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.message;
@@ -193,7 +197,7 @@ void export_database(const std::string& path, const export_options& options, std
 
   std::vector<bool> hidden(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
   if (!options.all) hidden = protected_fields(path, layout.h.NFLD);
-  std::unique_ptr<table_writer> writer = writer_for(options, page, out);
+  std::unique_ptr<table_writer> writer = writer_for(path, options, page, out);
   exporter(file, layout, options, *writer).run(types, hidden);
   // Nothing takes the output's name unless every record was read.
   if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());

@@ -110,8 +110,8 @@ class stream_text_writer : public text_writer {
 
 class folder_writer : public text_writer {
  public:
-  folder_writer(const host_code_page& page, const std::string& folder)
-      : text_writer(export_format::csv, page), folder_(folder) {
+  folder_writer(const host_code_page& page, const std::string& folder, const std::string& source)
+      : text_writer(export_format::csv, page), folder_(folder), source_(source) {
     if (host_native_make_folder(folder_.c_str()) != 0)
       throw source_error("cannot make the folder " + folder_ + ": " + std::strerror(errno));
   }
@@ -121,7 +121,10 @@ class folder_writer : public text_writer {
     if (names_.count(name)) name = table_file_name("", shape.number);
     for (int again = 2; !names_.insert(name).second; ++again)
       name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + ".csv";
-    done_.push_back(std::make_unique<streamed_file>(host_native_join(folder_, name)));
+    std::string path = host_native_join(folder_, name);
+    if (host_native_same_file(path.c_str(), source_.c_str()))
+      throw source_error("cannot write " + path + ": it is " + source_ + ", the file exported");
+    done_.push_back(std::make_unique<streamed_file>(path));
     text_writer::begin_table(shape);
   }
 
@@ -140,7 +143,7 @@ class folder_writer : public text_writer {
  private:
   void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
 
-  std::string folder_;
+  std::string folder_, source_;
   std::set<std::string> names_;
   std::vector<std::unique_ptr<streamed_file>> done_;
 };
@@ -162,8 +165,9 @@ std::unique_ptr<table_writer> stream_writer(export_format format, const host_cod
   return std::make_unique<stream_text_writer>(format, page, out);
 }
 
-std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder) {
-  return std::make_unique<folder_writer>(page, folder);
+std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder,
+                                                const std::string& source) {
+  return std::make_unique<folder_writer>(page, folder, source);
 }
 
 }  // namespace kesta::dbtool

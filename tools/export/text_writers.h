@@ -19,7 +19,9 @@ std::unique_ptr<table_writer> stream_writer(export_format format, const host_cod
 // CSV, one file a record type in `folder` (made when missing), named by the
 // record type: NAME.csv, or type-NUMBER.csv where the name is empty or holds
 // more than letters, digits, "_", "-" and ".", or was taken by a type before.
-std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder);
+// A file that is `source`, the database exported, is refused.
+std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder,
+                                                const std::string& source);
 
 // The file name a record type's table gets in a folder.
 std::string table_file_name(const std::string& name, int number);
