@@ -108,6 +108,9 @@ TEST_F(linux_use, writes_past_the_file_size_limit_fail_as_file_too_large) {
   ASSERT_EQ(run("rm file.db && " + ZETC + " big.zet zet.err && mv file.db big.db && " + DBTOOL + " dump big.db > big.json").status, 0);
   build_db(dir / "file.db", example_json());
   build_db(dir / "wide.db", wide_source());
+  kesta::dbtool::create_database(wide_source(), (dir / "foreign.db").string(), kesta::dbtool::byte_order::both,
+                                 kesta::dbtool::byte_order::native);
+  const auto foreign = read_bytes(dir / "foreign.db");
   std::string many;
   for (int i = 0; i < 20000; ++i) many += atlook_request("CUST", "CITY");
   write_text(dir / "many", many);
@@ -124,6 +127,8 @@ TEST_F(linux_use, writes_past_the_file_size_limit_fail_as_file_too_large) {
       {"dbtool create", DBTOOL + " create big.json out.db", 1, "dbtool: cannot write out.db: File too large"},
       {"dbtool dump", DBTOOL + " dump wide.db > dump.json", 1, "dbtool: cannot write standard output: File too large"},
       {"zetc", "rm file.db && " + ZETC + " big.zet zet.err; s=$?; cat zet.err >&2; exit $s", 1, "File too large"},
+      {"byteflip's safety copy", "echo y | " + BYTEFLIP + " foreign.db", 1,
+       "Cannot make the safety copy foreign.db.before-byteflip: File too large"},
   };
   for (const row& r : rows) {
     child_result result = run(limit + r.command);
@@ -132,6 +137,8 @@ TEST_F(linux_use, writes_past_the_file_size_limit_fail_as_file_too_large) {
     EXPECT_TRUE(leftovers(dir).empty()) << r.why;
   }
   EXPECT_FALSE(fs::exists(dir / "out.db"));
+  EXPECT_TRUE(read_bytes(dir / "foreign.db") == foreign) << "byteflip changed the file it could not copy";
+  EXPECT_FALSE(fs::exists(dir / "foreign.db.before-byteflip"));
 }
 
 }  // namespace
