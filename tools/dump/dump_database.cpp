@@ -183,7 +183,7 @@ void dump_database_to(const std::string& path, const std::function<void(const st
     std::string indent, key, what;
     if (mark_of(line, indent, key, what)) {
       array_writer array(w, held, indent, key);
-      auto item = [&](ordered_json value) { array.item(value); };
+      auto item = [&](const ordered_json& value) { array.item(value); };
       if (what == HASH_MARK) {
         dump_hash_entries(front, file.size(), read, item);
       } else {
