@@ -75,6 +75,8 @@ TEST_F(zet_job_control_test, after_fg_the_screen_and_every_key_are_as_before_the
   const place places[] = {
       {"the menu", {}, "C-u", "READY>"},
       {"the menu, Esc", {}, "Escape", "READY>"},
+      {"the menu, Enter alone", {}, "Enter", "M1604 ->->"},
+      {"the menu, a choice", {}, "c Enter", "M1600 ->->"},
       {"a message", {{"Enter", "M1604 ->->"}}, "x", nullptr},
       {"the help wait", {{"Enter", "M1604 ->->"}, {"?", "There is no additional information available."}},
        "Enter", nullptr},
@@ -113,10 +115,26 @@ TEST_F(zet_job_control_test, after_fg_the_screen_and_every_key_are_as_before_the
         });
       }
       if (!shows(pane.rows(), "READY>")) {
-        // Back at the menu (after the second question's answer too): leave.
+        // Back to the menu (past a message, or the questions), each key once
+        // what it answers is shown; then leave.
+        auto message_gone = [](const std::vector<std::string>& rows) {
+          return rows[23].find("->->") == std::string::npos;
+        };
+        if (shows(pane.rows(), "M1600 ->->")) {
+          pane.keys("x");
+          pane.wait_for("zet.err? <y/n>");
+          pane.keys("n Enter");
+          pane.wait_for("fields.zet? <y/n>");
+        }
+        if (shows(pane.rows(), "M1604 ->->")) {
+          pane.keys("x");
+          pane.wait_until("the message gone", message_gone);
+        }
         if (shows(pane.rows(), "fields.zet? <y/n>")) pane.keys("n Enter");
-        pane.wait_for("[E]dit");
-        pane.keys("C-u");
+        pane.wait_until("the menu", [&](const std::vector<std::string>& rows) {
+          return message_gone(rows) && shows(rows, "[E]dit");
+        });
+        pane.keys("Escape");
         pane.wait_for("READY>");
       }
       type_line(pane, "echo EXIT=$?");
