@@ -498,7 +498,7 @@ TEST(zetc, runs_from_pipes_streams_and_closed_handles) {
        "echo earlier; printf 'fild\\n' > bad.zet; $Z bad.zet /dev/stdout", "", 1,
        "earlier\nbad.zet:1:1: error: unknown word \"fild\"; did you mean \"field\"?\nfild\n^~~~\n"},
       {"errors into a pipe that nobody reads (any more): a failed write, not a signal",
-       "printf 'fild\\n' > bad.zet; { sleep 0.5; $Z bad.zet /dev/stdout 2>&3; echo $? > st; } 3>&2 | true; exit $(cat st)", "", 1, "",
+       "printf 'fild\\n' > bad.zet; perl -e 'pipe(R, W) or die; close R; open(STDOUT, \">&\", W) or die; exec @ARGV' $Z bad.zet /dev/stdout", "", 1, "",
        "zetc: cannot write the error file /dev/stdout: Broken pipe\n"},
       {"a clean compile with the error file on standard output writes nothing there",
        "$Z fields.zet /dev/stdout", "file.db", 0, ""},
