@@ -37,10 +37,7 @@ int walk(const std::string& command, const temp_dir& dir, const std::function<vo
 }
 
 // Zero or more whole entries, nothing else.
-const std::regex whole_entries(
-    "(\r\n\\*\\*\\*\r\n\r\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-3][0-9] [0-9:]{8} [0-9]{4}\r\n\r\n"
-    "Program: [^\r\n]*\r\nCalling function: [^\r\n]*\r\nOffending function: [^\r\n]*\r\n"
-    "  Status: -?[0-9]+\r\nErrno: -?[0-9]+\r\nNotes: [^\r\n]*\r\n)*");
+const std::regex& whole_entries = whole_log_entries();
 
 std::string example_source() { return read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"); }
 
