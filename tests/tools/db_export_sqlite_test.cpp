@@ -9,6 +9,7 @@
 
 #include "build/db_source.h"
 #include "db_fixture.h"
+#include "export_output.h"
 #include "export/db_export.h"
 
 namespace {
@@ -70,17 +71,6 @@ void export_to(const fs::path& file, export_options options) {
   std::FILE* out = std::tmpfile();
   export_database(file.string(), options, out);
   std::fclose(out);
-}
-
-std::string csv_of(const fs::path& file, export_options options) {
-  std::FILE* out = std::tmpfile();
-  export_database(file.string(), options, out);
-  std::rewind(out);
-  std::string text;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
-  std::fclose(out);
-  return text;
 }
 
 export_options to_sqlite(const fs::path& out) {
@@ -207,7 +197,7 @@ TEST(dbtool_export, texts_are_read_through_the_code_page) {
   for (const row& r : rows) {
     export_options o;
     o.encoding = r.encoding;
-    EXPECT_EQ(csv_of(dir / "file.db", o), std::string(r.name) + "\r\n" + r.text + "\r\n") << r.encoding;
+    EXPECT_EQ(exported(dir / "file.db", o), std::string(r.name) + "\r\n" + r.text + "\r\n") << r.encoding;
     export_options sqlite = to_sqlite(dir / (std::string(r.encoding) + ".sqlite"));
     sqlite.encoding = r.encoding;
     export_to(dir / "file.db", sqlite);
@@ -250,7 +240,7 @@ TEST(dbtool_export, csv_holds_one_record_type_a_stream_or_a_file) {
 
   build_db(dir / "one.db", R"({"record_types": [{"name": "ONLY", "records": [{"fields": {"N": 4}}]}],
                              "fields": [{"name": "N", "record_type": 1, "type": 1}]})");
-  EXPECT_EQ(csv_of(dir / "one.db", {}), "N\r\n4\r\n");   // one type needs no --type
+  EXPECT_EQ(exported(dir / "one.db", {}), "N\r\n4\r\n");   // one type needs no --type
 }
 
 // Records the descriptor has lost are not exported, and the export says so.
@@ -262,7 +252,7 @@ TEST(dbtool_export, records_past_the_next_record_number_are_named_in_a_warning) 
   std::vector<std::string> warnings;
   export_options o;
   o.warn = [&](const std::string& w) { warnings.push_back(w); };
-  EXPECT_EQ(csv_of(dir / "file.db", o), "N\r\n1\r\n2\r\n");
+  EXPECT_EQ(exported(dir / "file.db", o), "N\r\n1\r\n2\r\n");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "record type 1 (A): 1 record(s) in use from record 3 on lie at or past the next record "
                          "number 3 and are not exported (dbtool check names them)");

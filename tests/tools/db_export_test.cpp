@@ -9,6 +9,7 @@
 #include "check/db_check.h"
 #include "export/db_export.h"
 #include "db_fixture.h"
+#include "export_output.h"
 #include "build/db_source.h"
 
 namespace {
@@ -18,17 +19,6 @@ using kesta::dbtool::export_database;
 using kesta::dbtool::export_format;
 using kesta::dbtool::export_options;
 using kesta::dbtool::source_error;
-
-std::string exported(const fs::path& file, export_options options = {}) {
-  std::FILE* out = std::tmpfile();
-  export_database(file.string(), options, out);
-  std::rewind(out);
-  std::string text;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
-  std::fclose(out);
-  return text;
-}
 
 export_options as_json(const std::string& type = "") {
   export_options o;
