@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host_native_files.h"
 #include "platform/host_program.h"
 
 #ifndef KESTA_DATA_FROM_BIN
@@ -27,13 +28,18 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+bool is_folder(const std::string& path) {
+  host_file_status status;
+  return host_native_status(path.c_str(), &status) == 0 && status.type == host_file_type::folder;
+}
+
 std::string installed_folder() {
   std::string program = host_program_dir();
   std::string relative = ends_with(program, "/" KESTA_LIBEXEC) ? KESTA_DATA_FROM_LIBEXEC : KESTA_DATA_FROM_BIN;
-  if (!relative.empty() && relative[0] == '/') return host_is_folder(relative) ? relative : "";
+  if (!relative.empty() && relative[0] == '/') return is_folder(relative) ? relative : "";
   if (program.empty()) return "";
   std::string folder = program + "/" + relative;
-  return host_is_folder(folder) ? folder : "";
+  return is_folder(folder) ? folder : "";
 }
 
 }  // namespace

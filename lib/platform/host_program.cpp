@@ -3,7 +3,6 @@
 
 #include <climits>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kesta {
@@ -16,11 +15,6 @@ std::string host_program_dir() {
   std::string::size_type slash = whole.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? std::string("/") : whole.substr(0, slash);
-}
-
-bool host_is_folder(const std::string& host_path) {
-  struct stat info;
-  return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace kesta

@@ -9,7 +9,4 @@ namespace kesta {
 // ("/usr/bin" for /usr/bin/ATLOOK); empty when the host cannot say.
 std::string host_program_dir();
 
-// True when the host path leads to a folder.
-bool host_is_folder(const std::string& host_path);
-
 }  // namespace kesta
