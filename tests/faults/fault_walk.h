@@ -38,6 +38,13 @@ inline std::vector<std::string> walk_calls_of(const std::string& command, const 
   return read_lines(log);
 }
 
+// One run of `command` in `dir` with the fault `spec` (KESTA_HOST_FAULT).
+inline child_result run_with_fault(const std::string& command, const temp_dir& dir, const std::string& spec) {
+  return run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_FAULT=" + spec + " timeout 20 " +
+                       command,
+                   dir.path());
+}
+
 // Runs `command` once for every fault of the walk, after `reset`; `check`
 // judges each end. Returns the calls of the run without faults.
 inline std::vector<std::string> walk_faults(
@@ -54,9 +61,7 @@ inline std::vector<std::string> walk_faults(
     }
     for (const std::string& spec : specs) {
       reset();
-      child_result result = run_child("cd " + shell_quoted(dir.path().string()) +
-                                          " && KESTA_HOST_FAULT=" + spec + " timeout 20 " + command,
-                                      dir.path());
+      child_result result = run_with_fault(command, dir, spec);
       walk_fault f{spec, calls[n - 1]};
       EXPECT_NE(result.status, WALK_TIMED_OUT) << describe(f, result) << ": it hung";
       EXPECT_FALSE(result.status > 128 && result.status < 128 + 65)
@@ -79,9 +84,7 @@ inline std::vector<std::string> walk_kills(
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     reset();
     walk_fault f{std::to_string(n) + ":kill", calls[n - 1]};
-    child_result result = run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_FAULT=" +
-                                        f.spec + " timeout 20 " + command,
-                                    dir.path());
+    child_result result = run_with_fault(command, dir, f.spec);
     EXPECT_EQ(result.status, 128 + 9) << describe(f, result) << ": not killed there";
     check(f, result);
   }

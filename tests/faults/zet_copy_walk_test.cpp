@@ -73,9 +73,7 @@ TEST(zet_copy_walk, a_full_disk_during_the_copy_is_logged_with_the_file_and_the_
   ASSERT_NE(copy_call, calls.end());
   s.reset();
   std::string spec = std::to_string(copy_call - calls.begin() + 1) + ":28";   // ENOSPC
-  child_result result = run_child("cd " + shell_quoted(s.dir.path().string()) + " && KESTA_HOST_FAULT=" + spec +
-                                      " " + s.command,
-                                  s.dir.path());
+  child_result result = run_with_fault(s.command, s.dir, spec);
   EXPECT_EQ(result.status, 99);
   std::string log = read_text(s.dir / "db" / "errlog");
   EXPECT_NE(log.find("Notes: no kesta.db in db, and " + (s.installation / "kesta.db").string() +
