@@ -59,40 +59,52 @@ std::int32_t converted_link(link_window& window, std::int16_t record_type, std::
 
 // A chain that comes back to a record it has passed, or runs longer than the
 // type has records, is damage: it is reported instead of being walked for
-// ever. Found by walks that change nothing and keep nothing but a count, so
-// that the memory taken does not grow with the chain.
+// ever. Found by a walk that changes nothing and keeps nothing but two
+// places and counts (a tortoise that jumps to the hare at each power of
+// two), so that neither memory nor time grows with a record count the
+// header may overstate: the walk is as long as the chain itself.
 void check_free_chain(link_window& window, std::int16_t record_type, std::int32_t head,
                       std::int64_t records) {
+  if (head == 0) return;
   auto next = [&](std::int32_t v) { return converted_link(window, record_type, v); };
-  std::int32_t v = head;
-  for (std::int64_t walked = 0; v != 0 && walked < records; ++walked) v = next(v);
-  if (v == 0) return;
   char notes[96];
-  // v is one record more than the type has. When the chain loops within
-  // that reach, v lies on the loop, and walking on comes back to it.
-  std::int64_t loop = 0;
-  std::int32_t w = v;
   if (records > 0) {
-    do {
-      w = next(w);
+    // A chain of at most `records` links ends here; a loop whose start and
+    // length both lie within `records` is found within 3 x records steps.
+    std::int32_t tortoise = head, hare = next(head);
+    std::int64_t power = 1, loop = 1, walked = 1;
+    while (hare != 0 && hare != tortoise && walked < 4 * records + 4) {
+      if (power == loop) {
+        tortoise = hare;
+        power *= 2;
+        loop = 0;
+      }
+      hare = next(hare);
       ++loop;
-    } while (w != v && w != 0 && loop < records);
-  }
-  if (records > 0 && w == v) {
-    // The first record met twice: where a walk from the head meets one a
-    // loop ahead of it.
-    std::int32_t first = head, ahead = head;
-    for (std::int64_t i = 0; i < loop; ++i) ahead = next(ahead);
-    while (first != ahead) {
-      first = next(first);
-      ahead = next(ahead);
+      ++walked;
     }
-    std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld", record_type,
-                  static_cast<long>(first));
-  } else {
-    std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records", record_type,
-                  static_cast<long long>(records));
+    if (hare == 0 && walked <= records) return;
+    if (hare != 0 && hare == tortoise && loop <= records) {
+      // The first record met twice: where a walk from the head meets one a
+      // loop ahead of it.
+      std::int32_t first = head, ahead = head;
+      for (std::int64_t i = 0; i < loop; ++i) ahead = next(ahead);
+      std::int64_t start = 0;
+      while (first != ahead) {
+        first = next(first);
+        ahead = next(ahead);
+        ++start;
+      }
+      if (start <= records) {
+        std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld", record_type,
+                      static_cast<long>(first));
+        error(notes, 0);
+        return;
+      }
+    }
   }
+  std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records", record_type,
+                static_cast<long long>(records));
   error(notes, 0);
 }
 
