@@ -19,6 +19,7 @@
 #include "phase_three.h"
 #include "phase_two.h"
 #include "platform/host_files.h"
+#include "platform/host_memory_exhausted.h"
 #include "platform/host_signals.h"
 #include "progress_line.h"
 #include "run_file.h"
@@ -58,6 +59,8 @@ void warn(const char* name) {
 }
 
 }  // namespace
+
+KESTA_MEMORY_EXHAUSTED_REPORT("byteflip: Insufficient memory", 99);
 
 int main(int argc, char** argv) try {
   check_version_option(argc, argv);

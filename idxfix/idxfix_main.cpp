@@ -14,6 +14,7 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "platform/host_files.h"
+#include "platform/host_memory_exhausted.h"
 #include "platform/host_signals.h"
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
@@ -60,6 +61,8 @@ int open_database_file(const std::string& file) {
 }
 
 }  // namespace
+
+KESTA_MEMORY_EXHAUSTED_REPORT("IDXFIX: not enough memory", 1);
 
 int main(int argc, char** argv) try {
   set_program_name("IDXFIX");

@@ -11,6 +11,9 @@
 #include "screen_header.h"
 #include "term/screen.h"
 #include "term/term_io.h"
+#include "platform/host_memory_exhausted.h"
+
+KESTA_MEMORY_EXHAUSTED_REPORT("zet: Insufficient memory", 99);
 
 int main(int argc, char** argv) try {
   using namespace kesta;
