@@ -94,7 +94,12 @@ int refused(const std::string& path, int error) {
 
 }  // namespace
 
-int host_open_chosen_native(const char* host_path, int oflag, int pmode) {
+namespace {
+
+// Finds the chosen name, refuses it or opens it with `open` (given the path
+// and the host flags to add).
+template <typename opener>
+int open_chosen(const char* host_path, opener open) {
   std::string asked = host_path != nullptr ? host_path : "";
   std::string path = host_find_chosen(asked);
   if (path.empty()) return errno == HOST_CHOSEN_AMBIGUOUS ? refused(asked, errno) : (errno = ENOENT, -1);
@@ -105,10 +110,20 @@ int host_open_chosen_native(const char* host_path, int oflag, int pmode) {
   bool own_link = ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
   // A name that was no link when looked at is opened as no link: one put
   // there meanwhile fails the open.
-  int flags = oflag | HOST_O_PLAIN_ONLY | (own_link ? 0 : HOST_O_NOFOLLOW);
-  int handle = host_open_native(path.c_str(), flags, pmode);
+  int handle = open(path.c_str(), HOST_O_PLAIN_ONLY | (own_link ? 0 : HOST_O_NOFOLLOW));
   if (handle < 0 && host_chosen_refused(errno)) return refused(path, errno);
   return handle;
+}
+
+}  // namespace
+
+int host_open_chosen_native(const char* host_path, int oflag, int pmode) {
+  return open_chosen(host_path, [&](const char* path, int more) { return host_open_native(path, oflag | more, pmode); });
+}
+
+int host_open_chosen_like(const char* host_path, int oflag, const char* model_path) {
+  return open_chosen(host_path,
+                     [&](const char* path, int more) { return host_open_like(path, oflag | more, model_path); });
 }
 
 bool host_chosen_refused(int error) {

@@ -61,6 +61,9 @@ bool host_chosen_refused(int error);
 // name found ambiguous, the name asked for).
 std::string host_chosen_last_refused();
 
+// The same with the permission rule of host_open_like (host_files.h).
+int host_open_chosen_like(const char* host_path, int oflag, const char* model_path);
+
 // Words for an errno of the functions above: the refusals said as such
 // ("two files differ only in case: A and B" names the last pair met),
 // strerror for the rest.

@@ -12,8 +12,8 @@
 
 namespace kesta::dbtool {
 
-streamed_file::streamed_file(const std::string& target) : shown_(target) {
-  write_target where = target_of(target);
+streamed_file::streamed_file(const std::string& target, bool chosen) : shown_(target) {
+  write_target where = target_of(target, chosen);
   target_ = where.path;
   replaces_ = where.exists;
   host_file_status status;

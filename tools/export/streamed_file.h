@@ -17,8 +17,10 @@ class streamed_file {
   // Clears what killed runs left and creates the temporary file beside
   // `target`. A symbolic link at `target` keeps pointing where it did (the
   // file there is replaced). Throws source_error when `target` is read-only
-  // or not a plain file, or the temporary file cannot be made.
-  explicit streamed_file(const std::string& target);
+  // or not a plain file, or the temporary file cannot be made; a name the
+  // program chose (`chosen`, see target_of) besides when it is another
+  // user's link.
+  explicit streamed_file(const std::string& target, bool chosen = false);
   ~streamed_file();   // removes the temporary file unless committed
   streamed_file(const streamed_file&) = delete;
   streamed_file& operator=(const streamed_file&) = delete;

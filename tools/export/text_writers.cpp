@@ -124,7 +124,7 @@ class folder_writer : public text_writer {
     std::string path = host_native_join(folder_, name);
     if (host_native_same_file(path.c_str(), source_.c_str()))
       throw source_error("cannot write " + path + ": it is " + source_ + ", the file exported");
-    done_.push_back(std::make_unique<streamed_file>(path));
+    done_.push_back(std::make_unique<streamed_file>(path, true));
     text_writer::begin_table(shape);
   }
 
