@@ -8,7 +8,7 @@
 
 #include "core/reporting.h"
 #include "dict/dictionary.h"
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 

@@ -7,9 +7,9 @@
 #include "core/reporting.h"
 #include "header_test.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "platform/host_paths.h"
-#include "platform/host_signals.h"
+#include "platform/host_processes.h"
 #include "progress_line.h"
 #include "test_points.h"
 

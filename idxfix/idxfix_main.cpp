@@ -13,8 +13,9 @@
 
 #include "core/reporting.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
-#include "platform/host_signals.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
+#include "platform/host_processes.h"
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
 #include "reindex/reindex_report.h"

@@ -9,7 +9,7 @@
 #include "core/search_path.h"
 #include "menu_settings.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 namespace {

@@ -9,7 +9,6 @@
 #include "cmd/command_runner.h"
 #include "cmd/wild_match.h"
 #include "core/locations.h"
-#include "platform/host_paths.h"
 
 namespace kesta {
 namespace {

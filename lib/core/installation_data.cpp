@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host_native_files.h"
-#include "platform/host_program.h"
+#include "platform/host_names.h"
 
 #ifndef KESTA_DATA_FROM_BIN
 #define KESTA_DATA_FROM_BIN "../share/kesta"

@@ -7,8 +7,8 @@
 #include "core/search_path.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

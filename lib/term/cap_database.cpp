@@ -8,7 +8,7 @@
 
 #include "core/installation_data.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "platform/host_paths.h"
 #include "term/term_io.h"
 

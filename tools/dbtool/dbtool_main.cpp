@@ -16,8 +16,8 @@
 #include "build/source_warnings.h"
 #include "dump/db_dump.h"
 #include "dbtool/dbtool_commands.h"
-#include "platform/host_output.h"
-#include "platform/host_signals.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/replace_marker.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/record_walk.h"
 #include "read/upasswd_file.h"
 #include "format/upasswd_record.h"
