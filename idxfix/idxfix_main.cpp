@@ -29,11 +29,19 @@ using namespace kesta;
 constexpr int FAILED = 1;
 constexpr int USAGE = 2;
 
+constexpr const char* USAGE_TEXT =
+    "usage: IDXFIX [-dictionary] filename\n"
+    "Rebuilds the hash table of the database file 'filename' from its records;\n"
+    "-dictionary is needed for the data dictionary kesta.db.\n";
+
+constexpr const char* HELP_MORE =
+    "\n"
+    "A bare filename is looked for in DBPATH, then in the current directory.\n"
+    "Status: 0 rebuilt or already right, 1 refused or failed, 2 usage.\n"
+    "IDXFIX -version prints the version line.\n";
+
 [[noreturn]] void usage() {
-  std::fputs("usage: IDXFIX [-dictionary] filename\n"
-             "Rebuilds the hash table of the database file 'filename' from its records;\n"
-             "-dictionary is needed for the data dictionary kesta.db.\n",
-             stderr);
+  std::fputs(USAGE_TEXT, stderr);
   terminate(USAGE);
 }
 
@@ -90,6 +98,7 @@ void refuse_unfinished_conversion(const std::string& file, int handle) {
 int main(int argc, char** argv) try {
   set_program_name("IDXFIX");
   check_version_option(argc, argv);
+  check_help_option(argc, argv, (std::string(USAGE_TEXT) + HELP_MORE).c_str());
   bool dictionary = false;
   const char* name = nullptr;
   if (argc == 2 && argv[1][0] != '-') {
