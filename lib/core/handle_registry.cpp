@@ -5,7 +5,8 @@
 
 #include "core/search_path.h"
 #include "platform/host_chosen_names.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 namespace {

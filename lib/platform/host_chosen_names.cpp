@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "platform/host_paths.h"
 
 namespace kesta {

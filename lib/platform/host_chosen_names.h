@@ -47,7 +47,7 @@ std::string host_find_chosen_system(const char* path);
 int host_chosen_refusal(const std::string& host_path);
 
 // Opens the chosen name `path` of the system as host_open does (see
-// host_files.h), the case found as above, under the link and device rule.
+// host_handles.h), the case found as above, under the link and device rule.
 // The handle, or -1 with errno (one of the three above when refused).
 int host_open_chosen(const char* path, int oflag, int pmode);
 
@@ -61,7 +61,7 @@ bool host_chosen_refused(int error);
 // name found ambiguous, the name asked for).
 std::string host_chosen_last_refused();
 
-// The same with the permission rule of host_open_like (host_files.h).
+// The same with the permission rule of host_open_like (host_handles.h).
 int host_open_chosen_like(const char* host_path, int oflag, const char* model_path);
 
 // Words for an errno of the functions above: the refusals said as such

@@ -1,5 +1,5 @@
 // Missing memory reported, not an abort, when the exception cannot be made.
-#include "platform/host_memory_exhausted.h"
+#include "platform/host_processes.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host_chosen_names.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "support/file_contents.h"
 #include "support/foreign_files.h"
 #include "support/scratch.h"

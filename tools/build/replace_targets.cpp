@@ -5,7 +5,7 @@
 
 #include "build/db_source.h"
 #include "platform/host_chosen_names.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 
