@@ -3,26 +3,25 @@
 #include "export/db_export.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "build/db_source.h"
+#include "build/replace_marker.h"
+#include "export/records_in_use.h"
 #include "export/sqlite_writer.h"
 #include "export/text_writers.h"
-#include "read/db_file.h"
-#include "read/db_layout.h"
-#include "build/replace_marker.h"
+#include "format/upasswd_record.h"
 #include "platform/host_native_files.h"
 #include "read/record_walk.h"
 #include "read/upasswd_file.h"
-#include "format/upasswd_record.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
-constexpr int LINK_VALUES = 3;   // int32 values a record holds per link
 
 // Fields protected against reading by the password file beside the
 // database, as the dictionary open reads it. A file that is there but cannot
@@ -40,61 +39,26 @@ std::vector<bool> protected_fields(const std::string& path, int nfld) {
   return protect;
 }
 
-// Where a column's value comes from: a field, or one link value.
-struct column_source {
-  int field = 0;            // 0 for a link value
-  int word_offset = 0;      // of the link value
-};
-
-struct table_plan {
-  table_shape shape;
-  std::vector<column_source> sources;
-};
-
-// The columns of record type r: its fields in field order, less the hidden
-// ones; for SQLite its link values too (entry 0 only when it names the type,
-// as byteflip reads the table), each a column that names a record number.
-table_plan plan_of(const db_layout& l, int r, const std::vector<bool>& hidden, bool links) {
-  table_plan plan;
-  plan.shape.number = r;
-  plan.shape.name = l.record_names[static_cast<std::size_t>(r)];
-  plan.shape.text = l.record_texts[static_cast<std::size_t>(r)];
-  for (int f = 1; f <= l.h.NFLD; ++f) {
-    const field_entry& e = l.fields[static_cast<std::size_t>(f)];
-    if (e.record_type != r || hidden[static_cast<std::size_t>(f)]) continue;
-    const std::string& name = l.field_names[static_cast<std::size_t>(f)];
-    plan.shape.columns.push_back({name.empty() ? "field " + std::to_string(f) : name, e.type_code, ""});
-    plan.sources.push_back({f, 0});
-  }
-  if (!links) return plan;
-  for (int i = 0; i <= l.h.NLINK; ++i) {
-    const link_entry& e = l.links[static_cast<std::size_t>(i)];
-    for (int side = 0; side < 2; ++side) {
-      int mine = side == 0 ? e.type_a : e.type_b, other = side == 0 ? e.type_b : e.type_a;
-      if (mine != r) continue;
-      std::string other_name = other >= 1 && other <= l.h.NREC ? l.record_names[static_cast<std::size_t>(other)]
-                                                               : "record type " + std::to_string(other);
-      for (int j = 0; j < LINK_VALUES; ++j) {
-        std::string name = "link" + std::to_string(i) + (side == 0 ? "_a" : "_b") + std::to_string(j + 1);
-        plan.shape.columns.push_back({name, 0, "link " + std::to_string(i) + " with " + other_name});
-        plan.sources.push_back({0, (side == 0 ? e.offset_a : e.offset_b) + 2 * j});
-      }
-    }
-  }
-  return plan;
-}
+// Formats whose stream holds one table.
+bool one_table_a_stream(export_format f) { return f == export_format::csv || f == export_format::jsonl; }
 
 class exporter {
  public:
-  exporter(db_file& file, const db_layout& layout, const export_options& options, table_writer& writer)
-      : file_(file), l_(layout), options_(options), writer_(writer) {}
+  exporter(export_source& source, const export_options& options, table_writer& writer)
+      : file_(source.file), l_(source.layout), options_(options), writer_(writer) {}
 
-  void run(const std::vector<int>& types, const std::vector<bool>& hidden) {
-    for (int r : types) total_ += allocated_records(l_, r);
-    for (int r : types) {
-      table_plan plan = plan_of(l_, r, hidden, options_.format == export_format::sqlite);
-      writer_.begin_table(plan.shape);
-      rows(r, plan.sources);
+  void run(const std::vector<export_table>& tables) {
+    for (const export_table& t : tables) total_ += allocated_records(l_, t.shape.number);
+    // A link value that names no record in use is null: a foreign key
+    // holds for every value written.
+    for (int r : linked_types(tables)) linked_.emplace(r, records_in_use(file_, l_, r));
+    std::vector<table_shape> shapes;
+    for (const export_table& t : tables) shapes.push_back(t.shape);
+    writer_.start(shapes);
+    for (const export_table& t : tables) {
+      const int r = t.shape.number;
+      writer_.begin_table(t.shape);
+      rows(r, t.sources);
       writer_.end_table();
       records_past_next past = find_records_past_next(file_, l_, r);
       if (past.count > 0 && options_.warn)
@@ -120,19 +84,21 @@ class exporter {
       walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
         if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
         if (get_int16(bytes) <= 0) return;
-        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = value_of(sources[i], bytes, record_words);
-        writer_.row(n, values);
+        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = value_of(sources[i], n, bytes, record_words);
+        writer_.row(values);
       });
     }
   }
 
-  // A value that does not fit its record is null; so is a link value 0,
-  // which names no record.
-  export_value value_of(const column_source& c, const std::uint8_t* bytes, std::int64_t record_words) const {
+  // A value that does not fit its record is null; so is a link value that
+  // names no record in use of the linked type (0 names none).
+  export_value value_of(const column_source& c, std::int64_t n, const std::uint8_t* bytes,
+                        std::int64_t record_words) const {
+    if (c.field == 0 && c.word_offset == 0) return {export_value::integer, n, nullptr, 0};
     if (c.field == 0) {
-      if (c.word_offset < 1 || c.word_offset + 1 > record_words) return {};
+      if (c.word_offset < 1 || c.word_offset + 1 > record_words || c.linked_type == 0) return {};
       export_value v = decode_field(2, bytes + 2 * (c.word_offset - 1), 4);
-      return v.number == 0 ? export_value{} : v;
+      return linked_.at(c.linked_type).has(v.number) ? v : export_value{};
     }
     const field_entry& e = l_.fields[static_cast<std::size_t>(c.field)];
     int size = field_storage_size(e.type_code, e.length);
@@ -144,6 +110,7 @@ class exporter {
   const db_layout& l_;
   const export_options& options_;
   table_writer& writer_;
+  std::map<int, records_in_use> linked_;
   std::int64_t done_ = 0, total_ = 0;
 };
 
@@ -156,51 +123,65 @@ std::string type_list(const db_layout& l) {
 
 std::unique_ptr<table_writer> writer_for(const std::string& path, const export_options& options,
                                          const host_code_page& page, std::FILE* out) {
+  if (options.writer) return options.writer(page);
+  text_options text{options.format, options.bom};
   if (options.format == export_format::sqlite) return sqlite_writer(page, options.output);
-  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir, path);
-  return stream_writer(options.format, page, out);
+  if (!options.output_dir.empty()) return folder_writer(text, page, options.output_dir, path);
+  return stream_writer(text, page, out);
 }
 
 }  // namespace
 
-void export_database(const std::string& path, const export_options& options, std::FILE* out) {
-  host_code_page page;
+void open_export_source(const std::string& path, const export_options& options, export_source& source) {
   std::string unmended = mend_replaced_files(path);
   if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   std::string reason;
-  if (!host_load_code_page(options.encoding.c_str(), page, reason))
+  if (!host_load_code_page(options.encoding.c_str(), source.page, reason))
     throw source_error("--encoding " + options.encoding + ": " + reason);
-  db_file file;
-  if (!file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
+  if (!source.file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
   // A slip of the command line must not put a table over the database.
-  if (options.format == export_format::sqlite && host_native_same_file(path.c_str(), options.output.c_str()))
+  if (options.format == export_format::sqlite && !options.output.empty() &&
+      host_native_same_file(path.c_str(), options.output.c_str()))
     throw source_error("cannot write " + options.output + ": it is " + path + ", the file exported");
   std::string first_problem;
-  db_layout layout = read_layout(file, [&](const problem& p) {
+  source.layout = read_layout(source.file, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.message;
   });
-  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
+  const db_layout& layout = source.layout;
+  if (source.file.failed()) throw source_error("cannot read " + path + ": " + source.file.failure());
   if (layout.level < db_layout::TEXTS)
     throw source_error(path + ": " + first_problem + (layout.foreign ? "" : " (dbtool check names every problem)"));
 
-  std::vector<int> types;
   for (int r = 1; r <= layout.h.NREC; ++r)
     if (options.type.empty() || layout.record_names[static_cast<std::size_t>(r)] == bytes_from_text(options.type, "--type"))
-      types.push_back(r);
-  if (types.empty() && !options.type.empty())
+      source.types.push_back(r);
+  if (source.types.empty() && !options.type.empty())
     throw source_error(path + ": no record type is named \"" + options.type + "\"");
-  // One CSV stream is one table: sqlite3 .import and spreadsheets read no more.
-  if (options.format == export_format::csv && options.output_dir.empty() && types.size() != 1)
-    throw source_error(path + (types.empty() ? " holds no record type" :
-                                  " holds " + std::to_string(types.size()) + " record types (" + type_list(layout) +
-                                  "); CSV holds one: name it with --type, or write one file each with --output-dir"));
+  // One CSV stream is one table: sqlite3 .import and spreadsheets read no
+  // more, and lines of JSON objects of one shape are what readers of them expect.
+  if (one_table_a_stream(options.format) && options.output_dir.empty() && !options.writer &&
+      source.types.size() != 1) {
+    const char* name = options.format == export_format::csv ? "CSV" : "JSON lines";
+    throw source_error(path + (source.types.empty() ? " holds no record type" :
+                                  " holds " + std::to_string(source.types.size()) + " record types (" +
+                                  type_list(layout) + "); " + name +
+                                  " holds one: name it with --type, or write one file each with --output-dir"));
+  }
+  source.hidden.assign(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
+  if (!options.all) source.hidden = protected_fields(path, layout.h.NFLD);
+}
 
-  std::vector<bool> hidden(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
-  if (!options.all) hidden = protected_fields(path, layout.h.NFLD);
-  std::unique_ptr<table_writer> writer = writer_for(path, options, page, out);
-  exporter(file, layout, options, *writer).run(types, hidden);
+std::vector<export_table> export_tables(const export_source& source) {
+  return plan_tables(source.layout, source.types, source.hidden, source.page);
+}
+
+void export_database(const std::string& path, const export_options& options, std::FILE* out) {
+  export_source source;
+  open_export_source(path, options, source);
+  std::unique_ptr<table_writer> writer = writer_for(path, options, source.page, out);
+  exporter(source, options, *writer).run(export_tables(source));
   // Nothing takes the output's name unless every record was read.
-  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
+  if (source.file.failed()) throw source_error("cannot read " + path + ": " + source.file.failure());
   writer->finish();
 }
 

@@ -1,46 +1,16 @@
 #include "export/sqlite_writer.h"
 
-#include <set>
 #include <string>
 
 #include <sqlite3.h>
 
 #include "build/db_source.h"
+#include "export/sql_schema.h"
 #include "export/streamed_file.h"
-#include "format/layout.h"
 
 namespace kesta::dbtool {
 
 namespace {
-
-// SQLite compares names without regard to ASCII case.
-std::string folded(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return name;
-}
-
-// `wanted`, or it with "_2", "_3", ... when a name before took it.
-std::string unique_name(std::set<std::string>& taken, const std::string& wanted) {
-  std::string name = wanted;
-  for (int n = 2; !taken.insert(folded(name)).second; ++n) name = wanted + "_" + std::to_string(n);
-  return name;
-}
-
-const char* declared_type(int type_code) {
-  switch (type_code) {
-    case 0: case 1: case 2: case 3: case 4: case 7: return "INTEGER";
-    case TYPE_TEXT: return "TEXT";
-    default: return "BLOB";
-  }
-}
-
-// Text for an SQL comment: one line, no control characters.
-std::string comment_text(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return text;
-}
 
 class database_writer : public table_writer {
  public:
@@ -64,35 +34,20 @@ class database_writer : public table_writer {
   }
 
   void begin_table(const table_shape& shape) override {
-    std::string wanted = utf8_of(shape.name);
-    if (wanted.empty()) wanted = "record type " + std::to_string(shape.number);
-    if (folded(wanted).rfind("sqlite_", 0) == 0) wanted = "t_" + wanted;   // the prefix is SQLite's own
-    std::string table = quoted_identifier(unique_name(tables_, wanted));
-    std::set<std::string> columns;
-    std::string create = "CREATE TABLE " + table + " (  -- record type " + std::to_string(shape.number);
-    if (!shape.text.empty()) create += ": " + comment_text(utf8_of(shape.text));
-    create += "\n  " + quoted_identifier(unique_name(columns, "record_number")) + " INTEGER PRIMARY KEY";
-    std::string insert = "INSERT INTO " + table + " VALUES (?", note;
-    // A column's comment ends its line, after the comma that follows it.
-    for (const table_column& c : shape.columns) {
-      create += "," + note + "\n  " + quoted_identifier(unique_name(columns, utf8_of(c.name))) + " " +
-                declared_type(c.type_code);
-      note = c.note.empty() ? "" : "  -- " + comment_text(utf8_of(c.note));
-      insert += ", ?";
-    }
-    create += note + "\n)";
-    execute(create.c_str());
+    execute(create_table_sql(shape, sql_dialect::sqlite).c_str());
+    std::string insert = "INSERT INTO " + quoted_identifier(shape.table) + " VALUES (";
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) insert += i ? ", ?" : "?";
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     if (sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &insert_, nullptr) != SQLITE_OK) fail("prepare");
     texts_.resize(shape.columns.size());
+    after_data_ += after_data_sql(shape, sql_dialect::sqlite);
   }
 
-  void row(std::int64_t number, const std::vector<export_value>& values) override {
-    sqlite3_bind_int64(insert_, 1, number);
+  void row(const std::vector<export_value>& values) override {
     for (std::size_t i = 0; i < values.size(); ++i) {
       const export_value& v = values[i];
-      int at = static_cast<int>(i) + 2;
+      int at = static_cast<int>(i) + 1;
       int bound = SQLITE_OK;
       switch (v.kind) {
         case export_value::null: bound = sqlite3_bind_null(insert_, at); break;
@@ -117,6 +72,8 @@ class database_writer : public table_writer {
   void finish() override {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    // The key indexes are built once the rows are in, as loaders do.
+    execute(after_data_.c_str());
     execute("COMMIT");
     if (sqlite3_close(db_) != SQLITE_OK) fail("close");
     db_ = nullptr;
@@ -124,12 +81,6 @@ class database_writer : public table_writer {
   }
 
  private:
-  std::string utf8_of(const std::string& bytes) {
-    std::string out;
-    append_utf8(out, page_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    return out;
-  }
-
   void execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("write");
   }
@@ -144,20 +95,11 @@ class database_writer : public table_writer {
   std::string shown_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
-  std::set<std::string> tables_;
+  std::string after_data_;
   std::vector<std::string> texts_;   // a text bound to a column lives until the row is in
 };
 
 }  // namespace
-
-std::string quoted_identifier(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target) {
   return std::make_unique<database_writer>(page, target);
