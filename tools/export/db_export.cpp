@@ -3,41 +3,21 @@
 #include "export/db_export.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "build/db_source.h"
 #include "build/replace_marker.h"
-#include "export/records_in_use.h"
 #include "export/sqlite_writer.h"
 #include "export/text_writers.h"
-#include "format/upasswd_record.h"
 #include "platform/host_native_files.h"
 #include "read/record_walk.h"
-#include "read/upasswd_file.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
-
-// Fields protected against reading by the password file beside the
-// database, as the dictionary open reads it. A file that is there but cannot
-// be read fails closed: nothing is exported.
-std::vector<bool> protected_fields(const std::string& path, int nfld) {
-  std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
-  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
-    long n = upasswd_field(record);
-    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  });
-  if (read.state == upasswd_read::unreadable)
-    throw source_error("cannot read " + upasswd + ": " + read.reason +
-                       "; the fields it protects are not known, so nothing is exported (--all exports every field)");
-  return protect;
-}
 
 // Formats whose stream holds one table.
 bool one_table_a_stream(export_format f) { return f == export_format::csv || f == export_format::jsonl; }
@@ -47,18 +27,16 @@ class exporter {
   exporter(export_source& source, const export_options& options, table_writer& writer)
       : file_(source.file), l_(source.layout), options_(options), writer_(writer) {}
 
-  void run(const std::vector<export_table>& tables) {
-    for (const export_table& t : tables) total_ += allocated_records(l_, t.shape.number);
-    // A link value that names no record in use is null: a foreign key
-    // holds for every value written.
-    for (int r : linked_types(tables)) linked_.emplace(r, records_in_use(file_, l_, r));
+  void run(const std::vector<table_plan>& tables) {
+    for (const table_plan& t : tables) total_ += allocated_records(l_, t.shape.number);
+    column_values values(file_, l_, tables);
     std::vector<table_shape> shapes;
-    for (const export_table& t : tables) shapes.push_back(t.shape);
+    for (const table_plan& t : tables) shapes.push_back(t.shape);
     writer_.start(shapes);
-    for (const export_table& t : tables) {
+    for (const table_plan& t : tables) {
       const int r = t.shape.number;
       writer_.begin_table(t.shape);
-      rows(r, t.sources);
+      rows(t, values);
       writer_.end_table();
       records_past_next past = find_records_past_next(file_, l_, r);
       if (past.count > 0 && options_.warn)
@@ -72,45 +50,28 @@ class exporter {
   }
 
  private:
-  void rows(int r, const std::vector<column_source>& sources) {
+  void rows(const table_plan& t, const column_values& columns) {
+    const int r = t.shape.number;
     const record_descriptor& d = l_.descriptors[static_cast<std::size_t>(r)];
     std::int64_t allocated = allocated_records(l_, r);
-    std::int64_t record_words = l_.record_length[static_cast<std::size_t>(r)];
-    std::vector<export_value> values(sources.size());
+    std::vector<export_value> values(t.sources.size());
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
       if (first > last) break;
       walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
         if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
-        if (get_int16(bytes) <= 0) return;
-        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = value_of(sources[i], n, bytes, record_words);
+        if (!record_in_use(bytes)) return;
+        columns.fill(t, n, bytes, values);
         writer_.row(values);
       });
     }
-  }
-
-  // A value that does not fit its record is null; so is a link value that
-  // names no record in use of the linked type (0 names none).
-  export_value value_of(const column_source& c, std::int64_t n, const std::uint8_t* bytes,
-                        std::int64_t record_words) const {
-    if (c.field == 0 && c.word_offset == 0) return {export_value::integer, n, nullptr, 0};
-    if (c.field == 0) {
-      if (c.word_offset < 1 || c.word_offset + 1 > record_words || c.linked_type == 0) return {};
-      export_value v = decode_field(2, bytes + 2 * (c.word_offset - 1), 4);
-      return linked_.at(c.linked_type).has(v.number) ? v : export_value{};
-    }
-    const field_entry& e = l_.fields[static_cast<std::size_t>(c.field)];
-    int size = field_storage_size(e.type_code, e.length);
-    if (size < 1 || e.word_offset < 1 || e.word_offset + (size + 1) / 2 - 1 > record_words) return {};
-    return decode_field(e.type_code, bytes + 2 * (e.word_offset - 1), size);
   }
 
   db_file& file_;
   const db_layout& l_;
   const export_options& options_;
   table_writer& writer_;
-  std::map<int, records_in_use> linked_;
   std::int64_t done_ = 0, total_ = 0;
 };
 
@@ -171,7 +132,7 @@ void open_export_source(const std::string& path, const export_options& options, 
   if (!options.all) source.hidden = protected_fields(path, layout.h.NFLD);
 }
 
-std::vector<export_table> export_tables(const export_source& source) {
+std::vector<table_plan> export_tables(const export_source& source) {
   return plan_tables(source.layout, source.types, source.hidden, source.page);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "export/export_values.h"
-#include "export/table_plan.h"
+#include "export/column_map.h"
 #include "export/table_writer.h"
 #include "platform/host_code_page.h"
 #include "read/db_file.h"
@@ -58,7 +58,7 @@ struct export_source {
 void open_export_source(const std::string& path, const export_options& options, export_source& source);
 
 // The tables an export of the source writes.
-std::vector<export_table> export_tables(const export_source& source);
+std::vector<table_plan> export_tables(const export_source& source);
 
 // Writes the export of the file at `path`: CSV, JSON and JSON lines to `out`
 // (unless `output_dir`), SQLite to `output`, else to `options.writer`.

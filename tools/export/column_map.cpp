@@ -1,6 +1,11 @@
-#include "export/table_plan.h"
+#include "export/column_map.h"
 
 #include <set>
+
+#include "build/db_source.h"
+#include "format/upasswd_record.h"
+#include "platform/host_native_files.h"
+#include "read/upasswd_file.h"
 
 namespace kesta::dbtool {
 
@@ -42,13 +47,26 @@ std::string utf8_of(const host_code_page& page, const std::string& bytes) {
 
 }  // namespace
 
-std::vector<export_table> plan_tables(const db_layout& l, const std::vector<int>& types,
+std::vector<bool> protected_fields(const std::string& path, int nfld) {
+  std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
+  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
+  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
+    long n = upasswd_field(record);
+    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
+  });
+  if (read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + upasswd + ": " + read.reason +
+                       "; the fields it protects are not known, so nothing is exported (--all exports every field)");
+  return protect;
+}
+
+std::vector<table_plan> plan_tables(const db_layout& l, const std::vector<int>& types,
                                       const std::vector<bool>& hidden, const host_code_page& page) {
-  std::vector<export_table> tables;
+  std::vector<table_plan> tables;
   std::set<std::string> relations;
   std::vector<std::string> table_of(static_cast<std::size_t>(l.h.NREC) + 1);
   for (int r : types) {
-    export_table t;
+    table_plan t;
     t.shape.number = r;
     t.shape.name = utf8_of(page, l.record_names[static_cast<std::size_t>(r)]);
     t.shape.text = utf8_of(page, l.record_texts[static_cast<std::size_t>(r)]);
@@ -58,7 +76,7 @@ std::vector<export_table> plan_tables(const db_layout& l, const std::vector<int>
     table_of[static_cast<std::size_t>(r)] = t.shape.table;
     tables.push_back(std::move(t));
   }
-  for (export_table& t : tables) {
+  for (table_plan& t : tables) {
     const int r = t.shape.number;
     std::set<std::string> columns;
     t.shape.columns.push_back({unique_name(columns, "record_number"), RECORD_NUMBER_COLUMN, "", ""});
@@ -92,19 +110,43 @@ std::vector<export_table> plan_tables(const db_layout& l, const std::vector<int>
   }
   // Indexes share the names of tables in both engines: named once all the
   // tables are.
-  for (export_table& t : tables) {
+  for (table_plan& t : tables) {
     t.shape.primary_key = unique_name(relations, t.shape.table + "_pkey");
     if (t.shape.key_column >= 0) t.shape.key_index = unique_name(relations, t.shape.table + "_key");
   }
   return tables;
 }
 
-std::vector<int> linked_types(const std::vector<export_table>& tables) {
-  std::set<int> types;
-  for (const export_table& t : tables)
+column_values::column_values(db_file& file, const db_layout& layout, const std::vector<table_plan>& tables)
+    : l_(layout) {
+  for (const table_plan& t : tables)
     for (const column_source& s : t.sources)
-      if (s.linked_type > 0) types.insert(s.linked_type);
-  return {types.begin(), types.end()};
+      if (s.linked_type > 0 && linked_.count(s.linked_type) == 0)
+        linked_.emplace(s.linked_type, records_in_use(file, layout, s.linked_type));
+}
+
+void column_values::fill(const table_plan& t, std::int64_t n, const std::uint8_t* bytes,
+                         std::vector<export_value>& values) const {
+  const std::int64_t record_words = l_.record_length[static_cast<std::size_t>(t.shape.number)];
+  values.resize(t.sources.size());
+  for (std::size_t i = 0; i < t.sources.size(); ++i) {
+    const column_source& c = t.sources[i];
+    export_value& v = values[i];
+    v = export_value{};
+    if (c.field == 0 && c.word_offset == 0) {
+      v.kind = export_value::integer;
+      v.number = n;
+    } else if (c.field == 0) {
+      if (c.word_offset < 1 || c.word_offset + 1 > record_words || c.linked_type == 0) continue;
+      export_value link = decode_field(2, bytes + 2 * (c.word_offset - 1), 4);
+      if (linked_.at(c.linked_type).has(link.number)) v = link;
+    } else {
+      const field_entry& e = l_.fields[static_cast<std::size_t>(c.field)];
+      int size = field_storage_size(e.type_code, e.length);
+      if (size < 1 || e.word_offset < 1 || e.word_offset + (size + 1) / 2 - 1 > record_words) continue;
+      v = decode_field(e.type_code, bytes + 2 * (e.word_offset - 1), size);
+    }
+  }
 }
 
 }  // namespace kesta::dbtool
