@@ -10,7 +10,7 @@
 #include "build/replace_marker.h"
 #include "export/sqlite_writer.h"
 #include "export/text_writers.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/record_walk.h"
 
 namespace kesta::dbtool {
