@@ -18,8 +18,8 @@
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
 #include "dbtool/dbtool_help.h"
-#include "platform/host_output.h"
-#include "platform/host_signals.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 
 namespace {
 
