@@ -8,11 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db_fixture.h"
 #include "pg_server.h"
+#include "read/db_file.h"
+#include "read/db_layout.h"
+#include "read/record_walk.h"
 
 namespace {
 
@@ -196,6 +201,57 @@ TEST(postgres_export, a_failed_load_leaves_the_database_as_it_was) {
   EXPECT_NE(stopped.err.find("No such file or directory"), std::string::npos) << stopped.err;
   ASSERT_TRUE(t.pg.start());
   EXPECT_EQ(t.pg.rows("db", "SELECT count(*) FROM \"ORDER\""), std::vector<row>{{"2"}});
+}
+
+// A file of `count` records in use, each holding its number: made empty by
+// the builder, then given its records in one write.
+void build_many(const fs::path& file, int count) {
+  build_db(file, R"({"record_types": [{"name": "MANY", "per_extent": )" + std::to_string(count) +
+                     R"(, "next_record": )" + std::to_string(count + 1) + R"(}],
+                     "fields": [{"name": "N", "record_type": 1, "type": 2}]})");
+  kesta::dbtool::db_file db;
+  std::string reason;
+  ASSERT_TRUE(db.open(file.string(), reason)) << reason;
+  kesta::dbtool::db_layout layout = kesta::dbtool::read_layout(db, [](const kesta::dbtool::problem&) {});
+  std::int64_t at = kesta::dbtool::record_position(layout, 1, 1);
+  ASSERT_GT(at, 0);
+  auto bytes = read_bytes(file);
+  for (int n = 1; n <= count; ++n) {
+    std::uint8_t* record = bytes.data() + at + 8 * static_cast<std::int64_t>(n - 1);
+    record[0] = 1;   // word 1: the record type
+    std::memcpy(record + 4, &n, 4);
+  }
+  write_bytes(file, bytes);
+}
+
+// The server stopped while the rows stream in: the load fails with libpq's
+// message, and the database holds nothing of it once the server is back.
+TEST(postgres_export, a_server_stopped_during_the_load_keeps_nothing_of_it) {
+  loaded t;
+  ASSERT_TRUE(t.pg.ready());
+  build_many(t.dir / "many.db", 3000000);
+  t.pg.create_database("db");
+  const fs::path status = t.dir / "status";
+  std::string command = "(" + t.dbtool + " " + t.to("db") + (t.dir / "many.db").string() + " >" +
+                        (t.dir / "out").string() + " 2>" + (t.dir / "err").string() + "; echo $? >" +
+                        (t.dir / "status.new").string() + "; mv " + (t.dir / "status.new").string() + " " +
+                        status.string() + ") &";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  bool copying = false;
+  for (int i = 0; i < 2000 && !copying && !fs::exists(status); ++i) {
+    copying = !t.pg.rows("postgres", "SELECT 1 FROM pg_stat_activity WHERE query LIKE 'COPY%' AND state = 'active'")
+                   .empty();
+    if (!copying) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(copying) << "the load was not seen copying: " << read_text(t.dir / "err");
+  t.pg.stop();
+  for (int i = 0; i < 3000 && !fs::exists(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(status));
+  EXPECT_EQ(read_text(status), "1\n");
+  std::string err = read_text(t.dir / "err");
+  EXPECT_EQ(err.rfind("dbtool: cannot load into user=postgres dbname=db host=", 0), 0u) << err;
+  ASSERT_TRUE(t.pg.start());
+  EXPECT_EQ(t.pg.rows("db", "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), std::vector<row>{{"0"}});
 }
 
 // A password on the command line is refused before any connection, and
