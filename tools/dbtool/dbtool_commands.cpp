@@ -41,7 +41,8 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
   c.app = dbtool.add_subcommand(
       "export", "Write the records in use of FILE.db as CSV, JSON, JSON lines, a SQLite database or into PostgreSQL");
   c.app->add_option("file", c.path, "database file")->required();
-  c.app->add_option("out", c.out, "the SQLite database (--format sqlite) or psql script (--format postgres) to write");
+  c.app->add_option("out", c.out,
+                    "the SQLite database (--format sqlite) or psql script (--format postgres) to write; - is standard output");
   c.app->add_option("--type", c.type, "Only the record type of this name")
       ->check([](const std::string& name) { return name.empty() ? "needs a record-type name, not an empty one" : ""; });
   c.app->add_option("--format", c.format,
@@ -129,10 +130,11 @@ std::string export_usage_fault(const export_command& c) {
   }
   if (c.format == "sqlite") {
     if (c.out.empty()) return "--format sqlite needs OUT.sqlite, the database to write, after FILE.db";
+    if (c.out == "-") return "a SQLite database is a file, not a stream: name a file for OUT, not -";
     if (!c.output_dir.empty()) return "--output-dir is for CSV; --format sqlite writes one database";
     return "";
   }
-  if (!c.out.empty()) return "OUT is for --format sqlite; CSV and JSON go to standard output";
+  if (!c.out.empty() && c.out != "-") return "OUT is for --format sqlite; CSV and JSON go to standard output";
   if (!c.output_dir.empty() && c.format == "json") return "--output-dir is for CSV and JSON lines; JSON holds every record type";
   if (c.bom && c.format != "csv") return "--bom is for CSV";
   return "";
@@ -156,18 +158,20 @@ int run_export(const export_command& c) {
     pg_target target{c.to, c.schema, c.replace};
     options.writer = [target](const host_code_page& page) { return pg_load_writer(page, target); };
   } else if (options.format == export_format::postgres) {
-    options.writer = [&c](const host_code_page& page) { return psql_script_writer(page, c.schema, stdout, c.out); };
+    options.writer = [&c](const host_code_page& page) {
+      return psql_script_writer(page, c.schema, stdout, c.out == "-" ? "" : c.out);
+    };
   }
   options.bom = c.bom;
   options.all = c.all;
   options.encoding = c.encoding;
-  options.output = c.out;
+  options.output = c.out == "-" ? "" : c.out;
   options.output_dir = c.output_dir;
   host_file_status status;
   bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   // The progress line goes to a person, and never into the rows they watch.
   bool rows_to_stdout = options.format != export_format::sqlite && options.output_dir.empty() && c.to.empty() &&
-                        c.out.empty();
+                        options.output.empty();
   bool show_progress = host_is_terminal(2) && !(rows_to_stdout && host_same_terminal(1, 2)) && sized &&
                        status.size >= PROGRESS_FILE_SIZE;
   int shown = -1;
