@@ -143,13 +143,17 @@ TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_tempor
   build_db(dir / "file.db", all_types_source);
   write_text(dir / "out.sqlite", "old");
   fs::permissions(dir / "out.sqlite", fs::perms::owner_read);
-  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "out.sqlite")).find("read-only"), std::string::npos);
+  export_options replacing = to_sqlite(dir / "out.sqlite");
+  replacing.replace = true;
+  EXPECT_NE(refusal(dir / "file.db", replacing).find("read-only"), std::string::npos);
   fs::permissions(dir / "out.sqlite", fs::perms::owner_read | fs::perms::owner_write);
   export_options unknown = to_sqlite(dir / "out.sqlite");
   unknown.type = "NOPE";
   EXPECT_NE(refusal(dir / "file.db", unknown).find("no record type"), std::string::npos);
   fs::create_directory(dir / "folder.sqlite");
-  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "folder.sqlite")).find("not a plain file"), std::string::npos);
+  export_options over_a_folder = to_sqlite(dir / "folder.sqlite");
+  over_a_folder.replace = true;
+  EXPECT_NE(refusal(dir / "file.db", over_a_folder).find("not a plain file"), std::string::npos);
   EXPECT_EQ(read_text(dir / "out.sqlite"), "old");
   // A slip that names the database as the output.
   const auto exported_bytes = read_bytes(dir / "file.db");
@@ -168,7 +172,7 @@ TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_tempor
   // A whole export replaces it, with its mode; what a killed run left is cleared.
   fs::permissions(dir / "out.sqlite", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   write_text(dir / ".out.sqlite.new-123", "left by a killed run");
-  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));
+  export_to(dir / "file.db", replacing);
   database db(dir / "out.sqlite");
   EXPECT_EQ(db.rows("SELECT count(*) FROM \"ALL\""), std::vector<std::string>{"2"});
   EXPECT_EQ(fs::status(dir / "out.sqlite").permissions() & fs::perms::all,
@@ -309,6 +313,46 @@ TEST(dbtool_export, program_writes_a_database_and_refuses_what_does_not_fit) {
   EXPECT_EQ(mixed.status, 1);
   EXPECT_EQ(mixed.out, "");
   EXPECT_NE(mixed.err.find("holds 2 record types (CUST, ORDER)"), std::string::npos) << mixed.err;
+}
+
+// What stands at an output is the user's: a database of their own, a text,
+// one table's CSV among others. Refused, unchanged and with no file beside
+// it, unless --replace.
+TEST(dbtool_export, an_output_there_already_is_replaced_only_when_asked) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  const std::string dbtool = std::string(DBTOOL) + " export ";
+  const std::string file = (dir / "file.db").string();
+  fs::create_directory(dir / "tables");
+  const struct {
+    const char* why;
+    const char* made;        // the file there before, under dir
+    std::string args;        // after "dbtool export"
+    const char* refused;     // the output named in the refusal
+  } rows[] = {
+      {"a text over which SQLite would go", "notes.txt", "--format sqlite " + file + " " + (dir / "notes.txt").string(),
+       "notes.txt"},
+      {"a SQLite database of the user's", "own.sqlite", "--format sqlite " + file + " " + (dir / "own.sqlite").string(),
+       "own.sqlite"},
+      {"the second table's CSV: found before the first is written", "tables/ORDER.csv",
+       "--output-dir " + (dir / "tables").string() + " " + file, "tables/ORDER.csv"},
+  };
+  for (const auto& r : rows) {
+    write_text(dir / r.made, "the user's own\n");
+    child_result refused = run_child(dbtool + r.args, dir.path());
+    EXPECT_EQ(refused.status, 1) << r.why;
+    EXPECT_EQ(refused.err, "dbtool: cannot write " + (dir / r.refused).string() + ": it exists (--replace replaces it)\n")
+        << r.why;
+    EXPECT_EQ(read_text(dir / r.made), "the user's own\n") << r.why;
+    for (const fs::path& folder : {dir.path(), dir / "tables"})
+      for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name[0] != '.' && name != "CUST.csv") << r.why << ": " << name << " was written";
+      }
+    child_result replaced = run_child(dbtool + "--replace " + r.args, dir.path());
+    EXPECT_EQ(replaced.status, 0) << r.why << ": " << replaced.err;
+    EXPECT_NE(read_text(dir / r.made), "the user's own\n") << r.why;
+  }
 }
 
 // dbtool --help names every command.

@@ -52,6 +52,7 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
         return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
       });
   c.app->add_flag("--all", c.all, "Read-protected fields too");
+  c.app->add_flag("--replace", c.replace, "Replace OUT.sqlite, or the CSV files in --output-dir, when there already");
 }
 
 void add_reindex_command(CLI::App& dbtool, reindex_command& c) {
@@ -136,6 +137,7 @@ int run_export(const export_command& c) {
   options.encoding = c.encoding;
   options.output = c.out;
   options.output_dir = c.output_dir;
+  options.replace = c.replace;
   host_file_status status;
   bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   // The progress line goes to a person, and never into the rows they watch.

@@ -22,6 +22,7 @@ struct export_command {
   CLI::App* app = nullptr;
   std::string path, out, type, format = "csv", output_dir, encoding = DEFAULT_ENCODING;
   bool all = false;
+  bool replace = false;   // an output file there already may be replaced
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 

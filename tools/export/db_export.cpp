@@ -9,6 +9,7 @@
 #include "build/db_source.h"
 #include "export/column_map.h"
 #include "export/sqlite_writer.h"
+#include "export/streamed_file.h"
 #include "export/text_writers.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
@@ -80,8 +81,8 @@ std::string type_list(const db_layout& l) {
 
 std::unique_ptr<table_writer> writer_for(const std::string& path, const export_options& options,
                                          const host_code_page& page, std::FILE* out) {
-  if (options.format == export_format::sqlite) return sqlite_writer(page, options.output);
-  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir, path);
+  if (options.format == export_format::sqlite) return sqlite_writer(page, options.output, options.replace);
+  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir, path, options.replace);
   return stream_writer(options.format, page, out);
 }
 
@@ -119,6 +120,18 @@ void export_database(const std::string& path, const export_options& options, std
                                   " holds " + std::to_string(types.size()) + " record types (" + type_list(layout) +
                                   "); CSV holds one: name it with --type, or write one file each with --output-dir"));
 
+  // A file of the user's in the way is found before any row is written.
+  if (!options.output_dir.empty()) {
+    table_file_namer names;
+    for (int r : types) {
+      std::string table = host_native_join(options.output_dir,
+                                           names.next(layout.record_names[static_cast<std::size_t>(r)], r));
+      if (host_native_same_file(table.c_str(), path.c_str()))
+        throw source_error("cannot write " + table + ": it is " + path + ", the file exported");
+      if (std::string refusal = existing_output_refusal(table, options.replace); !refusal.empty())
+        throw source_error(refusal);
+    }
+  }
   std::vector<bool> hidden(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
   if (!options.all) hidden = protected_fields(path, layout.h.NFLD);
   std::unique_ptr<table_writer> writer = writer_for(path, options, page, out);

@@ -23,6 +23,7 @@ struct export_options {
   std::string encoding = DEFAULT_ENCODING;   // code page of the file's texts
   std::string output;               // sqlite: the database to write
   std::string output_dir;           // csv: one file a record type in this folder
+  bool replace = false;             // an output file there already may be replaced
   // Called now and then with the records walked and the records to walk.
   std::function<void(std::int64_t done, std::int64_t total)> progress;
   // Told what the export leaves out that a reader might miss.

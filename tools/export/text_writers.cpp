@@ -110,21 +110,17 @@ class stream_text_writer : public text_writer {
 
 class folder_writer : public text_writer {
  public:
-  folder_writer(const host_code_page& page, const std::string& folder, const std::string& source)
-      : text_writer(export_format::csv, page), folder_(folder), source_(source) {
+  folder_writer(const host_code_page& page, const std::string& folder, const std::string& source, bool replace)
+      : text_writer(export_format::csv, page), folder_(folder), source_(source), replace_(replace) {
     if (host_native_make_folder(folder_.c_str()) != 0)
       throw source_error("cannot make the folder " + folder_ + ": " + std::strerror(errno));
   }
 
   void begin_table(const table_shape& shape) override {
-    std::string name = table_file_name(shape.name, shape.number);
-    if (names_.count(name)) name = table_file_name("", shape.number);
-    for (int again = 2; !names_.insert(name).second; ++again)
-      name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + ".csv";
-    std::string path = host_native_join(folder_, name);
+    std::string path = host_native_join(folder_, names_.next(shape.name, shape.number));
     if (host_native_same_file(path.c_str(), source_.c_str()))
       throw source_error("cannot write " + path + ": it is " + source_ + ", the file exported");
-    done_.push_back(std::make_unique<streamed_file>(path));
+    done_.push_back(std::make_unique<streamed_file>(path, replace_));
     text_writer::begin_table(shape);
   }
 
@@ -144,7 +140,8 @@ class folder_writer : public text_writer {
   void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
 
   std::string folder_, source_;
-  std::set<std::string> names_;
+  bool replace_;
+  table_file_namer names_;
   std::vector<std::unique_ptr<streamed_file>> done_;
 };
 
@@ -161,13 +158,21 @@ std::string table_file_name(const std::string& name, int number) {
   return (plain ? name : "type") + (plain ? "" : "-" + std::to_string(number)) + ".csv";
 }
 
+std::string table_file_namer::next(const std::string& name, int number) {
+  std::string chosen = table_file_name(name, number);
+  if (names_.count(chosen)) chosen = table_file_name("", number);
+  for (int again = 2; !names_.insert(chosen).second; ++again)
+    chosen = "type-" + std::to_string(number) + "-" + std::to_string(again) + ".csv";
+  return chosen;
+}
+
 std::unique_ptr<table_writer> stream_writer(export_format format, const host_code_page& page, std::FILE* out) {
   return std::make_unique<stream_text_writer>(format, page, out);
 }
 
 std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder,
-                                                const std::string& source) {
-  return std::make_unique<folder_writer>(page, folder, source);
+                                                const std::string& source, bool replace) {
+  return std::make_unique<folder_writer>(page, folder, source, replace);
 }
 
 }  // namespace kesta::dbtool

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <memory>
 
@@ -19,11 +20,22 @@ std::unique_ptr<table_writer> stream_writer(export_format format, const host_cod
 // CSV, one file a record type in `folder` (made when missing), named by the
 // record type: NAME.csv, or type-NUMBER.csv where the name is empty or holds
 // more than letters, digits, "_", "-" and ".", or was taken by a type before.
-// A file that is `source`, the database exported, is refused.
+// A file that is `source`, the database exported, is refused; so is one
+// that is there already, unless `replace`.
 std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder,
-                                                const std::string& source);
+                                                const std::string& source, bool replace);
 
 // The file name a record type's table gets in a folder.
 std::string table_file_name(const std::string& name, int number);
+
+// The file names of the tables of one folder, one after the other: a name
+// taken by a table before gives way to the record type's number.
+class table_file_namer {
+ public:
+  std::string next(const std::string& name, int number);
+
+ private:
+  std::set<std::string> names_;
+};
 
 }  // namespace kesta::dbtool
