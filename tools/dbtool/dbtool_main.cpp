@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    // Memory that runs out before a command has begun (or while it ends).
-    return report_fault("not enough memory");
+    // Memory that runs out before a command has begun (or while it ends, or
+    // while its failure is told): said without asking for more.
+    std::fputs("dbtool: not enough memory\n", stderr);
+    return FAULT;
   }
 }
