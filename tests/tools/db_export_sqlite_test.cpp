@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -352,6 +356,63 @@ TEST(dbtool_export, an_output_there_already_is_replaced_only_when_asked) {
     child_result replaced = run_child(dbtool + "--replace " + r.args, dir.path());
     EXPECT_EQ(replaced.status, 0) << r.why << ": " << replaced.err;
     EXPECT_NE(read_text(dir / r.made), "the user's own\n") << r.why;
+  }
+}
+
+// The exit status of `argv` stopped by `signal_number` once its first
+// hidden file shows in `folder` (it is paused meanwhile, so that the
+// signal comes in the middle of the rows however fast they go).
+int status_when_signalled(const std::vector<std::string>& argv, const fs::path& folder, int signal_number) {
+  pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  bool seen = false;
+  for (int polls = 0; !seen && polls < 20000000; ++polls) {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string()[0] == '.') seen = true;
+    int status = 0;
+    if (!seen && waitpid(child, &status, WNOHANG) == child) return -1;   // ended before the signal
+  }
+  kill(child, SIGSTOP);
+  kill(child, signal_number);
+  kill(child, SIGCONT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A stopped export ends itself: its hidden files go, what the user had
+// stays, and the status says which signal.
+TEST(dbtool_export, a_signal_stops_the_export_and_its_temporary_files_go) {
+  temp_dir dir;
+  std::string records;
+  for (int n = 1; n <= 150000; ++n) records += std::string(n > 1 ? "," : "") + "{}";
+  build_db(dir / "file.db", R"({"record_types": [{"name": "A", "per_extent": 150000, "records": [)" + records +
+                                R"(]}, {"name": "B", "records": [{}]}],
+      "fields": [{"name": "T", "record_type": 1, "type": 5, "length": 60}]})");
+  fs::create_directory(dir / "out");
+  write_text(dir / "out" / "own.sqlite", "the user's own");
+  write_text(dir / "out" / "A.csv", "the user's own");
+  const std::string dbtool = DBTOOL, file = (dir / "file.db").string();
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const auto& argv : {std::vector<std::string>{dbtool, "export", "--replace", "--format", "sqlite", file,
+                                                      (dir / "out" / "own.sqlite").string()},
+                             std::vector<std::string>{dbtool, "export", "--replace", "--output-dir",
+                                                      (dir / "out").string(), file}}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + ", " + argv[4]);
+      EXPECT_EQ(status_when_signalled(argv, dir / "out", signal_number), 128 + signal_number);
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"A.csv", "own.sqlite"})) << "a hidden file stayed, or a table came";
+      EXPECT_EQ(read_text(dir / "out" / "own.sqlite"), "the user's own");
+      EXPECT_EQ(read_text(dir / "out" / "A.csv"), "the user's own");
+    }
   }
 }
 

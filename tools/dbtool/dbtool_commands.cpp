@@ -165,8 +165,24 @@ int run_export(const export_command& c) {
     end_progress_line();
     std::fprintf(stderr, "dbtool: warning: %s: %s\n", c.path.c_str(), warning.c_str());
   };
+  // Files are written under hidden names: from here the interrupt and quit
+  // keys, SIGTERM and SIGHUP stop the export between its rows, with those
+  // removed and whatever stood at the output as it was.
+  struct stopped {
+    int number;
+  };
+  if (!rows_to_stdout) {
+    host_hold_signals();
+    options.between_rows = [] {
+      if (int number = host_pending_signal()) throw stopped{number};
+    };
+  }
   try {
     export_database(c.path, options, stdout);
+  } catch (const stopped& stop) {
+    end_progress_line();
+    std::fprintf(stderr, "dbtool: export stopped by signal %d; no file was written or replaced\n", stop.number);
+    return 128 + stop.number;
   } catch (const source_error& e) {
     end_progress_line();
     std::fprintf(stderr, "dbtool: %s\n", e.what());

@@ -22,6 +22,7 @@ namespace kesta::dbtool {
 namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
+constexpr std::int64_t STOP_CHECK_RECORDS = 1 << 12;
 
 class exporter {
  public:
@@ -57,7 +58,8 @@ class exporter {
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
       if (first > last) break;
       walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
-        if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
+        if (++done_ % STOP_CHECK_RECORDS == 0 && options_.between_rows) options_.between_rows();
+        if (done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
         if (!record_in_use(bytes)) return;
         for (std::size_t i = 0; i < sources.size(); ++i) values[i] = column_value(l_, sources[i], bytes, record_words);
         writer_.row(n, values);
@@ -138,6 +140,7 @@ void export_database(const std::string& path, const export_options& options, std
   exporter(file, layout, options, *writer).run(types, hidden);
   // Nothing takes the output's name unless every record was read.
   if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
+  if (options.between_rows) options.between_rows();
   writer->finish();
 }
 

@@ -28,6 +28,10 @@ struct export_options {
   std::function<void(std::int64_t done, std::int64_t total)> progress;
   // Told what the export leaves out that a reader might miss.
   std::function<void(const std::string& warning)> warn;
+  // Called every few thousand records and before the output takes its
+  // name; what it throws ends the export with nothing put in place and its
+  // temporary files removed (dbtool stops there for a signal).
+  std::function<void()> between_rows;
 };
 
 // Writes the export of the file at `path`: CSV and JSON to `out` (unless
