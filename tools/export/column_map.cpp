@@ -2,7 +2,7 @@
 
 #include "build/db_source.h"
 #include "format/upasswd_record.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/upasswd_file.h"
 
 namespace kesta::dbtool {

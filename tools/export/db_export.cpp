@@ -14,7 +14,7 @@
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/replace_marker.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/record_walk.h"
 
 namespace kesta::dbtool {
