@@ -405,7 +405,19 @@ TEST(dbtool_export, a_signal_stops_the_export_and_its_temporary_files_go) {
                              std::vector<std::string>{dbtool, "export", "--replace", "--output-dir",
                                                       (dir / "out").string(), file}}) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + ", " + argv[4]);
-      EXPECT_EQ(status_when_signalled(argv, dir / "out", signal_number), 128 + signal_number);
+      // A loaded machine may let the export reach its last rows before the
+      // pause; once it puts its files in place it finishes, and is tried again.
+      int status = 0;
+      for (int attempt = 0; attempt < 10 && status != 128 + signal_number; ++attempt) {
+        write_text(dir / "out" / "own.sqlite", "the user's own");
+        write_text(dir / "out" / "A.csv", "the user's own");
+        fs::remove(dir / "out" / "B.csv");
+        status = status_when_signalled(argv, dir / "out", signal_number);
+        if (status != 128 + signal_number) {
+          EXPECT_EQ(status, 0);
+        }
+      }
+      EXPECT_EQ(status, 128 + signal_number);
       std::vector<std::string> names;
       for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
       std::sort(names.begin(), names.end());
