@@ -14,16 +14,12 @@ constexpr int LINK_VALUES = 3;   // int32 values a record holds per link
 }  // namespace
 
 std::vector<bool> protected_fields(const std::string& path, int nfld) {
-  std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
-  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
-    long n = upasswd_field(record);
-    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  });
-  if (read.state == upasswd_read::unreadable)
-    throw source_error("cannot read " + upasswd + ": " + read.reason +
+  upasswd_protection found = fields_protected_beside(path, nfld);
+  if (found.read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + host_native_join(host_native_folder(path), "upasswd") + ": " +
+                       found.read.reason +
                        "; the fields it protects are not known, so nothing is exported (--all exports every field)");
-  return protect;
+  return found.fields;
 }
 
 table_plan plan_of(const db_layout& l, int r, const std::vector<bool>& hidden, bool links) {
