@@ -33,12 +33,6 @@ upasswd_read read_upasswd(const std::string& path,
   return result;
 }
 
-bool upasswd_protection::any() const {
-  for (bool f : fields)
-    if (f) return true;
-  return false;
-}
-
 upasswd_protection fields_protected_beside(const std::string& database, int nfld) {
   upasswd_protection result;
   result.fields.assign(static_cast<std::size_t>(nfld < 0 ? 0 : nfld) + 1, false);

@@ -30,7 +30,6 @@ upasswd_read read_upasswd(const std::string& path,
 struct upasswd_protection {
   std::vector<bool> fields;
   upasswd_read read;
-  bool any() const;
 };
 upasswd_protection fields_protected_beside(const std::string& database, int nfld);
 
