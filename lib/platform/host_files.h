@@ -111,6 +111,15 @@ int host_handle_serial(int handle, std::uint64_t* serial);
 // root, the file system's reserve counts too). 0 and `bytes` filled, or -1.
 int host_free_space(const char* path, long long* bytes);
 
+// Bytes of disk that the file open on `handle` takes (its blocks: less than
+// its size for a file with holes), or -1.
+long long host_allocated_bytes(int handle);
+
+// The first byte at or after `from` of the file open on `handle` that is
+// not in a hole; -1 when only a hole lies from there to the end. Where the
+// file system cannot tell (or the call fails), `from`: everything is data.
+long long host_next_data(int handle, long long from);
+
 // True when `path` leads to a plain file (not a folder, pipe or device).
 bool host_is_plain_file(const char* path);
 

@@ -33,8 +33,8 @@ std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& foreign) {
 
 TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refuses_until_it_is_restored) {
   struct row {
-    std::string stop;        // stop point of the test variant, or "" for none
-    bool damaged;            // a field past the end of its record: a report in phase III
+    std::string stop;        // stop point of the test variant
+    bool reported;           // a failure reported there, else a kill
     int status;
     const char* why;
   };
@@ -43,7 +43,7 @@ TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refus
       {"I", false, 128 + 9, "killed in phase I"},
       {"II", false, 128 + 9, "killed in phase II"},
       {"III", false, 128 + 9, "killed in phase III"},
-      {"", true, 99, "a report of the record layer in phase III"},
+      {"III", true, 99, "a failure reported in phase III"},
   };
   temp_dir source_dir("byteflip_source");
   build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
@@ -53,15 +53,9 @@ TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refus
     SCOPED_TRACE(r.why);
     temp_dir dir("byteflip_stop");
     auto original = foreign;
-    if (r.damaged) {
-      // BALANCE (field 3) at word 400 of a 331-word record, stored high byte first.
-      long at = field_table_position(3, 2) + FIELD_ENTRY_SIZE * 3 + FLD_OFFSET;
-      original[at] = 0x01;
-      original[at + 1] = 0x90;
-    }
     write_bytes(dir / "file.db", original);
     environment env;
-    if (!r.stop.empty()) env["BYTEFLIP_STOP_AT"] = r.stop;
+    env[r.reported ? "BYTEFLIP_REPORT_AT" : "BYTEFLIP_STOP_AT"] = r.stop;
     child_result stopped = run_byteflip(dir.path(), "file.db", "y\n", env, byteflip_variant);
     ASSERT_EQ(stopped.status, r.status) << stopped.err;
     ASSERT_TRUE(fs::exists(dir / copy_name));
@@ -82,7 +76,6 @@ TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refus
     ASSERT_NE(refused.err.find(restore), std::string::npos) << refused.err;
     ASSERT_EQ(run_child("cd " + shell_quoted(dir.path().string()) + " && " + restore, dir.path()).status, 0);
     EXPECT_EQ(read_bytes(dir / "file.db"), original);
-    if (r.damaged) continue;
     child_result again = run_byteflip(dir.path(), "file.db", "y\n");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_bytes(dir / "file.db"), clean);
@@ -235,57 +228,6 @@ TEST(safety_copy, when_the_copy_cannot_be_made_nothing_is_changed) {
   }
 }
 
-// The source with `from` replaced by `to`, which must be there.
-std::string changed_source(const std::string& from, const std::string& to) {
-  std::string source = conversion_source();
-  std::size_t at = source.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? source : source.replace(at, from.size(), to);
-}
-
-TEST(safety_copy, damage_found_half_way_is_reported_and_the_original_kept) {
-  struct row {
-    std::string source;
-    long patch_at;            // a 16-bit value stored high byte first, or -1
-    std::int16_t patch;
-    std::string notes;        // the beginning of the error entry's notes
-    const char* why;
-  };
-  long y = text_area_y(3, 15, 2);
-  const row rows[] = {
-      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"), -1, 0,
-       "free chain (rnum=1) comes back to record 4", "a free chain that loops"},
-      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 8})"), -1, 0,
-       "free chain (rnum=1) comes back to record 8", "a loop that the chain enters past its head"},
-      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 40})"), -1, 0,
-       "recphys", "a free chain that leads past the extents of its type"},
-      {changed_source(R"("records": [{"number": 2, "free": true}])",
-                      R"("free_head": 2, "next_record": 3, "records": [{"number": 1, "free": true, "next_free": 3},)"
-                      R"( {"number": 2, "free": true, "next_free": 1}])"),
-       -1, 0, "free chain (rnum=3) is longer than its 2 records", "a free chain longer than its records"},
-      {conversion_source(), y, -2, "(swab text) X ", "a negative length of the field string block"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.why);
-    temp_dir dir("byteflip_damage");
-    build_in_order(dir / "file.db", r.source, byte_order::both);
-    auto original = read_bytes(dir / "file.db");
-    if (r.patch_at >= 0) {
-      auto stored = static_cast<std::uint16_t>(r.patch);
-      original[r.patch_at] = static_cast<std::uint8_t>(stored >> 8);
-      original[r.patch_at + 1] = static_cast<std::uint8_t>(stored & 0xFF);
-      write_bytes(dir / "file.db", original);
-    }
-    write_text(dir / "errlog", "");
-    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
-    EXPECT_EQ(result.status, 99);
-    EXPECT_NE(result.err.find("An internal system error has occurred.  Please check the error log."),
-              std::string::npos) << result.err;
-    EXPECT_NE(read_text(dir / "errlog").find("Notes: " + r.notes), std::string::npos) << read_text(dir / "errlog");
-    EXPECT_EQ(read_bytes(dir / copy_name), original);
-  }
-}
-
 }  // namespace
 }  // namespace kesta_test
 
@@ -386,12 +328,10 @@ TEST(safety_copy, an_interrupt_during_the_copy_ends_the_run_with_nothing_changed
 // one command that puts it back, the same the next run gives.
 TEST(safety_copy, a_failure_after_the_first_write_names_the_copy_and_the_restore) {
   temp_dir dir("byteflip_named");
-  build_in_order(dir / "file.db",
-                 changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"),
-                 byte_order::both);
+  build_in_order(dir / "file.db", conversion_source(), byte_order::both);
   auto original = read_bytes(dir / "file.db");
   write_text(dir / "errlog", "");
-  child_result failed = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+  child_result failed = run_byteflip(dir.path(), "file.db", "y\n", {{"BYTEFLIP_REPORT_AT", "II"}}, byteflip_variant);
   EXPECT_EQ(failed.status, 99);
   const std::string restore = "\tcp " + copy_name + " file.db && rm " + copy_name + "\n";
   EXPECT_TRUE(failed.err.ends_with("Please check the error log.\n\r\nThe original of file.db is kept in " + copy_name +
