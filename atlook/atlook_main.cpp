@@ -9,8 +9,7 @@
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "field_lookup.h"
-#include "platform/host_files.h"
-#include "platform/host_output.h"
+#include "platform/host_handles.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "core/reporting.h"
 #include "exchange.h"
 #include "format/layout.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 #include "record_changes.h"
 
 namespace kesta {

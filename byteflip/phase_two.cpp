@@ -9,7 +9,7 @@
 #include "dict/dictionary.h"
 #include "exchange.h"
 #include "link_window.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/word_io.h"

@@ -9,7 +9,7 @@
 #include "exchange.h"
 #include "format/layout.h"
 #include "format/schema_front.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

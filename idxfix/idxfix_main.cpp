@@ -7,16 +7,17 @@
 // during the run ends it once the table is whole, as the signal would.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "core/reporting.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
-#include "platform/host_signals.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
+#include "platform/host_processes.h"
 #include "platform/host_terminal.h"
 #include "reindex/conversion_copy.h"
 #include "reindex/reindex.h"
@@ -53,7 +54,7 @@ constexpr const char* HELP_MORE =
 // A bare name is looked for along "$DBPATH:", as the programs of the system
 // find their database; a name with a directory part is taken as it stands.
 std::string file_to_use(const char* name) {
-  if (std::strpbrk(name, "/\\:") != nullptr || std::getenv("DBPATH") == nullptr) return name;
+  if (std::strpbrk(name, "/\\:") != nullptr || host_environment("DBPATH") == nullptr) return name;
   for (const char* candidate = path_next("$DBPATH:", name); candidate != nullptr;
        candidate = path_next(nullptr, name)) {
     if (candidate[0] != '\0' && host_access(candidate, HOST_F_OK) == 0) return candidate;

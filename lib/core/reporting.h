@@ -41,7 +41,7 @@ int append_log_entry(const char* calling, const char* offending, int status, int
 void pause_seconds(int count);
 
 // The common exit: say the last words (below), check that standard output
-// got all of its bytes (a status 0 becomes 1 when not, see host_output.h),
+// got all of its bytes (a status 0 becomes 1 when not, see host_finish_output),
 // close every registered file, go back to the start location, send
 // standard error to the end of errlog, exit(code).
 [[noreturn]] void terminate(int code);

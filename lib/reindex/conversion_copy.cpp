@@ -1,6 +1,6 @@
 #include "reindex/conversion_copy.h"
 
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 

@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
-#include "platform/host_signals.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 #include "reindex/duplicate_keys.h"
 #include "reindex/record_stream.h"
 #include "reindex/reindex_errors.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "idxfix_fixture.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "reindex/reindex.h"
 #include "reindex/reindex_report.h"
 

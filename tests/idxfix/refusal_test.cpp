@@ -10,8 +10,8 @@
 
 #include "format/layout.h"
 #include "idxfix_fixture.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "dump/db_dump.h"
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
-#include "platform/host_output.h"
-#include "platform/host_signals.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "dump/replace_refusal.h"
 
 #include "dump/db_record_count.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 
