@@ -110,7 +110,7 @@ int main(int argc, char** argv) try {
   refuse_short_file(name, schema, size);
   refuse_damaged(name, file.read_handle, schema, flags, size);
   refuse_unusable_field_index(name, schema);
-  refuse_without_room(name, size);
+  refuse_without_room(name, file.read_handle, size);
   announce_safety_copy(name);
   if (verbose) {
     bool both = flags.bytes && flags.words;

@@ -1,5 +1,6 @@
 #include "safety_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,15 +94,28 @@ void refuse_leftover_copy(const char* name, int handle) {
   terminate(1);
 }
 
-void refuse_without_room(const char* name, long long size) {
+void refuse_without_room(const char* name, int handle, long long size) {
   long long free = 0;
   if (host_free_space(name, &free) != 0) return;   // unknown: the copy itself will tell
-  long long needed = (size + ROOM_GRAIN - 1) / ROOM_GRAIN * ROOM_GRAIN;
-  if (free >= needed) return;
-  std::fprintf(stderr,
-               "There is no room for the safety copy %s: it needs %lld bytes, and %lld are free.\n"
-               "%s was not modified.\n",
-               safety_copy_name(name).c_str(), needed, free, name);
+  long long copy = (size + ROOM_GRAIN - 1) / ROOM_GRAIN * ROOM_GRAIN;
+  // The copy takes the file's size whatever its holes; and the conversion
+  // writes every byte of the file, so the holes of a sparse file take room
+  // of their own.
+  long long allocated = host_allocated_bytes(handle);
+  long long holes = allocated < 0 ? 0 : std::max(0LL, copy - allocated);
+  if (free >= copy + holes) return;
+  if (holes == 0) {
+    std::fprintf(stderr,
+                 "There is no room for the safety copy %s: it needs %lld bytes, and %lld are free.\n"
+                 "%s was not modified.\n",
+                 safety_copy_name(name).c_str(), copy, free, name);
+  } else {
+    std::fprintf(stderr,
+                 "There is no room to convert %s: its safety copy needs %lld bytes, and the holes of the file,\n"
+                 "which the conversion fills, %lld more; %lld bytes are free.\n"
+                 "%s was not modified.\n",
+                 name, copy, holes, free, name);
+  }
   terminate(1);
 }
 

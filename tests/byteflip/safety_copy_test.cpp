@@ -349,36 +349,56 @@ TEST(safety_copy, a_failure_after_the_first_write_names_the_copy_and_the_restore
 namespace kesta_test {
 namespace {
 
-// A file system without room for the copy is found before the question,
-// with how much is needed and how much there is (a small file system of
-// our own, where this test may make one).
+// A file system without room for the copy, or for the copy and the holes
+// of a sparse file that the conversion fills, is found before the question,
+// with how much is needed and how much there is (a small file system of our
+// own, where this test may make one).
 TEST(safety_copy, no_room_for_the_copy_is_found_before_the_question) {
   temp_dir dir("byteflip_room");
   build_in_order(dir / "foreign.db", conversion_source(), byte_order::both);
   const auto original = read_bytes(dir / "foreign.db");
   ASSERT_GT(original.size(), 8192u);
   ASSERT_LE(original.size(), 12288u);
-  fs::create_directory(dir / "small");
-  fs::create_directory(dir / "run");
-  write_text(dir / "y", "y\n");
-  // 16 KiB: the file takes three pages of four, its copy would need three more.
-  std::string inside = "mount -t tmpfs -o size=16k tmpfs small && cp foreign.db small/file.db && cd small && "
-                       "env -u DBPATH -u DBNAME -u KESTA " + std::string(byteflip_program) +
-                       " file.db <../y 2>../err; echo $? >../status; od -An -tx1 -v file.db >../after; ls >../files";
-  child_result made = run_child("cd " + shell_quoted(dir.path().string()) + " && unshare -m sh -c " +
-                                    shell_quoted(inside),
-                                dir / "run");
-  if (!fs::exists(dir / "status")) GTEST_SKIP() << "no file system of our own here: " << made.err;
-  std::string err = read_text(dir / "err");
-  EXPECT_EQ(read_text(dir / "status"), "1\n") << err;
-  EXPECT_NE(err.find("There is no room for the safety copy file.db.before-byteflip: it needs 12288 bytes, and 4096 are "
-                     "free.\nfile.db was not modified.\n"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("Proceed?"), std::string::npos);
-  EXPECT_EQ(read_text(dir / "files"), "file.db\n");
-  child_result native = run_child("od -An -tx1 -v " + shell_quoted((dir / "foreign.db").string()), dir / "run");
-  EXPECT_EQ(read_text(dir / "after"), native.out) << "the file is as it was";
+  struct row {
+    const char* file_system;   // size of the tmpfs
+    long grown_to;             // the file's size after a hole is added at its end, 0 for none
+    std::string says;
+    const char* why;
+  };
+  const row rows[] = {
+      // The file takes three pages of four, its copy would need three more.
+      {"16k", 0,
+       "There is no room for the safety copy file.db.before-byteflip: it needs 12288 bytes, and 4096 are free.\n",
+       "a plain file"},
+      // 1.1 MB that take 12 KiB: its copy fits, the holes the conversion fills do not.
+      {"2m", 1100000,
+       "There is no room to convert file.db: its safety copy needs 1101824 bytes, and the holes of the file,\n"
+       "which the conversion fills, 1089536 more; ",
+       "a sparse file"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (const char* name : {"small", "run", "err", "status", "after", "before", "files"}) fs::remove_all(dir / name);
+    fs::create_directory(dir / "small");
+    fs::create_directory(dir / "run");
+    write_text(dir / "y", "y\n");
+    std::string grow = r.grown_to > 0 ? " && truncate -s " + std::to_string(r.grown_to) + " small/file.db" : "";
+    std::string inside = std::string("mount -t tmpfs -o size=") + r.file_system + " tmpfs small && cp foreign.db small/file.db" +
+                         grow + " && od -An -tx1 -v small/file.db >before && cd small && env -u DBPATH -u DBNAME -u KESTA " +
+                         std::string(byteflip_program) +
+                         " file.db <../y 2>../err; echo $? >../status; od -An -tx1 -v file.db >../after; ls >../files";
+    child_result made = run_child("cd " + shell_quoted(dir.path().string()) + " && unshare -m sh -c " +
+                                      shell_quoted(inside),
+                                  dir / "run");
+    if (!fs::exists(dir / "status")) GTEST_SKIP() << "no file system of our own here: " << made.err;
+    std::string err = read_text(dir / "err");
+    EXPECT_EQ(read_text(dir / "status"), "1\n") << err;
+    EXPECT_NE(err.find(r.says), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with(" are free.\nfile.db was not modified.\n")) << err;
+    EXPECT_EQ(err.find("Proceed?"), std::string::npos);
+    EXPECT_EQ(read_text(dir / "files"), "file.db\n");
+    EXPECT_EQ(read_text(dir / "after"), read_text(dir / "before")) << "the file is as it was";
+  }
 }
 
 }  // namespace
