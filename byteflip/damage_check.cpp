@@ -196,7 +196,9 @@ class checker {
   // data to its end: such a file holds far less than its size says.
   void records_not_in_final_hole(const type_view& t) const {
     if (t.records == 0 || t.d.per_extent <= 0) return;
-    for (std::int64_t first = 1; first <= t.records; first += t.d.per_extent) {
+    // One look an extent, at most ten whatever the record count says.
+    for (std::int64_t first = 1; first <= t.records && (first - 1) / t.d.per_extent < EXTENT_COUNT;
+         first += t.d.per_extent) {
       long long byte = 0;
       std::string why;
       if (!place(t, first, byte, why)) continue;

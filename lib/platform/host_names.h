@@ -22,6 +22,11 @@ constexpr int HOST_R_OK = 4;
 // Access test: exists (0), writable (2), readable (4), both (6). 0 or -1.
 int host_access(const char* path, int mode);
 
+// Whether `path` leads to a file: 1 it does, 0 it does not (nothing of that
+// name, or a part of the path that is no folder), -1 it cannot be told
+// (errno says why), for a caller to whom the difference matters.
+int host_name_exists(const char* path);
+
 // File serial number (device and inode together) of a path or a handle.
 // Returns 0 and fills `serial`, or -1.
 int host_file_serial(const char* path, std::uint64_t* serial);
