@@ -38,7 +38,7 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
 void add_export_command(CLI::App& dbtool, export_command& c) {
   c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV, JSON, JSON lines or a SQLite database");
   c.app->add_option("file", c.path, "database file")->required();
-  c.app->add_option("out", c.out, "the SQLite database to write (--format sqlite)");
+  c.app->add_option("out", c.out, "the SQLite database to write (--format sqlite); - is standard output");
   c.app->add_option("--type", c.type, "Only the record type of this name")
       ->check([](const std::string& name) { return name.empty() ? "needs a record-type name, not an empty one" : ""; });
   c.app->add_option("--format", c.format, "csv (the default), json, jsonl (one object a line) or sqlite")
@@ -113,10 +113,11 @@ namespace {
 std::string export_usage_fault(const export_command& c) {
   if (c.format == "sqlite") {
     if (c.out.empty()) return "--format sqlite needs OUT.sqlite, the database to write, after FILE.db";
+    if (c.out == "-") return "a SQLite database is a file, not a stream: name a file for OUT, not -";
     if (!c.output_dir.empty()) return "--output-dir is for CSV; --format sqlite writes one database";
     return "";
   }
-  if (!c.out.empty()) return "OUT is for --format sqlite; CSV and JSON go to standard output";
+  if (!c.out.empty() && c.out != "-") return "OUT is for --format sqlite; CSV and JSON go to standard output";
   if (!c.output_dir.empty() && c.format == "json") return "--output-dir is for CSV and JSON lines; JSON holds every record type";
   if (c.bom && c.format != "csv") return "--bom is for CSV";
   return "";

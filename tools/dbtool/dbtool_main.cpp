@@ -17,6 +17,7 @@
 #include "dump/db_dump.h"
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
+#include "dbtool/dbtool_help.h"
 #include "platform/host_handles.h"
 #include "platform/host_processes.h"
 
@@ -36,6 +37,8 @@ struct create_request {
 };
 
 int run_create(const create_request& c) {
+  if (c.out == "-")
+    return report_fault("a database is a file with companions, not a stream: name a file for OUT, not -");
   if (std::string companion = kesta::dbtool::reserved_name(c.out, kesta::dbtool::COMPANION_NAMES); !companion.empty())
     return report_fault("cannot write " + c.out + ": " + companion +
                         " is the name of a file create writes beside the database; name the database otherwise");
@@ -103,7 +106,13 @@ int run(int argc, char** argv) {
   kesta::dbtool::add_export_command(app, exporting);
   kesta::dbtool::reindex_command reindexing;
   kesta::dbtool::add_reindex_command(app, reindexing);
+  kesta::dbtool::help_command helping;
+  kesta::dbtool::add_help_command(app, helping);
 
+  if (std::string unknown = kesta::dbtool::unknown_command(app, argc, argv); !unknown.empty()) {
+    std::fputs(unknown.c_str(), stderr);
+    return USAGE_ERROR;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -117,6 +126,7 @@ int run(int argc, char** argv) {
   if (check.parsed()) return kesta::host_finish_output(kesta::dbtool::run_check(check));
   if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
   if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
+  if (helping.parsed()) return kesta::host_finish_output(kesta::dbtool::run_help(app, helping));
 
   int status = FAULT;
   try {
@@ -138,7 +148,9 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    // Memory that runs out before a command has begun (or while it ends).
-    return report_fault("not enough memory");
+    // Memory that runs out before a command has begun (or while it ends, or
+    // while a report of it is made): said without taking any more.
+    std::fputs("dbtool: not enough memory\n", stderr);
+    return FAULT;
   }
 }
