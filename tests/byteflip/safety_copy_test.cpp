@@ -146,8 +146,8 @@ TEST(safety_copy, a_signal_at_the_question_ends_it_before_anything_is_changed) {
                           " file.db 2>../" + dir.path().filename().string() + ".err'";
     std::FILE* input = popen(command.c_str(), "w");
     ASSERT_NE(input, nullptr);
-    fs::path err = dir.path().parent_path() / (dir.path().filename().string() + ".err");
-    fs::path pid = dir.path().parent_path() / (dir.path().filename().string() + ".pid");
+    fs::path err = beside(dir.path(), ".err");
+    fs::path pid = beside(dir.path(), ".pid");
     for (int wait = 0; wait < 200 && read_text(err).find("Proceed? (y or n) ") == std::string::npos; ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_NE(read_text(err).find("Proceed? (y or n) "), std::string::npos) << read_text(err);
