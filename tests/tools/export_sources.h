@@ -14,7 +14,7 @@ inline const char* const all_types_source = R"({
        "raw": [{"at": 46, "hex": "0200000000000000ffffffff"}]},
       {"number": 3, "fields": {"D3": 32768}},
       {"free": true}]},
-    {"name": "ORDER", "records": [{"fields": {"QTY": 1}}]}],
+    {"name": "ORDER", "records": [{"fields": {"QTY": 1}}, {"fields": {"QTY": 2}}]}],
   "fields": [{"name": "N1", "record_type": 1, "type": 1}, {"name": "N2", "record_type": 1, "type": 2},
              {"name": "D3", "record_type": 1, "type": 3}, {"name": "M4", "record_type": 1, "type": 4},
              {"name": "T", "record_type": 1, "type": 5, "length": 5}, {"name": "B6", "record_type": 1, "type": 6},

@@ -9,8 +9,8 @@
 #include "db_fixture.h"
 #include "export/db_export.h"
 #include "export_sources.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_handles.h"
+#include "platform/host_durable_files.h"
 #include "sql/kesta_module.h"
 #include "sql_connection.h"
 
@@ -26,6 +26,8 @@ using rows = std::vector<std::string>;
 // Keyed customers with cp437 texts (0x81 is u with two dots, 0x82 e acute),
 // orders that link to them, a deleted slot on a key's path, a free record,
 // a record that holds another type in word 1, and a key padded with NULs.
+// Word 4 of an order (byte 6) holds link 1's first value: a customer's
+// record number, or the free record 3, which no link value shows.
 const char* const linked_source = R"({
   "header": {"hash_slots": 13},
   "record_types": [
@@ -38,7 +40,8 @@ const char* const linked_source = R"({
     {"name": "ORDER", "key_field": "QTY", "records": [
       {"fields": {"QTY": 3}, "raw": [{"at": 6, "hex": "02000000"}]},
       {"fields": {"QTY": 4}, "raw": [{"at": 6, "hex": "01000000"}]},
-      {"fields": {"QTY": 5}}]}],
+      {"fields": {"QTY": 5}},
+      {"fields": {"QTY": 6}, "raw": [{"at": 6, "hex": "03000000"}]}]}],
   "fields": [{"name": "CUSTNO", "record_type": "CUST", "type": 5, "length": 4},
              {"name": "CITY", "record_type": "CUST", "type": 5, "length": 16},
              {"name": "BAL", "record_type": "CUST", "type": 2},
@@ -46,7 +49,6 @@ const char* const linked_source = R"({
   "links": [{"type_a": "ORDER", "type_b": "CUST", "offset_a": 4, "offset_b": 15}]
 })";
 
-// Orders: word 4 (byte 6) holds link 1's first value, the customer's record number.
 const char* const names_source = R"({
   "record_types": [{"name": "A \"B\"", "records": [{"fields": {"x": 1, "X": 2, "record_number": 3}}]},
                    {"name": "a \"b\"", "records": [{}]}, {"name": "sqlite_master", "records": [{}]}, {"name": ""}],

@@ -10,11 +10,10 @@
 #include "export/db_export.h"
 #include "build/db_source.h"
 #include "platform/host_code_page.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
-#include "platform/host_native_files.h"
-#include "platform/host_output.h"
-#include "platform/host_signals.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
+#include "platform/host_processes.h"
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
 #include "reindex/reindex_report.h"
@@ -37,14 +36,15 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
 }
 
 void add_export_command(CLI::App& dbtool, export_command& c) {
-  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV, JSON or a SQLite database");
+  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV, JSON, JSON lines or a SQLite database");
   c.app->add_option("file", c.path, "database file")->required();
   c.app->add_option("out", c.out, "the SQLite database to write (--format sqlite)");
   c.app->add_option("--type", c.type, "Only the record type of this name")
       ->check([](const std::string& name) { return name.empty() ? "needs a record-type name, not an empty one" : ""; });
-  c.app->add_option("--format", c.format, "csv (the default), json or sqlite")
-      ->check(CLI::IsMember({"csv", "json", "sqlite"}));
-  c.app->add_option("--output-dir", c.output_dir, "CSV: one file a record type in this folder");
+  c.app->add_option("--format", c.format, "csv (the default), json, jsonl (one object a line) or sqlite")
+      ->check(CLI::IsMember({"csv", "json", "jsonl", "sqlite"}));
+  c.app->add_option("--output-dir", c.output_dir, "CSV, JSON lines: one file a record type in this folder");
+  c.app->add_flag("--bom", c.bom, "CSV: a UTF-8 byte order mark first, for spreadsheet programs");
   c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
       ->check([](const std::string& name) {
         host_code_page page;
@@ -117,7 +117,8 @@ std::string export_usage_fault(const export_command& c) {
     return "";
   }
   if (!c.out.empty()) return "OUT is for --format sqlite; CSV and JSON go to standard output";
-  if (!c.output_dir.empty() && c.format != "csv") return "--output-dir is for CSV; JSON holds every record type";
+  if (!c.output_dir.empty() && c.format == "json") return "--output-dir is for CSV and JSON lines; JSON holds every record type";
+  if (c.bom && c.format != "csv") return "--bom is for CSV";
   return "";
 }
 
@@ -130,8 +131,11 @@ int run_export(const export_command& c) {
   }
   export_options options;
   options.type = c.type;
-  options.format = c.format == "json" ? export_format::json : c.format == "sqlite" ? export_format::sqlite
-                                                                                   : export_format::csv;
+  options.format = c.format == "json"    ? export_format::json
+                   : c.format == "jsonl" ? export_format::jsonl
+                   : c.format == "sqlite" ? export_format::sqlite
+                                          : export_format::csv;
+  options.bom = c.bom;
   options.all = c.all;
   options.encoding = c.encoding;
   options.output = c.out;

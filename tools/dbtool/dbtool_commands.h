@@ -21,7 +21,7 @@ struct check_command {
 struct export_command {
   CLI::App* app = nullptr;
   std::string path, out, type, format = "csv", output_dir, encoding = DEFAULT_ENCODING;
-  bool all = false;
+  bool all = false, bom = false;
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 

@@ -18,6 +18,7 @@ SQLITE_EXTENSION_INIT3
 
 #include "build/db_source.h"
 #include "export/column_map.h"
+#include "export/export_values.h"
 #include "format/layout.h"
 #include "read/record_walk.h"
 #include "sql/key_forms.h"
@@ -40,6 +41,7 @@ enum plan_bits : int {
   LOWER_EXCLUSIVE = 8,
   UPPER = 16,           // argv: the highest record number
   UPPER_EXCLUSIVE = 32,
+  LINKS = 64,           // link columns are read: which linked records are in use is needed
 };
 
 std::atomic<std::int64_t> probes{0}, probed_records{0}, scanned_records{0};
@@ -56,6 +58,9 @@ struct kesta_cursor {
   bool eof = true;
   std::int64_t number = 0;               // the current row's record number
   const std::uint8_t* bytes = nullptr;   // and its record
+  bool links = false;                    // the statement reads link columns
+  std::vector<export_value> values;      // the current row's, once a column is asked for
+  bool filled = false;
 
   // Rows found by the hash table, or the range of record numbers to walk.
   bool listed = false;
@@ -152,7 +157,8 @@ int disconnect(sqlite3_vtab* vtab) {
   return SQLITE_OK;
 }
 
-bool is_record_number(const record_table&, int column) { return column == -1 || column == 0; }
+// The rowid, or column 0 that shows it.
+bool is_record_number(int column) { return column == -1 || column == 0; }
 
 int best_index(sqlite3_vtab* base, sqlite3_index_info* info) {
   auto* vtab = reinterpret_cast<kesta_vtab*>(base);
@@ -161,7 +167,7 @@ int best_index(sqlite3_vtab* base, sqlite3_index_info* info) {
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
     if (!c.usable) continue;
-    if (is_record_number(t, c.iColumn)) {
+    if (is_record_number(c.iColumn)) {
       if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) by_number = i;
       else if (c.op == SQLITE_INDEX_CONSTRAINT_GT || c.op == SQLITE_INDEX_CONSTRAINT_GE) lower = i;
       else if (c.op == SQLITE_INDEX_CONSTRAINT_LT || c.op == SQLITE_INDEX_CONSTRAINT_LE) upper = i;
@@ -208,9 +214,14 @@ int best_index(sqlite3_vtab* base, sqlite3_index_info* info) {
     info->estimatedRows = static_cast<sqlite3_int64>(rows);
     info->idxStr = const_cast<char*>("scan in record_number order");
   }
+  // Link values are checked against the records they name: only when read.
+  for (std::size_t i = 0; i < t.columns().type_codes.size(); ++i) {
+    sqlite3_uint64 bit = i < 63 ? sqlite3_uint64{1} << i : sqlite3_uint64{1} << 63;
+    if (t.columns().type_codes[i] == 0 && (info->colUsed & bit) != 0) plan |= LINKS;
+  }
   info->idxNum = plan;
   // Every plan gives the rows in ascending record numbers.
-  if (info->nOrderBy == 1 && is_record_number(t, info->aOrderBy[0].iColumn) && info->aOrderBy[0].desc == 0)
+  if (info->nOrderBy == 1 && is_record_number(info->aOrderBy[0].iColumn) && info->aOrderBy[0].desc == 0)
     info->orderByConsumed = 1;
   return SQLITE_OK;
 }
@@ -267,6 +278,7 @@ bool load_piece(kesta_cursor& c, std::int64_t n) {
 }
 
 void advance(kesta_cursor& c) {
+  c.filled = false;
   if (c.listed) {
     if (c.match_at < c.matches.size()) {
       c.number = c.matches[c.match_at].number;
@@ -313,7 +325,7 @@ std::optional<double> number_of(sqlite3_value* v) {
 void filter_by_key(kesta_cursor& c, const record_table& t, sqlite3_value* value) {
   table_read& r = *c.read;
   const field_entry& key = r.layout().fields[static_cast<std::size_t>(
-      r.plan().sources[static_cast<std::size_t>(t.key_column() - 1)].field)];
+      r.plan().sources[static_cast<std::size_t>(t.key_column())].field)];
   const int size = field_storage_size(key.type_code, key.length);
   std::optional<std::vector<std::string>> forms = key_forms(key.type_code, size, operand_of(value), t.encoder());
   if (!forms) {   // not to be told from the value: every record is looked at
@@ -341,6 +353,7 @@ int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_v
     // Once a statement: the lock, and the file as it is now.
     if (!c.read) c.read = std::make_unique<table_read>(t);
     c.eof = false;
+    c.links = (plan & LINKS) != 0;
     c.listed = false;
     c.matches.clear();
     c.match_at = 0;
@@ -398,8 +411,11 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int i) {
       sqlite3_result_int64(context, c.number);
       return SQLITE_OK;
     }
-    const table_read& r = *c.read;
-    export_value v = column_value(r.layout(), r.plan().sources[static_cast<std::size_t>(i - 1)], c.bytes, r.record_words());
+    if (!c.filled) {
+      c.read->fill(c.number, c.bytes, c.links, c.values);
+      c.filled = true;
+    }
+    const export_value& v = c.values.at(static_cast<std::size_t>(i));
     switch (v.kind) {
       case export_value::null: sqlite3_result_null(context); break;
       case export_value::integer: sqlite3_result_int64(context, v.number); break;

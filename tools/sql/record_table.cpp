@@ -5,8 +5,8 @@
 
 #include "build/db_source.h"
 #include "build/replace_marker.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_handles.h"
+#include "platform/host_durable_files.h"
 #include "read/record_walk.h"
 #include "sql/key_probe.h"
 
@@ -48,18 +48,16 @@ file_state read_state(const table_options& o, const host_code_page& page, db_fil
   }
   std::vector<bool> hidden(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
   if (!o.all) hidden = protected_fields(path, layout.h.NFLD);
-  state.plan = plan_of(layout, state.record_type, hidden, true);
-  state.columns.names = sql_namer(page).name(state.plan.shape);
-  for (const table_column& c : state.plan.shape.columns) state.columns.type_codes.push_back(c.type_code);
+  // A table's columns are named within it: the export's whole set is not needed.
+  state.plan = std::move(plan_tables(layout, {state.record_type}, hidden, page).front());
+  for (const table_column& c : state.plan.shape.columns) {
+    state.columns.names.push_back(c.name);
+    state.columns.type_codes.push_back(c.type_code);
+  }
   return state;
 }
 
 }  // namespace
-
-bool table_columns::operator==(const table_columns& o) const {
-  return names.record_number == o.names.record_number && names.columns == o.names.columns &&
-         type_codes == o.type_codes;
-}
 
 guarded_file::~guarded_file() {
   std::lock_guard<std::mutex> hold(handles_mutex());
@@ -89,19 +87,18 @@ record_table::record_table(table_options options) : options_(std::move(options))
   file_state state = read_state(options_, page_, file.get(), layout);
   columns_ = state.columns;
   records_estimate_ = allocated_records(layout, state.record_type);
-  int key = searchable_key_field(layout, state.record_type);
-  for (std::size_t i = 0; key != 0 && i < state.plan.sources.size(); ++i)
-    if (state.plan.sources[i].field == key) key_column_ = static_cast<int>(i) + 1;
+  if (searchable_key_field(layout, state.record_type) != 0 && state.plan.shape.key_column > 0)
+    key_column_ = state.plan.shape.key_column;
 }
 
-const std::string& record_table::key_name() const {
-  return columns_.names.columns[static_cast<std::size_t>(key_column_ - 1)];
-}
+const std::string& record_table::key_name() const { return columns_.names[static_cast<std::size_t>(key_column_)]; }
 
 std::string record_table::declaration() const {
-  std::string sql = "CREATE TABLE x(" + quoted_identifier(columns_.names.record_number) + " INTEGER PRIMARY KEY";
-  for (std::size_t i = 0; i < columns_.names.columns.size(); ++i)
-    sql += ", " + quoted_identifier(columns_.names.columns[i]) + " " + sql_declared_type(columns_.type_codes[i]);
+  std::string sql = "CREATE TABLE x(";
+  for (std::size_t i = 0; i < columns_.names.size(); ++i) {
+    sql += (i ? ", " : "") + quoted_identifier(columns_.names[i]) + " " + sql_type(columns_.type_codes[i], sql_dialect::sqlite);
+    if (columns_.type_codes[i] == RECORD_NUMBER_COLUMN) sql += " PRIMARY KEY";
+  }
   return sql + ")";
 }
 
@@ -126,6 +123,8 @@ table_read::table_read(const record_table& table) : table_(table) {
                          " changed since the table was made; make the table again");
     record_type_ = state.record_type;
     plan_ = std::move(state.plan);
+    plan_without_links_ = plan_;
+    for (column_source& c : plan_without_links_.sources) c.linked_type = 0;
     allocated_ = allocated_records(layout_, record_type_);
     record_words_ = layout_.record_length[static_cast<std::size_t>(record_type_)];
   } catch (...) {
@@ -141,6 +140,16 @@ void table_read::release_lock() {
   std::lock_guard<std::mutex> hold(handles_mutex());
   host_close(lock_handle_);
   lock_handle_ = -1;
+}
+
+void table_read::fill(std::int64_t number, const std::uint8_t* bytes, bool links, std::vector<export_value>& values) {
+  std::unique_ptr<column_values>& made = links ? values_ : values_without_links_;
+  if (!made) {
+    const table_plan& plan = links ? plan_ : plan_without_links_;
+    made = std::make_unique<column_values>(file_.get(), layout_, std::vector<table_plan>{plan});
+    check_reads();
+  }
+  made->fill(links ? plan_ : plan_without_links_, number, bytes, values);
 }
 
 void table_read::check_reads() const {

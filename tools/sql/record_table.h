@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export/column_map.h"
-#include "export/sql_names.h"
+#include "export/sql_schema.h"
 #include "platform/host_code_page.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
@@ -26,11 +26,11 @@ struct table_options {
   bool all = false;               // read-protected fields too
 };
 
-// The columns of a table as SQL declares them.
+// The columns of a table as SQL declares them: record_number first.
 struct table_columns {
-  sql_table names;
-  std::vector<int> type_codes;   // one a column; 0 for a link value
-  bool operator==(const table_columns& other) const;
+  std::vector<std::string> names;
+  std::vector<int> type_codes;   // RECORD_NUMBER_COLUMN, a field's type code, 0 for a link value
+  bool operator==(const table_columns& other) const = default;
 };
 
 class table_read;
@@ -65,7 +65,7 @@ class record_table {
   const code_page_encoder& encoder() const { return encoder_; }
   // The CREATE TABLE statement that declares the columns to SQL.
   std::string declaration() const;
-  // The key column (1 for the first field column), 0 when none can be searched for.
+  // The key column (record_number is column 0), 0 when none can be searched for.
   int key_column() const { return key_column_; }
   const std::string& key_name() const;
   // Records the type allocated when the table was made: the planner's guess of its rows.
@@ -97,6 +97,10 @@ class table_read {
   const db_layout& layout() const { return layout_; }
   int record_type() const { return record_type_; }
   const table_plan& plan() const { return plan_; }
+  // The values of the columns of record `number` at `bytes`; link values
+  // only when `links` (they need to know which linked records are in use,
+  // which reads those records: once a statement, and only when asked).
+  void fill(std::int64_t number, const std::uint8_t* bytes, bool links, std::vector<export_value>& values);
   std::int64_t allocated() const { return allocated_; }
   std::int64_t record_words() const { return record_words_; }
   // Throws source_error when a read of the file failed.
@@ -110,7 +114,8 @@ class table_read {
   guarded_file file_;
   db_layout layout_;
   int record_type_ = 0;
-  table_plan plan_;
+  table_plan plan_, plan_without_links_;
+  std::unique_ptr<column_values> values_, values_without_links_;
   std::int64_t allocated_ = 0, record_words_ = 0;
 };
 

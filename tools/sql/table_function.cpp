@@ -9,7 +9,8 @@ SQLITE_EXTENSION_INIT3
 
 #include "build/db_source.h"
 #include "build/replace_marker.h"
-#include "export/sql_names.h"
+#include "export/column_map.h"
+#include "export/sql_schema.h"
 #include "read/db_layout.h"
 #include "sql/module_args.h"
 #include "sql/record_table.h"
@@ -24,7 +25,7 @@ std::string text_argument(sqlite3_value* v) {
 }
 
 // The tables' names, as the export gives them to the file's record types in order.
-std::vector<sql_table> table_names(const table_options& o) {
+std::vector<std::string> table_names(const table_options& o) {
   host_code_page page{};
   std::string reason;
   if (!host_load_code_page(o.encoding.c_str(), page, reason))
@@ -37,14 +38,12 @@ std::vector<sql_table> table_names(const table_options& o) {
   });
   if (file.get().failed()) throw source_error("cannot read " + o.file + ": " + file.get().failure());
   if (layout.level < db_layout::TEXTS) throw source_error(o.file + ": " + first_problem);
-  sql_namer namer(page);
-  std::vector<sql_table> names;
-  for (int r = 1; r <= layout.h.NREC; ++r) {
-    table_shape shape;
-    shape.number = r;
-    shape.name = layout.record_names[static_cast<std::size_t>(r)];
-    names.push_back(namer.name(shape));
-  }
+  std::vector<int> types;
+  for (int r = 1; r <= layout.h.NREC; ++r) types.push_back(r);
+  // Names do not depend on what is hidden: no field is.
+  std::vector<bool> none(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
+  std::vector<std::string> names;
+  for (const table_plan& t : plan_tables(layout, types, none, page)) names.push_back(t.shape.table);
   return names;
 }
 
@@ -62,19 +61,19 @@ void make_tables(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
     // The options are checked here once, so that a fault names them and no table is half made.
     table_options o = parse_module_arguments(arguments);
-    std::vector<sql_table> names = table_names(o);
+    std::vector<std::string> names = table_names(o);
     std::string made;
     for (std::size_t r = 0; r < names.size(); ++r) {
-      std::string create = "CREATE VIRTUAL TABLE " + quoted_identifier(schema) + "." + quoted_identifier(names[r].name) +
+      std::string create = "CREATE VIRTUAL TABLE " + quoted_identifier(schema) + "." + quoted_identifier(names[r]) +
                            " USING kesta(file=" + sql_string_literal(file) + ", number=" + std::to_string(r + 1) +
                            options + ")";
       char* error = nullptr;
       if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = std::string("kesta_tables: ") + names[r].name + ": " + (error ? error : "failed");
+        std::string message = std::string("kesta_tables: ") + names[r] + ": " + (error ? error : "failed");
         sqlite3_free(error);
         throw source_error(message);
       }
-      made += (made.empty() ? "" : ", ") + names[r].name;
+      made += (made.empty() ? "" : ", ") + names[r];
     }
     sqlite3_result_text(context, made.c_str(), static_cast<int>(made.size()), SQLITE_TRANSIENT);
   } catch (const source_error& e) {
