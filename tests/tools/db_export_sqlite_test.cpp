@@ -330,7 +330,7 @@ TEST(dbtool_export, help_lists_every_command) {
   temp_dir dir;
   child_result help = run_child(std::string(DBTOOL) + " --help", dir.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* command : {"create", "dump", "check", "export", "reindex"})
+  for (const char* command : {"create", "dump", "check", "export", "reindex", "schema", "types"})
     EXPECT_NE(help.out.find("\n  " + std::string(command) + " "), std::string::npos) << command << ": " << help.out;
 }
 

@@ -101,7 +101,7 @@ void open_export_source(const std::string& path, const export_options& options, 
     throw source_error("--encoding " + options.encoding + ": " + reason);
   if (!source.file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
   // A slip of the command line must not put a table over the database.
-  if (options.format == export_format::sqlite && !options.output.empty() &&
+  if (!options.output.empty() &&
       host_native_same_file(path.c_str(), options.output.c_str()))
     throw source_error("cannot write " + options.output + ": it is " + path + ", the file exported");
   std::string first_problem;

@@ -30,7 +30,7 @@ struct export_options {
   bool all = false;                 // read-protected fields too
   bool bom = false;                 // CSV: a UTF-8 byte order mark first
   std::string encoding = DEFAULT_ENCODING;   // code page of the file's texts
-  std::string output;               // sqlite: the database to write
+  std::string output;               // sqlite, postgres: the file to write
   std::string output_dir;           // csv, jsonl: one file a record type in this folder
   // Called now and then with the records walked and the records to walk.
   std::function<void(std::int64_t done, std::int64_t total)> progress;
