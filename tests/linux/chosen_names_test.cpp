@@ -129,7 +129,7 @@ TEST_F(chosen_names, our_tools_never_write_through_another_users_link_or_into_a_
       {"field.idx", ZETC_RUN, "zetc: error: cannot write field.idx"},
       {"file.db", ZETC_RUN, "zetc: error: cannot write file.db"},
       {"zet.err", WITHIN + ZETC + " fields.zet zet.err", "zetc: cannot write the error file zet.err"},
-      {"out/CUST.csv", WITHIN + DBTOOL + " export --output-dir out data.db",
+      {"out/CUST.csv", WITHIN + DBTOOL + " export --replace --output-dir out data.db",
        "dbtool: cannot write out/CUST.csv"},
       {".new.db.replacing", WITHIN + DBTOOL + " create protected.json new.db",
        "cannot use .new.db.replacing"},
