@@ -87,7 +87,11 @@ void offer_files() {
 
 }  // namespace
 
-void show_message(int number) { msg_line(msg_position, msg_text(static_cast<std::int16_t>(number))); }
+void show_message(int number) {
+  // Both texts come through the catalogue's one buffer: the message is kept first.
+  std::string text = msg_text(static_cast<std::int16_t>(number));
+  msg_line(msg_position, text.c_str(), msg_text(MSG_MENU_HELP));
+}
 
 void paint_menu_screen() {
   if (!show_header("zet")) {

@@ -49,7 +49,7 @@ TEST(zet_install, a_login_shell_needs_no_setting) {
                                        zet.string() + " zet");
     child_result result = run_child(command, home.path());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Type E to edit, C to compile or P to print; Ctrl-U or Esc leaves zet."),
+    EXPECT_NE(result.out.find("Type E, C or P and press Enter: edit, compile or print fields.zet."),
               std::string::npos);
     EXPECT_NE(result.out.find("ZET Field Source Menu"), std::string::npos);
     EXPECT_EQ(result.err, "");

@@ -37,7 +37,7 @@ TEST_F(zet_test, menu_keys) {
       {"Enter as a newline", "\nk" + BACK, FRESH + menu() + message(1604) + LEAVE},
       {"the help key, then one byte", "\r?x" + BACK,
        FRESH + menu() + at(1, 23) + clear_line + esc("[7m") + "M1604 ->->" + esc("[0m") + at(1, 23) +
-           clear_line + esc("[7m") + "There is no additional information available. ->->" +
+           clear_line + esc("[7m") + "M1607 ->->" +
            esc("[0m") + at(1, 23) + clear_line + LEAVE},
   };
   for (const row& r : rows) {
