@@ -17,6 +17,7 @@
 #include "dump/db_dump.h"
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
+#include "dbtool/schema_commands.h"
 #include "dbtool/dbtool_help.h"
 #include "platform/host_handles.h"
 #include "platform/host_processes.h"
@@ -62,9 +63,14 @@ int run_create(const create_request& c) {
   return 0;
 }
 
-int run_dump(const std::string& path) {
+int run_dump(const std::string& path, bool all) {
   std::string locked_out = kesta::dbtool::lock_for_run(path, false);
   if (!locked_out.empty()) return report_fault("cannot read " + path + ": " + locked_out);
+  kesta::dbtool::dump_options options;
+  options.all = all;
+  options.warn = [&](const std::string& warning) {
+    std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
+  };
   // Written as it is read: a dump of any size takes little memory.
   kesta::dbtool::dump_database_to(path, [](const std::string& piece) {
     errno = 0;
@@ -74,21 +80,23 @@ int run_dump(const std::string& path) {
       kesta::host_output_failure_said();
       throw kesta::dbtool::source_error(std::string("cannot write standard output: ") + std::strerror(error));
     }
-  });
+  }, options);
   return 0;
 }
 
 int run(int argc, char** argv) {
   CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
                "prints them back as such sources (dump), checks that they are intact (check) and\n"
-               "writes their records out as CSV, JSON or a SQLite database (export), and rebuilds\n"
-               "their hash tables from their records (reindex).",
+               "writes their records out as CSV, JSON, a SQLite database or into PostgreSQL (export),\n"
+               "prints the SQL of their tables (schema) and lists their record types (types), and\n"
+               "rebuilds their hash tables from their records (reindex).",
                "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
 
   create_request creating;
   std::string dump_path;
+  bool dump_all = false;
   CLI::App* create = app.add_subcommand("create", "Build OUT.db (and its companions) from SOURCE.json");
   create->add_option("source", creating.source, "JSON source")->required();
   create->add_option("out", creating.out, "database file to write")->required();
@@ -99,6 +107,7 @@ int run(int argc, char** argv) {
   create->add_flag("--replace", creating.replace, "Replace OUT.db also when it holds records");
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
+  dump->add_flag("--all", dump_all, "Read-protected values too: a whole backup");
 
   kesta::dbtool::check_command check;
   kesta::dbtool::add_check_command(app, check);
@@ -106,6 +115,10 @@ int run(int argc, char** argv) {
   kesta::dbtool::add_export_command(app, exporting);
   kesta::dbtool::reindex_command reindexing;
   kesta::dbtool::add_reindex_command(app, reindexing);
+  kesta::dbtool::schema_command schema;
+  kesta::dbtool::add_schema_command(app, schema);
+  kesta::dbtool::types_command types;
+  kesta::dbtool::add_types_command(app, types);
   kesta::dbtool::help_command helping;
   kesta::dbtool::add_help_command(app, helping);
 
@@ -124,13 +137,15 @@ int run(int argc, char** argv) {
   // Whatever a command printed must have got there: a dump to a full disk
   // is no backup.
   if (check.parsed()) return kesta::host_finish_output(kesta::dbtool::run_check(check));
+  if (schema.parsed()) return kesta::host_finish_output(kesta::dbtool::run_schema(schema));
+  if (types.parsed()) return kesta::host_finish_output(kesta::dbtool::run_types(types));
   if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
   if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
   if (helping.parsed()) return kesta::host_finish_output(kesta::dbtool::run_help(app, helping));
 
   int status = FAULT;
   try {
-    status = create->parsed() ? run_create(creating) : run_dump(dump_path);
+    status = create->parsed() ? run_create(creating) : run_dump(dump_path, dump_all);
   } catch (const kesta::dbtool::source_error& e) {
     status = report_fault(e.what());
   } catch (const std::bad_alloc&) {
