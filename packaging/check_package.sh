@@ -12,6 +12,7 @@ fail() { echo "$*"; exit 1; }
 deb=$(ls "$work"/out/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q libc6 || fail "no dependency on libc6 declared: $depends"
+echo "$depends" | grep -q sensible-utils || fail "no dependency on sensible-utils (zet's launcher runs sensible-editor): $depends"
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
@@ -63,12 +64,12 @@ case $homepage in ""|https://*) ;; *) fail "homepage: $homepage" ;; esac
 # lintian itself: no error or warning that is not overridden, and every
 # override in the package says why on the comment line above it.
 command -v lintian >/dev/null || fail "lintian is missing (scripts/deps installs it)"
-lintian --fail-on error,warning --display-info --show-overrides --no-tag-display-limit "$deb" \
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" \
   >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
 overrides=$root/usr/share/lintian/overrides/kesta-utilities
 if [ -f "$overrides" ]; then
-  awk '/^[^#[:space:]]/ && previous !~ /^#/ {print; bad = 1} {previous = $0} END {exit bad}' "$overrides" >"$work/bare" ||
-    fail "lintian overrides without a reason: $(cat "$work/bare")"
+  awk '/^[^#[:space:]]/ && previous !~ /^#/ {print; bad = 1} {previous = $0} END {exit bad}' "$overrides" >"$work/overrides.bare" ||
+    fail "lintian overrides without a reason: $(cat "$work/overrides.bare")"
 fi
 for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
   if readelf -SW "$root/$program" | grep -q ' \.comment '; then fail "$program keeps its .comment section"; fi
