@@ -183,13 +183,17 @@ TEST_F(catalogue_test, kesta_longer_than_the_path_buffer_leaves_the_catalogue_ab
 // reads without a line-end remnant and fits the message line with " ->->".
 TEST_F(catalogue_test, installed_catalogue_holds_every_message) {
   env_.set("KESTA", KESTA_SOURCE_DIR "/data");
-  for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605}) {
+  for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605, 1606, 1607}) {
     std::string text = msg_text(static_cast<std::int16_t>(number));
     EXPECT_NE(text, "Message number " + std::to_string(number) + ".") << number;
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << number;
     EXPECT_LE(text.size(), 74u) << number;
     EXPECT_NE(text.front(), ' ') << number;
   }
+  // The menu reads a line: what the user is told to type says so.
+  for (int number : {1604, 1607})
+    EXPECT_NE(std::string(msg_text(static_cast<std::int16_t>(number))).find("and press Enter"), std::string::npos)
+        << number;
 }
 
 }  // namespace
