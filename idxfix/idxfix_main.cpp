@@ -73,29 +73,6 @@ int open_database_file(const std::string& file) {
   return handle;
 }
 
-// A conversion by byteflip that did not finish leaves its safety copy
-// beside the file, and the file perhaps half converted: a table rebuilt from
-// such records is no table, and a user told "rebuilt" might delete the copy.
-// A byteflip still running holds the file, and the rebuild says so itself.
-void refuse_unfinished_conversion(const std::string& file, int handle) {
-  const std::string copy = conversion_copy_name(file);
-  if (host_access(copy.c_str(), HOST_F_OK) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
-    fail("cannot tell whether byteflip's safety copy " + copy + " is there: " + std::strerror(errno) +
-         " (nothing was written)");
-  }
-  if (host_lock(handle, host_lock_kind::exclusive) == host_lock_result::held_elsewhere) return;
-  std::fprintf(stderr,
-               "IDXFIX: %s: a conversion by byteflip did not finish: its safety copy %s is still there,\n"
-               "and %s may be half converted (nothing was written). The copy holds the file as it was\n"
-               "before that conversion. To restore it:\n"
-               "\t%s\n"
-               "then run byteflip %s again, and IDXFIX after it. If %s is known to be good, remove the copy instead.\n",
-               file.c_str(), copy.c_str(), file.c_str(), restore_command(file, copy).c_str(), shell_word(file).c_str(),
-               file.c_str());
-  terminate(FAILED);
-}
-
 }  // namespace
 
 KESTA_MEMORY_EXHAUSTED_REPORT("IDXFIX: not enough memory", 1);
@@ -118,7 +95,9 @@ int main(int argc, char** argv) try {
   if (!dictionary && names_dictionary_database(file))
     fail(file + " is the data dictionary: rebuild its hash table only with IDXFIX -dictionary " + name);
   const int handle = open_database_file(file);
-  refuse_unfinished_conversion(file, handle);
+  // A conversion by byteflip that did not finish left the file perhaps half
+  // converted, and its safety copy beside it.
+  if (std::string refusal = unfinished_conversion(file, handle, "IDXFIX"); !refusal.empty()) fail(refusal);
 
   reindex_options options;
   reindex_progress progress(stderr, "IDXFIX");

@@ -20,4 +20,12 @@ std::string shell_word(const std::string& name);
 // The one command that puts the original back from `copy`.
 std::string restore_command(const std::string& name, const std::string& copy);
 
+// Why `file` (open on `handle`) must not be rebuilt now: its safety copy is
+// beside it, with the advice to restore and convert again before running
+// `rebuild` (the rebuilding command, as the user types it) once more; or
+// that the copy could not be looked for. Empty when the file may be
+// rebuilt, and when a byteflip still running holds the file (the rebuild
+// then says so itself). Nothing is written either way.
+std::string unfinished_conversion(const std::string& file, int handle, const std::string& rebuild);
+
 }  // namespace kesta
