@@ -17,6 +17,7 @@
 #include "platform/host_names.h"
 #include "platform/host_processes.h"
 #include "platform/host_terminal.h"
+#include "reindex/conversion_copy.h"
 #include "reindex/reindex.h"
 #include "reindex/reindex_report.h"
 
@@ -242,6 +243,12 @@ int run_reindex(const reindex_command& c) {
   if (status.type != host_file_type::plain) return fail("cannot open " + c.path + ": it is not a plain file");
   const int handle = host_open_native(c.path.c_str(), HOST_O_RDWR | HOST_O_BINARY, 0);
   if (handle < 0) return fail("cannot open " + c.path + " for writing: " + std::strerror(errno));
+  // Half converted by a byteflip that did not finish: the copy beside it is
+  // the file as it was.
+  if (std::string refusal = unfinished_conversion(c.path, handle, "dbtool reindex"); !refusal.empty()) {
+    host_close(handle);
+    return fail(refusal);
+  }
 
   reindex_options options;
   reindex_progress progress(stderr, "dbtool reindex");
