@@ -127,7 +127,9 @@ struct text_form {
   }
 };
 
-inline char* put_value(char* out, export_format format, const host_code_page& page, const export_value& v) {
+// `out` is written through the text_form (which the check does not follow).
+inline char* put_value(char* out,  // NOLINT(readability-non-const-parameter)
+                       export_format format, const host_code_page& page, const export_value& v) {
   const text_form to{out, format, page};
   switch (v.kind) {
     case export_value::integer: return to.integer(v.number);

@@ -1,5 +1,6 @@
 #include "export/text_writers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -107,25 +108,23 @@ class text_writer : public table_writer, public record_formatter {
           if (i) *out++ = ',';
           out = put(out, i, export_format::csv);
         }
-        std::memcpy(out, "\r\n", 2);
-        out += 2;
+        *out++ = '\r';
+        *out++ = '\n';
         break;
       case export_format::jsonl:
         for (std::size_t i = 0; i < count; ++i) {
-          std::memcpy(out, keys_[i].data(), keys_[i].size());
-          out = put(out + keys_[i].size(), i, export_format::json);
+          out = put(std::copy(keys_[i].begin(), keys_[i].end(), out), i, export_format::json);
         }
-        std::memcpy(out, "}\n", 2);
-        out += 2;
+        *out++ = '}';
+        *out++ = '\n';
         break;
       default: {
         std::string_view lead = first_row_ ? "\n   [" : ",\n   [";
-        std::memcpy(out, lead.data(), lead.size());
-        out += lead.size();
+        out = std::copy(lead.begin(), lead.end(), out);
         for (std::size_t i = 0; i < count; ++i) {
           if (i) {
-            std::memcpy(out, ", ", 2);
-            out += 2;
+            *out++ = ',';
+            *out++ = ' ';
           }
           out = put(out, i, export_format::json);
         }
