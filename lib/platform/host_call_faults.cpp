@@ -5,12 +5,14 @@
 // two bytes or more, write half and report that; "N:full" is a disk filling
 // up: that write is short and every later write fails with ENOSPC;
 // "N:kill" kills the program with SIGKILL just before the Nth call, as a
-// user's kill -9 or a power cut would stop it there.
+// user's kill -9 or a power cut would stop it there; "N:stop" stops it
+// there (SIGSTOP) until a SIGCONT, so that a test runs another program in
+// between.
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
 // "fchmod", "clone", "copy_range", "read_at", "write_at", "lock", "link",
-// "fchown", "lock_folder"), one a line, so
+// "fchown", "lock_folder", "exists"), one a line, so
 // that a test knows what to walk. A copy_range or a write_at that comes up
 // short, like a write, moves half.
 //
@@ -43,6 +45,7 @@ struct fault_plan {
   int error = 0;
   bool short_write = false;
   bool kill = false;        // the program dies before the call
+  bool stop = false;        // the program stops before the call
   bool disk_full = false;   // with short_write: the later writes fail
   bool full_now = false;
   long calls = 0;
@@ -60,6 +63,7 @@ fault_plan& plan() {
       if (std::strcmp(rest + 1, "short") == 0) p.short_write = true;
       else if (std::strcmp(rest + 1, "full") == 0) p.short_write = p.disk_full = true;
       else if (std::strcmp(rest + 1, "kill") == 0) p.kill = true;
+      else if (std::strcmp(rest + 1, "stop") == 0) p.stop = true;
       else p.error = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
     }
   }
@@ -88,6 +92,10 @@ outcome next_call(const char* kind) {
   errno = saved;
   if (p.calls != p.at) return outcome::pass;
   if (p.kill) std::raise(SIGKILL);
+  if (p.stop) {
+    std::raise(SIGSTOP);
+    return outcome::pass;
+  }
   return p.short_write ? outcome::short_write : outcome::fail;
 }
 
@@ -179,6 +187,7 @@ ssize_t faulty_write_at(int handle, const void* buffer, size_t count, off_t offs
 int faulty_lock(int handle, short kind) { return checked("lock", real_lock, handle, kind); }
 int faulty_link(const char* from, const char* to) { return checked("link", real_link, from, to); }
 int faulty_lock_folder(int handle) { return checked("lock_folder", real_lock_folder, handle); }
+int faulty_exists(const char* path) { return checked("exists", real_exists, path); }
 int faulty_fchown(int handle, uid_t owner, gid_t group) {
   return checked("fchown", real_fchown, handle, owner, group);
 }
@@ -189,6 +198,6 @@ const host_call_table host_calls = {
     faulty_open,  faulty_read,     faulty_write,  faulty_lseek,  faulty_close,
     faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
     faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range, faulty_read_at,
-    faulty_write_at, faulty_lock, faulty_link, faulty_fchown, faulty_lock_folder};
+    faulty_write_at, faulty_lock, faulty_link, faulty_fchown, faulty_lock_folder, faulty_exists};
 
 }  // namespace kesta

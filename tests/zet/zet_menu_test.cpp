@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "format/layout.h"
 #include "zet_fixture.h"
 
@@ -190,7 +192,7 @@ TEST_F(zet_test, nothing_to_run_gives_1603_and_1602) {
 // and smb mounts) is never run.
 TEST_F(zet_test, an_edit_without_a_word_counts_as_unset) {
   const fs::path ran = folder.path() / "source-ran";
-  write_script(db() / "fields.zet", "touch " + shell_quoted(ran.string()) + "\n");
+  write_script(db() / "fields.zet", ": > " + shell_quoted(ran.string()) + "\n");
   for (const char* value : {"", " ", " \t "}) {
     SCOPED_TRACE("EDIT='" + std::string(value) + "'");
     env["EDIT"] = value;
@@ -213,7 +215,8 @@ TEST_F(zet_test, a_program_the_interpreter_cannot_start_is_reported_as_not_start
   write_text(db() / "fields.zet", "source\n");
   write_text(db() / "zet.err", "stale errors of an earlier run\n");
   write_text(db() / "not-executable", "exit 0\n");
-  env["PATH"] = "/usr/bin:/bin";   // no zetc
+  fs::create_directories(folder.path() / "no-programs");
+  env["PATH"] = (folder.path() / "no-programs").string();   // no zetc
   zet_result result = run({}, "c\rk" + BACK);
   EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + LEAVE);
   for (const std::string& editor : {std::string("no-such-editor"), (db() / "not-executable").string()}) {
@@ -223,7 +226,7 @@ TEST_F(zet_test, a_program_the_interpreter_cannot_start_is_reported_as_not_start
     EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1602) + LEAVE);
   }
   // A compiler that runs and ends 127 itself is a compiler that found errors.
-  env["PATH"] = bin().string() + ":/usr/bin:/bin";
+  env["PATH"] = bin().string();
   env["EDIT"] = (bin() / "editor").string();
   env["zetc_status"] = "127";
   result = run({}, "c\rkn\rn\r" + BACK);
@@ -437,8 +440,16 @@ TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
 }
 
 TEST_F(zet_test, the_dictionary_is_copied_into_a_database_directory_without_one) {
+  // The installation's mode less the umask: another user of a shared
+  // folder can use the copy.
+  fs::permissions(kesta() / "kesta.db", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+  mode_t mask = ::umask(027);
   run({}, BACK);
+  ::umask(mask);
   EXPECT_EQ(read_bytes(db() / "kesta.db"), read_bytes(kesta() / "kesta.db"));
+  EXPECT_EQ(fs::status(db() / "kesta.db").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // One found along the search path (here the current directory) is used as
   // it is.
   fs::remove(db() / "kesta.db");
