@@ -81,12 +81,16 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
   };
   for (const row& r : rows) {
     int reported = 0, done = 0;
+    auto under = [&](int kib) { return run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null"); };
     // Steps of 16 KiB up to 768 KiB past the first limit the loader gets
     // through (the edge where not even the reserve of the start can be had
-    // is narrow), then of 256.
+    // is narrow), then of 256; up to that edge, found first in steps of 256
+    // (a program with many libraries needs megabytes just to be loaded).
+    int start = 5 * 1024;
+    while (start + 256 <= 32 * 1024 && loader_failed(under(start + 256))) start += 256;
     int first_run = 0;
-    for (int kib = 5 * 1024; kib <= 32 * 1024; kib += first_run == 0 || kib < first_run + 768 ? 16 : 256) {
-      child_result result = run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
+    for (int kib = start; kib <= 32 * 1024; kib += first_run == 0 || kib < first_run + 768 ? 16 : 256) {
+      child_result result = under(kib);
       std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
                         std::to_string(result.status) + "\n" + result.err;
       if (loader_failed(result)) continue;
