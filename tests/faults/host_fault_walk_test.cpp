@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../byteflip/conversion_source.h"
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "fault_walk.h"
 #include "build/db_create.h"
 #include "format/layout.h"
