@@ -131,7 +131,7 @@ class schema_checker {
       zet_pos at = f.number ? f.number->at : f.name.at;
       if (n > count) {
         if (!known_wrong)
-          error(at, which + " is past the " + std::to_string(count) + " fields of the source", f.record);
+          error(at, which + " is past the " + counted(count, "field", "fields") + " of the source", f.record);
         s_.records[f.record].faulty = true;
         counted_wrong = true;
         continue;
@@ -158,7 +158,8 @@ class schema_checker {
       const zet_field& f = s_.fields[i];
       if (f.name.value.empty()) continue;
       auto [it, fresh] = names[f.record].emplace(f.name.value, i);
-      if (!fresh)
+      // A misspelt field line has said its error; its name is only a guess.
+      if (!fresh && !f.lost && !s_.fields[it->second].lost)
         errors_.note(error(f.name.at, "field " + shown(f.name.value) + " is already in record " +
                                           shown(s_.records[f.record].name.value),
                            f.record),
@@ -213,12 +214,16 @@ class schema_checker {
   }
 
   void resolve_links() {
+    // A record type whose record line was misspelt has had its error.
+    auto lost = [&](const std::string& name) {
+      return std::find(s_.lost_records.begin(), s_.lost_records.end(), name) != s_.lost_records.end();
+    };
     for (const auto& l : s_.links) {
       auto a = record_index_.find(l.type_a.value);
       auto b = record_index_.find(l.type_b.value);
-      if (a == record_index_.end())
+      if (a == record_index_.end() && !lost(l.type_a.value))
         error(l.type_a.at, "link to unknown record type " + shown(l.type_a.value) + near(l.type_a.value, record_names_list()));
-      if (b == record_index_.end())
+      if (b == record_index_.end() && !lost(l.type_b.value))
         error(l.type_b.at, "link to unknown record type " + shown(l.type_b.value) + near(l.type_b.value, record_names_list()));
       // The other side would lay out its words without this link.
       if (a == record_index_.end() && b != record_index_.end()) s_.records[b->second].faulty = true;
@@ -419,14 +424,20 @@ class schema_checker {
       std::stable_sort(list.begin(), list.end(), [](const placed_item& a, const placed_item& b) {
         return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
       });
+      // A length too short is one mistake, at its own line, however many
+      // items end past it; the note shows the one that ends last.
+      const placed_item* last = nullptr;
+      for (const auto& item : list)
+        if (rec.length && item.last > rec.length->value && (last == nullptr || item.last > last->last)) last = &item;
+      if (last != nullptr)
+        errors_.note(error(rec.length->at, "length " + std::to_string(rec.length->value) + " is too short for record " +
+                                               shown(rec.name.value) + ": its fields and link values take " +
+                                               std::to_string(last->last) + " words"),
+                     last->at, last->what + (last->plural ? " end" : " ends") + " at word " +
+                                   std::to_string(last->last) + " here");
       for (std::size_t j = 0; j < list.size(); ++j) {
         const placed_item& item = list[j];
-        if (rec.length && item.last > rec.length->value) {
-          error(item.at, item.what + (item.plural ? " end" : " ends") + " at word " + std::to_string(item.last) +
-                             ", past the record length of " + std::to_string(rec.length->value) +
-                             " words");
-          continue;
-        }
+        if (rec.length && item.last > rec.length->value) continue;
         for (std::size_t i = 0; i < j; ++i) {
           const placed_item& other = list[i];
           if (item.first > other.last || other.first > item.last) continue;
@@ -486,9 +497,21 @@ class schema_checker {
     std::string table = s_.hash_slots ? "hash " + std::to_string(db.hash_slots) + " gives the key table "
                                       : "the key table has the default ";
     errors_.warn(s_.hash_slots ? s_.hash_slots->at : *filled,
-                 table + std::to_string(db.hash_slots) + " slots for up to " + std::to_string(keyed) +
-                     " keyed records; once it is full, a search for a missing key never ends (give hash " +
-                     std::to_string(keyed + keyed / 4 + 1) + " or more)");
+                 table + counted(db.hash_slots, "slot", "slots") + " for up to " +
+                     counted(keyed, "keyed record", "keyed records") +
+                     "; once it is full, a search for a missing key never ends (" + key_table_advice(keyed) + ")");
+  }
+
+  // What makes the table large enough: about 1.25 slots a keyed record,
+  // within the most slots a table takes; past that, fewer keyed records.
+  static std::string key_table_advice(long long keyed) {
+    long long best = keyed + keyed / 4 + 1;
+    if (best <= HASH_SLOTS_MAX) return "give hash " + std::to_string(best) + " or more";
+    if (keyed < HASH_SLOTS_MAX)
+      return "give hash " + std::to_string(HASH_SLOTS_MAX) + ", the most it takes, or fewer keyed records";
+    return "hash takes at most " + std::to_string(HASH_SLOTS_MAX) +
+           " slots: give the record types with a key fewer records in all, per extent x extents, best " +
+           std::to_string(HASH_SLOTS_MAX * 4 / 5) + " or fewer";
   }
 
   static std::string words(const placed_item& item) {
@@ -520,6 +543,7 @@ zet_result read_zet(const std::string& text) {
   zet_pos blame = checker.largest_data_area(result.db);
   result.writer_line = blame.line;
   result.writer_column = blame.column;
+  result.writer_length = blame.length;
   result.errors = errors.take();
   result.warnings = errors.take_warnings();
   auto by_place = [](const zet_error& a, const zet_error& b) {

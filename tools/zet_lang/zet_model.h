@@ -12,6 +12,8 @@
 
 namespace kesta::dbtool {
 
+constexpr long HASH_SLOTS_MAX = 1000000;   // the most slots `hash` takes
+
 struct zet_pos {
   int line = 0;
   int column = 0;
@@ -36,6 +38,8 @@ struct zet_field {
   std::optional<zet_given<long>> offset;
   std::optional<zet_given<long>> number;
   bool broken = false;                  // its line has an error: its number may be lost
+  bool lost = false;                    // a misspelt field line: only its name is guessed, for
+                                        // the key, password and index that name it
 };
 
 struct zet_password {
@@ -81,6 +85,9 @@ struct zet_schema {
   std::vector<zet_password> passwords;  // in source order: the order of upasswd
   std::vector<zet_index> indexes;       // in source order: the order of field.idx
   std::vector<zet_item> order;
+  // Names of the record types whose record line was a misspelt word: the
+  // links that name them are not reported again.
+  std::vector<std::string> lost_records;
 };
 
 // Errors and warnings in the order found; read_zet sorts them by position.

@@ -1,6 +1,7 @@
 // Reading ZET statements: one statement a line, checked word by word.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <sstream>
 
 #include "format/layout.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr std::size_t RECORD_NAME_MAX = 8;   // ATLOOK asks with 8 bytes
 constexpr std::size_t PASSWORD_WIDTH = 23;
 constexpr long WORD_MAX = 32767;
-constexpr long HASH_SLOTS_MAX = 1000000;
 constexpr long PER_EXTENT_MAX = 1000000;
 constexpr std::size_t NUMBER_SHOWN_MAX = 20;   // longer digit strings are cut like names
 
@@ -67,6 +67,9 @@ struct name_rule {
 constexpr name_rule RECORD_NAME{"record name", RECORD_NAME_MAX,
                                 "a record name holds at most 8 bytes, as ATLOOK asks with 8", false};
 constexpr name_rule FIELD_NAME{"field name", FIELD_NAME_WIDTH, "a field name holds at most 44 bytes", true};
+// A link names a record type defined elsewhere: a name too long is reported
+// at its record line, and a link to a name no record has as unknown.
+constexpr name_rule LINKED_RECORD_NAME{"record name", static_cast<std::size_t>(-1), "", false};
 
 class statement_reader {
  public:
@@ -205,7 +208,7 @@ class zet_parser {
     for (std::string line; std::getline(in, line);) {
       ++line_number;
       zet_line split = split_zet_line(line);
-      for (const auto& f : split.faults) fault({line_number, f.column}, f.message);
+      for (const auto& f : split.faults) fault({line_number, f.column, f.length}, f.message);
       if (split.tokens.empty()) continue;
       statement(split, line_number);
     }
@@ -254,7 +257,7 @@ class zet_parser {
       else if (word == "index") index(s, at);
       else setting(s, at, word, r);
     } else {
-      unknown_statement(first, at);
+      unknown_statement(line, at);
       return;
     }
     s.end_of_statement(secret);
@@ -263,14 +266,40 @@ class zet_parser {
     if (faulty && open_) schema_.records[*open_].faulty = true;
   }
 
-  void unknown_statement(const zet_token& first, zet_pos at) {
+  void unknown_statement(const zet_line& line, zet_pos at) {
+    const zet_token& first = line.tokens[0];
     if (first.quoted) {
       fault(at, "a statement begins with a word, not a text");
       return;
     }
-    std::string near = did_you_mean(first.text, STATEMENT_WORDS, true);
+    std::string nearest = nearest_word(first.text, STATEMENT_WORDS, true);
+    std::string near = nearest.empty() ? std::string() : "; did you mean " + shown(nearest) + "?";
     fault(at, "unknown word " + shown(first.text) + (near.empty() ? "; " + std::string(STATEMENT_LIST) : near));
-    if (!open_) lost_block_ = true;
+    // The name the misspelt line meant: the next word, or what is glued to
+    // a statement word ("fieldC"). The lines that name it are then not
+    // reported again for a mistake made once.
+    std::string word = lower(first.text);
+    std::string meant = line.tokens.size() > 1 ? line.tokens[1].text : "";
+    zet_pos meant_at = line.tokens.size() > 1 ? zet_pos{at.line, line.tokens[1].column, line.tokens[1].length} : at;
+    for (const char* statement : {"field", "record"})
+      if (word.size() > std::strlen(statement) && word.compare(0, std::strlen(statement), statement) == 0) {
+        nearest = statement;
+        meant = first.text.substr(std::strlen(statement));
+        meant_at = at;
+      }
+    if (!open_) {
+      lost_block_ = true;
+      if (nearest == "record" && !meant.empty()) schema_.lost_records.push_back(meant);
+    } else if (nearest == "field" && !meant.empty()) {
+      zet_field f;
+      f.at = at;
+      f.record = *open_;
+      f.name = {meant, meant_at};
+      f.broken = true;
+      f.lost = true;
+      schema_.fields.push_back(std::move(f));
+      schema_.order.push_back({zet_item::field, schema_.fields.size() - 1});
+    }
   }
 
   // "X is given twice", with a note where it was given first.
@@ -476,7 +505,7 @@ class zet_parser {
   void link(statement_reader& s, zet_pos at) {
     zet_link l;
     l.at = at;
-    if (!s.name(l.type_a, RECORD_NAME)) return;
+    if (!s.name(l.type_a, LINKED_RECORD_NAME)) return;
     if (s.peek_word("at")) {
       zet_pos word_at = s.here();
       s.take();
@@ -486,7 +515,7 @@ class zet_parser {
       s.missing(s.after_last(), "link needs two record names: link A [at WORD] B [at WORD]");
       return;
     }
-    if (!s.name(l.type_b, RECORD_NAME)) return;
+    if (!s.name(l.type_b, LINKED_RECORD_NAME)) return;
     if (s.peek_word("at")) {
       zet_pos word_at = s.here();
       s.take();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zet_lang/utf8_glyph.h"
+#include "zet_lang/zet_shown.h"
 #include "zet_lang/zet_suggest.h"
 #include "zet_lang/zet_tokens.h"
 
@@ -13,19 +15,30 @@ namespace kesta::dbtool {
 
 namespace {
 
-// Bytes of a line shown around the column: a line of megabytes shows a
-// window, marked with "..." where it is cut.
+// A line of up to WINDOW bytes is shown whole; a longer one (a line of
+// megabytes, say) shows WINDOW bytes around the column, marked with "..."
+// where it is cut.
 constexpr std::size_t BEFORE_COLUMN = 40;
 constexpr std::size_t WINDOW = 100;
 
-// A byte as the excerpt shows it: printable ASCII and the tab as they are
-// (the caret line repeats the tab, so that the caret stays under its byte),
-// anything else as the escape a text would use.
-std::string shown_byte(unsigned char c) {
-  if ((c >= 0x20 && c < 0x7F) || c == '\t') return std::string(1, static_cast<char>(c));
+// What the excerpt shows for the bytes at line[at]: printable ASCII, the
+// tab and a printable UTF-8 character as they are (the caret line repeats
+// the tab, so that the caret stays under its byte), any other byte as the
+// escape a text would use.
+struct shown_unit {
+  std::string text;
+  std::size_t bytes = 1;
+  int columns = 1;
+};
+
+shown_unit unit_at(std::string_view line, std::size_t at) {
+  auto c = static_cast<unsigned char>(line[at]);
+  if ((c >= 0x20 && c < 0x7F) || c == '\t') return {std::string(1, static_cast<char>(c)), 1, 1};
+  if (utf8_glyph g = printable_utf8_at(line, at); g.bytes != 0)
+    return {std::string(line.substr(at, g.bytes)), g.bytes, g.columns};
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\x%02X", c);
-  return escape;
+  return {escape, 1, 4};
 }
 
 // A password statement, or what looks like a misspelt one: its line is
@@ -58,19 +71,32 @@ class source_lines {
     std::string_view line = lines_[static_cast<std::size_t>(number - 1)];
     if (secret_line(line)) return {};
     std::size_t col = std::min<std::size_t>(column > 0 ? static_cast<std::size_t>(column - 1) : 0, line.size());
-    std::size_t from = col > BEFORE_COLUMN ? col - BEFORE_COLUMN : 0;
-    std::size_t to = std::min(line.size(), from + WINDOW);
-    std::size_t range_end = std::min(to, col + static_cast<std::size_t>(std::max(length, 1)));
-    std::string shown = from > 0 ? "..." : "", caret = from > 0 ? "   " : "";
-    for (std::size_t i = from; i < to; ++i) {
-      std::string b = shown_byte(static_cast<unsigned char>(line[i]));
-      shown += b;
-      if (i < col) caret += b == "\t" ? b : std::string(b.size(), ' ');
-      else if (i == col) caret += '^' + std::string(b.size() - 1, '~');
-      else if (i < range_end) caret += std::string(b.size(), '~');
+    std::size_t from = 0, to = line.size();
+    if (line.size() > WINDOW) {
+      from = col > BEFORE_COLUMN ? std::min(col - BEFORE_COLUMN, line.size() - WINDOW) : 0;
+      to = from + WINDOW;
     }
-    if (col >= to) caret += '^';   // just past the last byte: where a missing word goes
-    if (to < line.size()) shown += "...";
+    std::size_t range_end = col + static_cast<std::size_t>(std::max(length, 1));
+    std::string shown = from > 0 ? "..." : "", caret = from > 0 ? "   " : "";
+    bool caret_placed = false;
+    // From 3 bytes before the window: the first byte of a character that
+    // the window's start cuts, which is then left out whole, as is one
+    // that its end cuts.
+    std::size_t i = from > 3 ? from - 3 : 0, shown_to = from;
+    while (i < to) {
+      shown_unit u = unit_at(line, i);
+      std::size_t start = i;
+      i += u.bytes;
+      if (start < from || i > to) continue;
+      shown_to = i;
+      shown += u.text;
+      if (i <= col) caret += u.text == "\t" ? u.text : std::string(static_cast<std::size_t>(u.columns), ' ');
+      else if (!caret_placed) caret += '^' + std::string(static_cast<std::size_t>(std::max(u.columns - 1, 0)), '~');
+      else if (start < range_end) caret += std::string(static_cast<std::size_t>(u.columns), '~');
+      caret_placed = caret_placed || i > col;
+    }
+    if (!caret_placed) caret += '^';   // just past the last byte: where a missing word goes
+    if (shown_to < line.size()) shown += "...";
     return shown + "\n" + caret + "\n";
   }
 
@@ -88,10 +114,6 @@ std::string entry(const std::string& file, const source_lines& lines, const zet_
   std::string out = head(file, e, kind) + lines.excerpt(e.line, e.column, e.length);
   for (const auto& n : e.notes) out += head(file, n, "note") + lines.excerpt(n.line, n.column, n.length);
   return out;
-}
-
-std::string count_of(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -119,8 +141,8 @@ std::string zet_report(const std::string& file, const std::string& text, const z
   }
   std::size_t more_errors = result.errors.size() - e, more_warnings = result.warnings.size() - w;
   if (more_errors != 0)
-    out += file + ": " + count_of(more_errors, "more error", "more errors") +
-           (more_warnings != 0 ? " and " + count_of(more_warnings, "warning", "warnings") : std::string()) +
+    out += file + ": " + counted(static_cast<long long>(more_errors), "more error", "more errors") +
+           (more_warnings != 0 ? " and " + counted(static_cast<long long>(more_warnings), "warning", "warnings") : std::string()) +
            " not shown (zetc -error-limit N shows N, 0 all)\n";
   return out;
 }

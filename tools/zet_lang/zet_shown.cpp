@@ -30,4 +30,8 @@ std::string shown(const std::string& bytes) {
   return out;
 }
 
+std::string counted(long long n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace kesta::dbtool

@@ -11,4 +11,7 @@ namespace kesta::dbtool {
 // name past 60 bytes is cut there, with "..." after the closing quote.
 std::string shown(const std::string& bytes);
 
+// "1 field", "2 fields": a count with its noun.
+std::string counted(long long n, const std::string& one, const std::string& many);
+
 }  // namespace kesta::dbtool

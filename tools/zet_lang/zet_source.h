@@ -25,7 +25,7 @@ struct zet_result {
   std::vector<zet_error> warnings;  // what compiles but may not work as meant, by line and column
   // Where a fault of the writer (a file too large for it) is reported: the
   // record type with the largest data area.
-  int writer_line = 1, writer_column = 1;
+  int writer_line = 1, writer_column = 1, writer_length = 0;
 };
 
 // Reads and checks the whole source. Offsets, record lengths and extents

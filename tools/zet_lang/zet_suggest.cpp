@@ -48,6 +48,10 @@ int distance(const std::string& a, const std::string& b, int limit) {
 std::string nearest_word(const std::string& word, const std::vector<std::string>& candidates,
                          bool any_case) {
   if (word.empty()) return {};
+  // Names compare exactly: one that differs only in case is the nearest.
+  if (!any_case)
+    for (const auto& c : candidates)
+      if (c != word && folded(c, true) == folded(word, true)) return c;
   std::string w = folded(word, any_case);
   int best = allowed_edits(w.size()) + 1;
   std::string found;

@@ -31,8 +31,8 @@ struct line_scan {
   zet_line out;
   zet_token token;
 
-  void fault(std::size_t at, std::string message) {
-    out.faults.push_back({static_cast<int>(at + 1), std::move(message)});
+  void fault(std::size_t at, std::string message, std::size_t length = 0) {
+    out.faults.push_back({static_cast<int>(at + 1), std::move(message), static_cast<int>(length)});
   }
 };
 
@@ -49,7 +49,10 @@ bool read_escape(line_scan& s) {
   int high = e == 'x' && i + 2 < line.size() ? hex_value(line[i + 2]) : -1;
   int low = high >= 0 && i + 3 < line.size() ? hex_value(line[i + 3]) : -1;
   if (low < 0) {
-    s.fault(i, "unknown escape in a text: write \\\", \\\\ or \\x and two hex digits");
+    // Under the escape as far as it goes: the backslash, its letter, the
+    // hex digits there are.
+    std::size_t length = e == '\0' ? 1 : e == 'x' && high >= 0 ? 3 : 2;
+    s.fault(i, "unknown escape in a text: write \\\", \\\\ or \\x and two hex digits", length);
     return false;
   }
   s.token.text += static_cast<char>(high * 16 + low);

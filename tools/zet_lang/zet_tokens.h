@@ -21,6 +21,7 @@ struct zet_token {
 struct zet_token_fault {
   int column = 0;
   std::string message;
+  int length = 0;   // bytes of what is wrong there, for the ~ under it; 0 = a point
 };
 
 struct zet_line {

@@ -251,9 +251,9 @@ int compile(const compile_request& request) {
   }
   // Where a file the writer cannot make is blamed: its largest record type.
   auto fail_at_largest = [&](const std::string& message) {
-    dbtool::zet_error e{result.writer_line, result.writer_column, message, 0, {}};
+    dbtool::zet_error e{result.writer_line, result.writer_column, message, result.writer_length, {}};
     errors.add(dbtool::zet_error_line(request.source, e) + "\n" +
-               dbtool::zet_source_excerpt(text, e.line, e.column, 0));
+               dbtool::zet_source_excerpt(text, e.line, e.column, e.length));
     errors.close();
     return 1;
   };

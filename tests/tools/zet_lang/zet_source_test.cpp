@@ -203,18 +203,18 @@ const report_case report_cases[] = {
      "  field M long at 8\n"
      "end\n"
      "link A at 3 A\n",
-     "f.zet:5:9: error: field \"M\" ends at word 9, past the record length of 8 words\n"
-     "  field M long at 8\n"
-     "        ^\n"
+     "f.zet:2:10: error: length 8 is too short for record \"A\": its fields and link values take 15 words\n"
+     "  length 8\n"
+     "         ^\n"
+     "f.zet:7:13: note: the link values of link \"A\" \"A\" end at word 15 here\n"
+     "link A at 3 A\n"
+     "            ^\n"
      "f.zet:7:6: error: the link values of link \"A\" \"A\" (words 3 to 8) overlap field \"K\" (words 5 to 6)\n"
      "link A at 3 A\n"
      "     ^\n"
      "f.zet:3:9: note: field \"K\" takes words 5 to 6 here\n"
      "  field K text 4 at 5\n"
-     "        ^\n"
-     "f.zet:7:13: error: the link values of link \"A\" \"A\" end at word 15, past the record length of 8 words\n"
-     "link A at 3 A\n"
-     "            ^\n"},
+     "        ^\n"},
     {"fields past word 32767",
      "record A\n"
      "  field F text 32767\n"
@@ -319,7 +319,7 @@ const report_case report_cases[] = {
      "^~~~~~\n"
      "f.zet:2:12: error: unknown escape in a text: write \\\", \\\\ or \\x and two hex digits\n"
      "record B \"a\\qb\"\n"
-     "           ^\n"
+     "           ^~\n"
      "f.zet:3:1: error: record begins before record \"B\" has its end\n"
      "record C \"x\"y\n"
      "^~~~~~\n"
@@ -474,6 +474,145 @@ const report_case report_cases[] = {
 
 TEST(zet_source, reports_of_broken_sources_with_their_lines_carets_and_notes) {
   for (const auto& row : report_cases)
+    EXPECT_EQ(zet_report("f.zet", row.source, read_zet(row.source)), row.report) << row.why;
+}
+
+// One mistake gives one error, at the line that holds it; the advice can be
+// followed; shown lines are the source's, as an editor shows them.
+const report_case one_mistake_cases[] = {
+    {"a misspelt record: the link that names it is not reported too",
+     "recrod CUST\n"
+     "  field CUSTNO text 6\n"
+     "end\n"
+     "record ORDER\n"
+     "  field NO integer\n"
+     "end\n"
+     "link CUST ORDER\n",
+     "f.zet:1:1: error: unknown word \"recrod\"; did you mean \"record\"?\n"
+     "recrod CUST\n"
+     "^~~~~~\n"},
+    {"a record name too long: said at the record, not again at the link",
+     "record CUSTOMERS\n"
+     "  field CUSTNO text 6\n"
+     "end\n"
+     "record ORDER\n"
+     "  field NO integer\n"
+     "end\n"
+     "link CUSTOMERS ORDER\n",
+     "f.zet:1:8: error: record name \"CUSTOMERS\" is 9 bytes; a record name holds at most 8 bytes, as ATLOOK asks with 8\n"
+     "record CUSTOMERS\n"
+     "       ^~~~~~~~~\n"},
+    {"a length too short: one error at the length, a note at what ends last",
+     "record ORDER\n"
+     "  length 10\n"
+     "  field NOTE text 20\n"
+     "  field CHECK hidden 4\n"
+     "end\n"
+     "link ORDER ORDER\n",
+     "f.zet:2:10: error: length 10 is too short for record \"ORDER\": its fields and link values take 26 words\n"
+     "  length 10\n"
+     "         ^~\n"
+     "f.zet:6:12: note: the link values of link \"ORDER\" \"ORDER\" end at word 26 here\n"
+     "link ORDER ORDER\n"
+     "           ^~~~~\n"},
+    {"a field word glued to its name: the key, index and password of that name are not reported",
+     "record A\n"
+     "  key C\n"
+     "  fieldC integer\n"
+     "  field D integer\n"
+     "  index C\n"
+     "  password C \"pw\"\n"
+     "end\n",
+     "f.zet:3:3: error: unknown word \"fieldC\"; did you mean \"field\"?\n"
+     "  fieldC integer\n"
+     "  ^~~~~~\n"},
+    {"a misspelt field word in a numbered schema: the numbers after it still count it",
+     "record A\n"
+     "  field K text 4 number 1\n"
+     "  fild C integer number 2\n"
+     "  field D integer number 3\n"
+     "  key C\n"
+     "end\n",
+     "f.zet:3:3: error: unknown word \"fild\"; did you mean \"field\"?\n"
+     "  fild C integer number 2\n"
+     "  ^~~~\n"},
+    {"a key table past the most slots: the advice is one zetc takes",
+     "hash 1000000\n"
+     "record A\n"
+     "  key K\n"
+     "  per extent 1000000\n"
+     "  extents 2\n"
+     "  field K integer\n"
+     "end\n"
+     "record B\n"
+     "  key K\n"
+     "  per extent 900000\n"
+     "  extents 0\n"
+     "  field K integer\n"
+     "end\n",
+     "f.zet:1:6: warning: hash 1000000 gives the key table 1000000 slots for up to 2000000 keyed records; once it is "
+     "full, a search for a missing key never ends (hash takes at most 1000000 slots: give the record types with a key "
+     "fewer records in all, per extent x extents, best 800000 or fewer)\n"
+     "hash 1000000\n"
+     "     ^~~~~~~\n"},
+    {"keyed records the table can hold only near its most slots",
+     "record A\n"
+     "  key K\n"
+     "  per extent 900000\n"
+     "  field K integer\n"
+     "end\n",
+     "f.zet:1:1: warning: the key table has the default 64 slots for up to 900000 keyed records; once it is full, a "
+     "search for a missing key never ends (give hash 1000000, the most it takes, or fewer keyed records)\n"
+     "record A\n"
+     "^~~~~~\n"},
+    {"one field of a count",
+     "record A\n"
+     "  field X integer number 2\n"
+     "end\n",
+     "f.zet:2:26: error: field number 2 is past the 1 field of the source\n"
+     "  field X integer number 2\n"
+     "                         ^\n"},
+    {"one slot for one keyed record",
+     "hash 1\n"
+     "record A\n"
+     "  key K\n"
+     "  per extent 1\n"
+     "  field K integer\n"
+     "end\n",
+     "f.zet:1:6: warning: hash 1 gives the key table 1 slot for up to 1 keyed record; once it is full, a search for a "
+     "missing key never ends (give hash 2 or more)\n"
+     "hash 1\n"
+     "     ^\n"},
+    {"a line of 80 bytes is shown whole, whatever its column",
+     "record A\n"
+     "  field CUSTOMER_NUMBER text 6 \"Customer number of the shop\"   at 3   bogus\n"
+     "end\n",
+     "f.zet:2:71: error: unexpected \"bogus\"; after the type come a \"string\", at WORD and number N\n"
+     "  field CUSTOMER_NUMBER text 6 \"Customer number of the shop\"   at 3   bogus\n"
+     "                                                                      ^~~~~\n"},
+    {"UTF-8 shown as it is, the caret under its word by the cells it takes; a byte that is no UTF-8 escaped",
+     "record A\n"
+     "  field \"\xE6\x97\xA5\xE4\xBB\x98\" date \"caf\xC3\xA9 \xFF\" bogus\n"
+     "end\n",
+     "f.zet:2:33: error: unexpected \"bogus\"; after the type come a \"string\", at WORD and number N\n"
+     "  field \"\xE6\x97\xA5\xE4\xBB\x98\" date \"caf\xC3\xA9 \\xFF\" bogus\n"
+     "                                ^~~~~\n"},
+    {"did you mean a name that differs only in case",
+     "record CUST\n"
+     "  key custno\n"
+     "  field CUSTNO text 6\n"
+     "end\n"
+     "link cust CUST\n",
+     "f.zet:2:7: error: key \"custno\" is not a field of record \"CUST\"; did you mean \"CUSTNO\"?\n"
+     "  key custno\n"
+     "      ^~~~~~\n"
+     "f.zet:5:6: error: link to unknown record type \"cust\"; did you mean \"CUST\"?\n"
+     "link cust CUST\n"
+     "     ^~~~\n"},
+};
+
+TEST(zet_source, one_mistake_gives_one_error_at_its_line) {
+  for (const auto& row : one_mistake_cases)
     EXPECT_EQ(zet_report("f.zet", row.source, read_zet(row.source)), row.report) << row.why;
 }
 

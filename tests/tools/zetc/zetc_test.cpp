@@ -283,7 +283,7 @@ TEST(zetc, a_database_too_large_to_write_is_reported_at_its_largest_record_type)
   EXPECT_EQ(run_zetc(dir, compile_args(dir)).status, 1);
   std::string err = read_text(dir / "zet.err");
   EXPECT_NE(err.find((dir / "fields.zet").string() + ":4:1: error: the file would take 2040004352 bytes; the "
-                     "builder stops at 1 GiB\nrecord HUGE\n^\n"),
+                     "builder stops at 1 GiB\nrecord HUGE\n^~~~~~\n"),
             std::string::npos)
       << err;
   EXPECT_FALSE(fs::exists(dir / "file.db"));
@@ -411,6 +411,14 @@ TEST(zetc, program_arguments_version_and_files_it_cannot_use) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.err, "usage: zetc [-error-limit N] SOURCE ERRORS\n") << args;
   }
+  // A usage error writes no error file: the one there before stays as it was.
+  write_text(dir / "zet.err", "before\n");
+  for (const char* limit : {"x", "-1", "''", "1234567890"}) {
+    child_result r = run_zetc(dir, std::string("-error-limit ") + limit + " " + compile_args(dir));
+    EXPECT_EQ(r.status, 2) << limit;
+    EXPECT_EQ(read_text(dir / "zet.err"), "before\n") << limit;
+  }
+  EXPECT_FALSE(fs::exists(dir / "file.db"));
   child_result version = run_zetc(dir, "-version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
