@@ -276,17 +276,26 @@ class zet_parser {
     std::string near = nearest.empty() ? std::string() : "; did you mean " + shown(nearest) + "?";
     fault(at, "unknown word " + shown(first.text) + (near.empty() ? "; " + std::string(STATEMENT_LIST) : near));
     // The name the misspelt line meant: the next word, or what is glued to
-    // a statement word ("fieldC"). The lines that name it are then not
-    // reported again for a mistake made once.
+    // a statement word when a type or text follows ("fieldC integer",
+    // "recordA \"Text\""). The lines that name it are then not reported
+    // again for a mistake made once.
     std::string word = lower(first.text);
-    std::string meant = line.tokens.size() > 1 ? line.tokens[1].text : "";
-    zet_pos meant_at = line.tokens.size() > 1 ? zet_pos{at.line, line.tokens[1].column, line.tokens[1].length} : at;
-    for (const char* statement : {"field", "record"})
-      if (word.size() > std::strlen(statement) && word.compare(0, std::strlen(statement), statement) == 0) {
+    const zet_token* next = line.tokens.size() > 1 ? &line.tokens[1] : nullptr;
+    std::string meant = next != nullptr ? next->text : "";
+    zet_pos meant_at = next != nullptr ? zet_pos{at.line, next->column, next->length} : at;
+    for (const char* statement : {"field", "record"}) {
+      std::size_t length = std::strlen(statement);
+      bool glued = word.size() > length && word.compare(0, length, statement) == 0;
+      bool type_or_text_next =
+          next == nullptr || next->quoted ||
+          (std::string(statement) == "field" &&
+           std::find(TYPE_NAMES.begin(), TYPE_NAMES.end(), lower(next->text)) != TYPE_NAMES.end());
+      if (glued && type_or_text_next) {
         nearest = statement;
-        meant = first.text.substr(std::strlen(statement));
+        meant = first.text.substr(length);
         meant_at = at;
       }
+    }
     if (!open_) {
       lost_block_ = true;
       if (nearest == "record" && !meant.empty()) schema_.lost_records.push_back(meant);

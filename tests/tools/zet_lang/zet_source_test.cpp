@@ -515,16 +515,21 @@ const report_case one_mistake_cases[] = {
      "f.zet:6:12: note: the link values of link \"ORDER\" \"ORDER\" end at word 26 here\n"
      "link ORDER ORDER\n"
      "           ^~~~~\n"},
-    {"a field word glued to its name: the key, index and password of that name are not reported",
+    {"a field word glued to its name, or misspelt before it: the key, index and password of that name are not "
+     "reported",
      "record A\n"
      "  key C\n"
      "  fieldC integer\n"
-     "  field D integer\n"
+     "  fields D integer\n"
      "  index C\n"
+     "  index D\n"
      "  password C \"pw\"\n"
      "end\n",
      "f.zet:3:3: error: unknown word \"fieldC\"; did you mean \"field\"?\n"
      "  fieldC integer\n"
+     "  ^~~~~~\n"
+     "f.zet:4:3: error: unknown word \"fields\"; did you mean \"field\"?\n"
+     "  fields D integer\n"
      "  ^~~~~~\n"},
     {"a misspelt field word in a numbered schema: the numbers after it still count it",
      "record A\n"
