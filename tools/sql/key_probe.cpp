@@ -13,7 +13,6 @@ namespace kesta::dbtool {
 namespace {
 
 constexpr int KEY_LIMIT = 256;
-constexpr int SLOTS_AHEAD = 50;   // slots read at a time, as the record layer reads them
 
 }  // namespace
 
@@ -28,8 +27,25 @@ int searchable_key_field(const db_layout& l, int r) {
   return f;
 }
 
+const std::uint8_t* slot_cache::block(db_file& file, std::int64_t table, std::int64_t slots, std::int64_t b,
+                                      probe_counts& counts) {
+  auto found = kept_.find(b);
+  if (found != kept_.end()) return found->second.data();
+  const std::int64_t first = b * BLOCK_SLOTS;
+  const auto bytes = static_cast<std::size_t>(std::min(BLOCK_SLOTS, slots - first)) * SLOT_SIZE;
+  std::vector<std::uint8_t>& into = bytes_ + bytes <= LIMIT_BYTES ? kept_[b] : passing_;
+  into.resize(bytes);
+  ++counts.reads;
+  if (file.read_at(table + SLOT_SIZE * first, into.data(), bytes) != bytes) {   // the table runs past the file
+    kept_.erase(b);
+    return nullptr;
+  }
+  if (&into != &passing_) bytes_ += bytes;
+  return into.data();
+}
+
 std::vector<probe_match> probe_key(db_file& file, const db_layout& l, int r, const std::uint8_t* key, int size,
-                                   probe_counts& counts) {
+                                   slot_cache& cache, probe_counts& counts) {
   std::vector<probe_match> found;
   if (searchable_key_field(l, r) == 0) return found;
   ++counts.probes;
@@ -39,26 +55,22 @@ std::vector<probe_match> probe_key(db_file& file, const db_layout& l, int r, con
   const std::int64_t allocated = allocated_records(l, r);
   const auto record_bytes = static_cast<std::size_t>(2 * l.record_length[static_cast<std::size_t>(r)]);
   std::vector<std::uint8_t> record(record_bytes);
-  std::uint8_t ahead[SLOTS_AHEAD * SLOT_SIZE];
 
   std::int64_t slot = key_hash_slot(key_hash_value(static_cast<std::int16_t>(r), key, size, byte_order_probe()),
                                     static_cast<std::int32_t>(slots));
-  std::int64_t have = 0, at = 0;   // slots in `ahead`, and the next one to take
+  const std::uint8_t* block = nullptr;
+  std::int64_t block_number = -1;
   // One round through every slot at most: a table without an empty slot
   // would be searched without end.
-  for (std::int64_t visited = 0; visited < slots; ++visited, ++slot, ++at) {
-    if (slot >= slots) {
-      slot = 0;
-      have = 0;
-    }
-    if (at >= have) {
-      have = std::min<std::int64_t>(SLOTS_AHEAD, slots - slot);
-      std::size_t want = static_cast<std::size_t>(have) * SLOT_SIZE;
-      if (file.read_at(table + SLOT_SIZE * slot, ahead, want) != want) break;   // the table runs past the file
-      at = 0;
+  for (std::int64_t visited = 0; visited < slots; ++visited, slot = slot + 1 == slots ? 0 : slot + 1) {
+    if (slot / slot_cache::BLOCK_SLOTS != block_number) {
+      block_number = slot / slot_cache::BLOCK_SLOTS;
+      block = cache.block(file, table, slots, block_number, counts);
+      if (block == nullptr) break;
     }
     hash_slot s{};
-    read_slot(ahead + SLOT_SIZE * at, s);
+    read_slot(block + SLOT_SIZE * (slot - block_number * slot_cache::BLOCK_SLOTS), s);
+    ++counts.slots;
     if (s.record_number == SLOT_EMPTY) break;
     if (s.record_number == SLOT_DELETED || s.record_type != r || (s.check != 0 && s.check != check)) continue;
     if (s.record_number < 1 || s.record_number > allocated) continue;
