@@ -66,7 +66,8 @@ struct kesta_cursor {
   bool listed = false;
   std::vector<probe_match> matches;
   std::size_t match_at = 0;
-  slot_cache slots;   // of the hash table, for the statement's searches
+  slot_cache slots;       // of the hash table, for the statement's searches
+  record_cache records;   // read by those searches
   std::int64_t next = 0, last = -1;
 
   // Records next .. read from the file, all in one extent.
@@ -338,7 +339,7 @@ void filter_by_key(kesta_cursor& c, const record_table& t, sqlite3_value* value)
   probe_counts counts;
   for (const std::string& form : *forms) {
     std::vector<probe_match> found = probe_key(r.file(), r.layout(), r.record_type(),
-                                               reinterpret_cast<const std::uint8_t*>(form.data()), size, c.slots, counts);
+                                               reinterpret_cast<const std::uint8_t*>(form.data()), size, c.slots, c.records, counts);
     for (probe_match& m : found) c.matches.push_back(std::move(m));
   }
   r.check_reads();
@@ -346,7 +347,7 @@ void filter_by_key(kesta_cursor& c, const record_table& t, sqlite3_value* value)
   probes += counts.probes;
   probed_records += counts.records;
   probed_slots += counts.slots;
-  table_reads += counts.reads;
+  table_reads += counts.reads + counts.record_reads;
 }
 
 int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_value** argv) {
