@@ -12,8 +12,16 @@
 
 namespace kesta::dbtool {
 
-streamed_file::streamed_file(const std::string& target) : shown_(target) {
-  write_target where = target_of(target);
+std::string existing_output_refusal(const std::string& path, bool replace) {
+  host_file_status status;
+  if (replace || (host_native_status(path.c_str(), &status) != 0 && !host_native_is_link(path.c_str()))) return {};
+  return "cannot write " + path + ": it exists (--replace replaces it)";
+}
+
+streamed_file::streamed_file(const std::string& target, bool replace, bool chosen) : shown_(target) {
+  // Another user's link or a FIFO at a name of ours is said as such first.
+  write_target where = target_of(target, chosen);
+  if (std::string refusal = existing_output_refusal(target, replace); !refusal.empty()) throw source_error(refusal);
   target_ = where.path;
   replaces_ = where.exists;
   host_file_status status;
