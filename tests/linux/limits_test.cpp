@@ -3,6 +3,8 @@
 // never an abort or a signal, and no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@ namespace {
 
 bool killed(int status) { return status > 128 && status != 255; }
 
+// The loader could not start the program (more libraries take more room): nothing of it ran.
 bool loader_failed(const child_result& r) {
   return r.status == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
-                             r.err.find("cannot allocate TLS data") != std::string::npos);
+                             r.err.find("cannot allocate TLS data") != std::string::npos ||
+                             r.err.find("cannot allocate memory for find-object data") != std::string::npos);
 }
 
 std::vector<std::string> leftovers(const temp_dir& dir) {
@@ -82,19 +86,38 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
     // Steps of 16 KiB up to 768 KiB past the first limit the loader gets
     // through (the edge where not even the reserve of the start can be had
     // is narrow), then of 256.
+    // Below that first limit only the loader runs: it is crossed in steps
+    // of 256 KiB (a program with many libraries needs 20 MiB to load), then
+    // walked again from one step back.
     int first_run = 0;
+    bool coarse = true;
     for (int kib = 5 * 1024; kib <= 32 * 1024; kib += first_run == 0 || kib < first_run + 768 ? 16 : 256) {
       child_result result = run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
       std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
                         std::to_string(result.status) + "\n" + result.err;
-      if (loader_failed(result)) continue;
+      if (loader_failed(result)) {
+        if (coarse) kib += 256 - 16;
+        continue;
+      }
+      if (coarse && kib > 5 * 1024) {
+        coarse = false;
+        kib = std::max(5 * 1024, kib - 256);   // and 16 more at the loop's step
+        continue;
+      }
+      coarse = false;
       if (first_run == 0) first_run = kib;
       EXPECT_FALSE(killed(result.status)) << why;
       if (result.status == 0) {
         ++done;
         continue;
       }
-      EXPECT_EQ(result.status, r.failure) << why;
+      // dbtool's own report when memory runs out while it reads its command
+      // line, before any command has begun: status 1 whatever the command.
+      bool before_command = r.command.rfind(DBTOOL, 0) == 0 && result.status == 1 &&
+                            result.err == "dbtool: not enough memory\n";
+      if (!before_command) {
+        EXPECT_EQ(result.status, r.failure) << why;
+      }
       if (result.err.find(r.report) != std::string::npos) ++reported;
     }
     EXPECT_GT(reported, 0) << r.why << ": no limit met its report of missing memory";
