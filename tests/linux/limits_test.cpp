@@ -15,9 +15,11 @@ namespace {
 
 bool killed(int status) { return status > 128 && status != 255; }
 
+// The loader could not start the program (more libraries take more room): nothing of it ran.
 bool loader_failed(const child_result& r) {
   return r.status == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
-                             r.err.find("cannot allocate TLS data") != std::string::npos);
+                             r.err.find("cannot allocate TLS data") != std::string::npos ||
+                             r.err.find("cannot allocate memory for find-object data") != std::string::npos);
 }
 
 std::vector<std::string> leftovers(const temp_dir& dir) {
