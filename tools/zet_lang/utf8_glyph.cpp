@@ -3,6 +3,8 @@
 // caret to stay under its word.
 #include "zet_lang/utf8_glyph.h"
 
+#include <algorithm>
+
 namespace kesta::dbtool {
 
 namespace {
@@ -31,9 +33,7 @@ constexpr range HIDDEN[] = {
 
 template <std::size_t N>
 bool in(const range (&table)[N], char32_t c) {
-  for (const auto& r : table)
-    if (c >= r.first && c <= r.last) return true;
-  return false;
+  return std::ranges::any_of(table, [c](const range& r) { return c >= r.first && c <= r.last; });
 }
 
 }  // namespace
