@@ -529,3 +529,45 @@ TEST(dbtool, protected_values_stay_out_of_dump_and_check) {
 }
 
 }  // namespace
+
+namespace {
+
+// An upasswd and a field.idx kept from an older schema name fields by
+// number: kept as promised, and a warning says what they now protect and
+// index in the new database, and how to take them away.
+TEST(dbtool, companions_kept_over_a_new_schema_are_named_with_what_they_now_cover) {
+  temp_dir dir;
+  const std::string dbtool = DBTOOL;
+  write_text(dir / "old.json", R"({"record_types": [{"name": "STAFF"}],
+      "fields": [{"name": "NAME", "record_type": 1, "type": 5, "length": 8},
+                 {"name": "SALARY", "record_type": 1, "type": 2}],
+      "upasswd": [{"field": 2, "password": "pay"}],
+      "field_idx": {"descriptors": [0, 1], "btmapp": [0]}})");
+  write_text(dir / "new.json", R"({"record_types": [{"name": "STAFF"}],
+      "fields": [{"name": "SALARY", "record_type": 1, "type": 2},
+                 {"name": "NAME", "record_type": 1, "type": 5, "length": 8}]})");
+  const std::string in_dir = "cd " + shell_quoted(dir.path().string()) + " && " + dbtool;
+  child_result old_set = run_child(in_dir + " create old.json file.db", dir.path());
+  ASSERT_EQ(old_set.status, 0) << old_set.err;
+  EXPECT_EQ(old_set.err, "") << "a set of its own warns of nothing";
+  const auto upasswd = read_bytes(dir / "upasswd"), field_idx = read_bytes(dir / "field.idx");
+
+  child_result new_schema = run_child(in_dir + " create new.json file.db", dir.path());
+  EXPECT_EQ(new_schema.status, 0) << new_schema.err;
+  EXPECT_EQ(new_schema.err,
+            "dbtool: warning: upasswd is kept from before and now protects field 2 (NAME) of the new database; if "
+            "that is not meant, remove it (rm upasswd)\n"
+            "dbtool: warning: field.idx is kept from before and now indexes field 1 (SALARY) of the new database; "
+            "if that is not meant, remove it (rm field.idx)\n");
+  EXPECT_EQ(read_bytes(dir / "upasswd"), upasswd) << "the kept file is kept";
+  EXPECT_EQ(read_bytes(dir / "field.idx"), field_idx);
+
+  // Taken away as the warning says, nothing is left to warn of.
+  fs::remove(dir / "upasswd");
+  fs::remove(dir / "field.idx");
+  child_result clean = run_child(in_dir + " create new.json file.db", dir.path());
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.err, "");
+}
+
+}  // namespace
