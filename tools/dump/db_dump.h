@@ -32,6 +32,14 @@ void dump_type_records(const std::vector<std::uint8_t>& front, const nlohmann::o
                        const std::function<void(nlohmann::ordered_json)>& record,
                        const std::vector<bool>& hidden = {});
 
+// The same records as text, each as `dump(2)` of its source form prints it,
+// every line begun with `indent` and the last without a line end: the form
+// of dump_type_records, made without building a JSON value for each record.
+// `item` gets a buffer that the next record reuses.
+void write_type_records(const std::vector<std::uint8_t>& front, const nlohmann::ordered_json& dumped,
+                        std::int64_t size, const dump_reader& read, int r, const std::vector<bool>& hidden,
+                        const std::string& indent, const std::function<void(const std::string&)>& item);
+
 // The hash slots that are not all zero, one at a time, in source form.
 void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
                        const std::function<void(nlohmann::ordered_json)>& entry);
@@ -43,6 +51,10 @@ struct dump_options {
   bool all = false;
   std::function<void(const std::string& warning)> warn{};
 };
+
+// The same hash slots as text, as write_type_records writes records.
+void write_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
+                        const std::string& indent, const std::function<void(const std::string&)>& item);
 
 // Writes the dump of the file at `path` to `out` as it is read, piece by
 // piece, in the text dump_database gives; source_error before anything is

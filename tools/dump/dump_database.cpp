@@ -87,23 +87,18 @@ class array_writer {
  public:
   array_writer(piece_writer& w, std::string& held, const std::string& indent, const std::string& key)
       : w_(w), held_(held), indent_(indent), key_(key) {}
-  void item(const ordered_json& value) {
+  // The indent of an item's lines.
+  std::string item_indent() const { return indent_ + "  "; }
+  // An item's text, each line begun with item_indent(), the last without a
+  // line end.
+  void item(const std::string& text) {
     if (count_++ == 0) {
       w_.add(held_ + "\n" + indent_ + "\"" + key_ + "\": [\n");
       held_.clear();
     } else {
       w_.add(",\n");
     }
-    std::string text = value.dump(2);
-    std::string inner = indent_ + "  ";
-    std::size_t from = 0;
-    for (;;) {
-      std::size_t end = text.find('\n', from);
-      w_.add(inner + text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-      if (end == std::string::npos) break;
-      w_.add("\n");
-      from = end + 1;
-    }
+    w_.add(text);
   }
   // Ends the array; `held` then is the last line written or waiting.
   void finish() {
@@ -206,12 +201,12 @@ void dump_database_to(const std::string& path, const std::function<void(const st
     std::string indent, key, what;
     if (mark_of(line, indent, key, what)) {
       array_writer array(w, held, indent, key);
-      auto item = [&](const ordered_json& value) { array.item(value); };
+      auto item = [&](const std::string& text) { array.item(text); };
       if (what == HASH_MARK) {
-        dump_hash_entries(front, file.size(), read, item);
+        write_hash_entries(front, file.size(), read, array.item_indent(), item);
       } else {
         int r = std::stoi(what.substr(sizeof RECORDS_MARK - 1));
-        dump_type_records(front, dumped, file.size(), read, r, item, hidden);
+        write_type_records(front, dumped, file.size(), read, r, hidden, array.item_indent(), item);
       }
       array.finish();
       continue;
