@@ -571,3 +571,45 @@ TEST(dbtool, companions_kept_over_a_new_schema_are_named_with_what_they_now_cove
 }
 
 }  // namespace
+
+namespace {
+
+// The dump's text is made by hand now, not by the JSON library: on files
+// that hold every form a value takes (escapes, control characters, bytes
+// above 127, names that repeat in a type, status and word 1 of every kind,
+// free records on a chain and off it, raw bytes, hash entries) it is byte
+// for byte the library's dump(2) of the same items.
+TEST(dbtool, the_dump_text_is_the_json_library_text) {
+  const std::string sources[] = {
+      R"({"header": {"hash_slots": 7}, "record_types": [
+        {"name": "T", "key_field": "K", "per_extent": 6, "record_length": 20, "records": [
+          {"fields": {"K": "q\"b\\s\u0001\u001f\u007f\u00e9\u00ff", "N": -32768, "L": 2147483647, "H": "00ff10"},
+           "status": 65535},
+          {"fields": {"K": "tab\there\r\n\b\f"}, "word1": 7, "raw": [{"at": 30, "hex": "0102"}]},
+          {"number": 4, "free": true, "word1": -3, "next_free": 6},
+          {"number": 5, "fields": {"K": "   "}, "status": 1},
+          {"number": 6, "free": true, "raw": [{"at": 6, "hex": "ee"}]}]}],
+       "fields": [{"name": "K", "record_type": 1, "type": 5, "length": 12},
+                  {"name": "N", "record_type": 1, "type": 3}, {"name": "L", "record_type": 1, "type": 2},
+                  {"name": "H", "record_type": 1, "type": 100, "length": 3},
+                  {"name": "q\"\u00e9", "record_type": 1, "type": 1}],
+       "hash_entries": [{"slot": 6, "record_type": 200, "check": 255, "record": -1}]})",
+      // Two fields of one type under one name: the later value stands at
+      // the place of the first, as the library's object keeps it.
+      R"({"record_types": [{"name": "D", "records": [{"fields": {}, "raw": [{"at": 6, "hex": "0500"}]},
+                                                     {"raw": [{"at": 8, "hex": "0700"}]},
+                                                     {"raw": [{"at": 6, "hex": "0100"}, {"at": 8, "hex": "0200"}]}]}],
+          "fields": [{"name": "X", "record_type": 1, "type": 1, "offset": 4},
+                     {"name": "X", "record_type": 1, "type": 1, "offset": 5}]})",
+  };
+  for (const std::string& source : sources) {
+    temp_dir dir;
+    build_db(dir / "a.db", source);
+    auto bytes = read_bytes(dir / "a.db");
+    nlohmann::ordered_json whole = kesta::dbtool::dump_image(bytes);
+    kesta::dbtool::dump_records(bytes, whole);
+    EXPECT_EQ(dump_database((dir / "a.db").string()), whole.dump(2) + "\n");
+  }
+}
+
+}  // namespace
