@@ -71,6 +71,8 @@ void warn(const char* name) {
 
 }  // namespace
 
+KESTA_MEMORY_EXHAUSTED_REPORT("byteflip: Insufficient memory", 99);
+
 int main(int argc, char** argv) try {
   check_version_option(argc, argv);
   check_help_option(argc, argv, (std::string(USAGE) + HELP_MORE).c_str());

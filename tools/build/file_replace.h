@@ -12,11 +12,16 @@ namespace kesta::dbtool {
 struct built_file {
   std::string path;
   std::vector<std::uint8_t> bytes;
-  bool owner_only = false;   // readable by its owner only (it holds passwords)
+  // Readable by its owner only (it holds passwords), whatever the file it
+  // replaces allowed and whoever owned that.
+  bool owner_only = false;
   std::uint64_t zeros = 0;   // zero bytes after `bytes` to the end of the file, written in pieces
   // Called after each piece of the zeros; what it throws stops the writer as
   // a failure does (zetc stops there for a signal).
   std::function<void()> between_pieces{};
+  // A name the program chose itself (target_of): never another user's
+  // link, a FIFO or a device.
+  bool chosen = false;
 };
 
 // Writes the database (the first file) and its companions beside it
