@@ -613,3 +613,52 @@ TEST(dbtool, the_dump_text_is_the_json_library_text) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files from elsewhere may be longer than their layout (zero words after
+// the last extent) or end inside their last extent: the dump keeps the
+// length, and create of the dump gives the same bytes. A file past the
+// builder's 1 GiB is dumped too, with a word that create will not build it.
+TEST(dbtool, dump_then_create_keeps_the_length_of_the_file) {
+  const std::string source = R"({"record_types": [{"name": "A", "per_extent": 8, "records": [
+      {"fields": {"V": 1}}, {"number": 3, "fields": {"V": 3}}]}],
+      "fields": [{"name": "V", "record_type": 1, "type": 1}]})";
+  temp_dir dir;
+  build_db(dir / "a.db", source);
+  const auto laid_out = fs::file_size(dir / "a.db");
+  const struct {
+    const char* why;
+    std::uintmax_t size;
+  } rows[] = {
+      {"64 zero bytes after the last extent", laid_out + 64},
+      {"one odd byte more", laid_out + 1},
+      {"the last extent cut after record 3", laid_out - 5 * 6},
+      {"as laid out: no length in the dump", laid_out},
+  };
+  for (const auto& r : rows) {
+    build_db(dir / "a.db", source);
+    fs::resize_file(dir / "a.db", r.size);
+    std::string dumped = dump_database((dir / "a.db").string());
+    auto header = nlohmann::json::parse(dumped)["header"];
+    EXPECT_EQ(header.contains("file_length"), r.size != laid_out) << r.why;
+    build_db(dir / "b.db", dumped);
+    EXPECT_EQ(read_bytes(dir / "b.db"), read_bytes(dir / "a.db")) << r.why;
+  }
+  // A length that would cut a record, or the texts, is refused.
+  EXPECT_THROW(create_database(R"({"header": {"file_length": 400}, "record_types": [{"name": "A"}]})",
+                               (dir / "c.db").string()), source_error);
+  std::string cut = source;
+  cut.replace(cut.find("{\"record_types\""), 1, R"({"header": {"file_length": 1030}, )");
+  EXPECT_THROW(create_database(cut, (dir / "c.db").string()), source_error) << "record 3 would be cut";
+
+  // Past 1 GiB (the rest a hole): dumped, and said that create stops short.
+  build_db(dir / "a.db", source);
+  fs::resize_file(dir / "a.db", (std::uintmax_t{1} << 30) + 4096);
+  child_result big = run_child(std::string(DBTOOL) + " dump " + shell_quoted((dir / "a.db").string()), dir.path());
+  EXPECT_EQ(big.status, 0) << big.err;
+  EXPECT_NE(big.out.find("\"file_length\": 1073745920"), std::string::npos);
+  EXPECT_NE(big.err.find("larger than the 1 GiB that create builds"), std::string::npos) << big.err;
+}
+
+}  // namespace

@@ -41,6 +41,7 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
     files.push_back({out_path, build_image(db)});
     write_records(files.back().bytes, db, records);
     database_to_order(files.back().bytes, order);
+    cut_to_length(files.back().bytes, db);
   }
   // The companions' names are the system's own.
   if (db.upasswd) {

@@ -15,8 +15,14 @@ namespace kesta::dbtool {
 // not fit its length.
 nlohmann::ordered_json dump_image(const std::vector<std::uint8_t>& file);
 
+// The length of a file whose layout takes `laid_out` bytes, in the header
+// of its dump when it is another: zeros after the last extent, or a last
+// extent the file ends inside, come back as they were.
+void note_file_length(nlohmann::ordered_json& dumped, std::int64_t laid_out, std::int64_t size);
+
 // Records and hash entries of a file, in the source form that parse_records
-// takes: adds "records" to the record types of `dumped` and "hash_entries".
+// takes: adds "records" to the record types of `dumped` and "hash_entries"
+// (and the file's length, as note_file_length does).
 void dump_records(const std::vector<std::uint8_t>& file, nlohmann::ordered_json& dumped);
 
 // `count` bytes of the file at byte `at` (which lie within it), valid until

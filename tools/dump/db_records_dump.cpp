@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build/db_create.h"
+#include "build/db_image.h"
 #include "build/db_records.h"
 #include "dump/db_dump.h"
 #include "dump/dump_text.h"
@@ -270,6 +272,12 @@ void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size
 
 void dump_records(const std::vector<std::uint8_t>& file, ordered_json& dumped) {
   auto size = static_cast<std::int64_t>(file.size());
+  try {
+    records_source records;
+    note_file_length(dumped, laid_out_size(parse_json(dumped.dump(), records)), size);
+  } catch (const source_error&) {
+    // A schema create refuses has no layout to compare the length with.
+  }
   dump_reader read = [&](std::int64_t at, std::size_t) { return file.data() + at; };
   int nrec = static_cast<int>(dumped["record_types"].size());
   for (int r = 1; r <= nrec; ++r) {

@@ -173,14 +173,22 @@ void dump_database_to(const std::string& path, const std::function<void(const st
   // A dump is a source to build again: one whose schema create would refuse
   // is refused here with create's reason. The records are the file's own,
   // each in an extent of its type.
+  // A file larger than the builder's 1 GiB is dumped all the same, for
+  // reading; create says why it does not build it again.
+  std::int64_t laid_out = 0;
   try {
     records_source records;
     db_source db = parse_json(dumped.dump(), records);
     prepare_records(db, records);
-    check_image(db);
+    check_image(db, false);
+    laid_out = laid_out_size(db);
   } catch (const source_error& e) {
     throw source_error(path + " holds values that create would refuse, so no dump is printed: " + e.what());
   }
+  note_file_length(dumped, laid_out, file.size());
+  if (std::max(laid_out, file.size()) > FILE_SIZE_LIMIT && options.warn)
+    options.warn(path + " is larger than the 1 GiB that create builds: this dump is for reading, and create "
+                        "refuses it");
 
   std::vector<bool> hidden = hidden_fields(path, dumped, options);
   window_reader window(file, path);
@@ -217,6 +225,10 @@ void dump_database_to(const std::string& path, const std::function<void(const st
   }
   w.add(held + "\n");
   w.flush();
+}
+
+void note_file_length(ordered_json& dumped, std::int64_t laid_out, std::int64_t size) {
+  if (size != laid_out) dumped["header"]["file_length"] = size;
 }
 
 std::string dump_database(const std::string& path, const dump_options& options) {
