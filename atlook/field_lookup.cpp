@@ -1,5 +1,6 @@
 #include "field_lookup.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -65,8 +66,9 @@ bool names_key(const char* record_name, const char* field_name, Key& key) {
   unsigned char copy[REQUEST_SIZE + 10] = {};
   std::size_t record_length = std::strlen(record_name), field_length = std::strlen(field_name);
   if (record_length >= REQ_RECORD_NAME_WIDTH || field_length >= REQ_FIELD_NAME_WIDTH) return false;
-  std::memcpy(copy + REQ_RECORD_NAME, record_name, record_length);
-  std::memcpy(copy + REQ_FIELD_NAME, field_name, field_length);
+  // The copy is zero-filled: each name keeps its NUL.
+  std::copy_n(record_name, record_length, copy + REQ_RECORD_NAME);
+  std::copy_n(field_name, field_length, copy + REQ_FIELD_NAME);
   return request_key(copy, key);
 }
 
