@@ -9,12 +9,21 @@
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "field_lookup.h"
-#include "platform/host_files.h"
-#include "platform/host_output.h"
+#include "platform/host_handles.h"
 
 namespace {
 
 using namespace kesta;
+
+constexpr const char* HELP =
+    "usage: ATLOOK request_file answer_file\n"
+    "Answers each 54-byte request of request_file (a record-type name in 9 bytes,\n"
+    "a field name in 45, NUL padded) with 4 bytes in answer_file: the field's type\n"
+    "code and declared length, type -1 when it is not found. The database is\n"
+    "file.db, or the name in DBNAME, in DBPATH, then in the current directory.\n"
+    "Status: 0 every request answered; 1 to 53 the size of an incomplete last\n"
+    "request; 1 a file that cannot be opened; 99 the database cannot be opened.\n"
+    "ATLOOK -version prints the version line.\n";
 
 // Requests are read, and answers written, many at a time; the outcome is
 // that of reading one request after the other.
@@ -57,6 +66,7 @@ int answer_requests(int requests, int answers, const field_index& index, bool& f
 
 int main(int argc, char** argv) try {
   check_version_option(argc, argv);
+  check_help_option(argc, argv, HELP);
   set_program_name("ATLOOK");
   // The dictionary is read under a shared lock: no writer of the system
   // changes the database while it is loaded.

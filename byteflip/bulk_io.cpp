@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/reporting.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

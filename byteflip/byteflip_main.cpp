@@ -18,8 +18,8 @@
 #include "phase_one.h"
 #include "phase_three.h"
 #include "phase_two.h"
-#include "platform/host_files.h"
-#include "platform/host_signals.h"
+#include "platform/host_names.h"
+#include "platform/host_processes.h"
 #include "progress_line.h"
 #include "run_file.h"
 #include "safety_copy.h"
@@ -30,11 +30,22 @@ namespace {
 
 using namespace kesta;
 
+// The first three lines are what a wrong command line has always shown.
+constexpr const char* USAGE =
+    "usage: byteflip [-v] filename\n"
+    "Where 'filename' is a database file to be swabbed and 'filename'\n"
+    "does not have the character '\\' in it.\n";
+
+constexpr const char* HELP_MORE =
+    "\n"
+    "Converts a database file written on a machine with another byte order, word\n"
+    "order or both, in place, after a warning and a question (y or n). The original\n"
+    "stays beside it as filename.before-byteflip until the conversion is complete.\n"
+    "-v says which orders it found. Run IDXFIX on the file afterwards.\n"
+    "byteflip -version prints the version line.\n";
+
 [[noreturn]] void usage() {
-  std::fputs("usage: byteflip [-v] filename\n"
-             "Where 'filename' is a database file to be swabbed and 'filename'\n"
-             "does not have the character '\\' in it.\n",
-             stderr);
+  std::fputs(USAGE, stderr);
   terminate(1);
 }
 
@@ -61,6 +72,7 @@ void warn(const char* name) {
 
 int main(int argc, char** argv) try {
   check_version_option(argc, argv);
+  check_help_option(argc, argv, (std::string(USAGE) + HELP_MORE).c_str());
   int verbose = 0;
   const char* name = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "-v") == 0) {

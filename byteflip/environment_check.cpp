@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/reporting.h"
 #include "dict/dictionary.h"
-#include "platform/host_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 
@@ -28,7 +28,7 @@ constexpr std::size_t DBNAME_LIMIT = 13;
 
 // DBNAME as the database open takes it: unset and empty are the same.
 const char* dbname_value() {
-  const char* value = std::getenv("DBNAME");
+  const char* value = host_environment("DBNAME");
   return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
@@ -42,7 +42,7 @@ int same_file(const char* first, const char* second) {
 
 void environment_check(const char* name) {
   const char* a = dbname_value();
-  const char* p = std::getenv("DBPATH");
+  const char* p = host_environment("DBPATH");
   if (a == nullptr && p == nullptr) return;
   // A name the database open would refuse can never be this file; one that
   // is only too long is better left unset, since the file is named here.
@@ -76,7 +76,7 @@ const char* database_open_name(const char* name) {
   if (a != nullptr) return a;
   // Along "$DBPATH:" with DBPATH set the path was measured above; without
   // it the name is the path.
-  const char* p = std::getenv("DBPATH");
+  const char* p = host_environment("DBPATH");
   if ((p == nullptr || p[0] == '\0') && std::strlen(name) > PATH_LIMIT) {
     std::fprintf(stderr,
                  "%s is too long a name for the data base open (at most %zu characters):\n"

@@ -6,7 +6,7 @@
 
 #include "core/reporting.h"
 #include "exchange.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "format/layout.h"
 
 namespace kesta {

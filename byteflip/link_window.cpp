@@ -4,7 +4,7 @@
 
 #include "bulk_io.h"
 #include "exchange.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

@@ -8,7 +8,7 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "exchange.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "progress_line.h"
 #include "test_points.h"
 

@@ -10,7 +10,7 @@
 #include "dict/dictionary.h"
 #include "exchange.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "progress_line.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"

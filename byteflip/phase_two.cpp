@@ -8,7 +8,7 @@
 #include "dict/dictionary.h"
 #include "exchange.h"
 #include "link_window.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/word_io.h"
@@ -145,9 +145,9 @@ std::int16_t word_at(long byte) {
 }  // namespace
 
 void phase_two_words() {
-  // The volume table stays as it is in the file, but the free chains and
-  // phase III must find the records where they are: the base blocks are
-  // made right in memory.
+  // The free chains and phase III find the records through the base blocks,
+  // and so does every reader of the converted file: they are made right in
+  // memory now and in the file below.
   for (auto& volume : dict.header.volumes) volume.base_block = exchange_halves(volume.base_block);
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
     read_descriptor(r);
@@ -156,6 +156,12 @@ void phase_two_words() {
     write_descriptor(r);
     stop_point("II");
     convert_free_chain(r);
+  }
+
+  for (int v = 0; v < VOLUME_COUNT; ++v) {
+    std::uint8_t base[4];
+    put_int32(base, dict.header.volumes[v].base_block);
+    dwrit(database_handle(), (HDR_VOLUMES + VOLUME_ENTRY_SIZE * v + VOL_BASE_BLOCK) / 2, base, 2);
   }
 
   for (auto& value : dict.header_values) value = exchange_halves(value);
@@ -169,7 +175,6 @@ void phase_two_words() {
   put_int32(geometry + 8, exchange_halves(dict.HTLTH));
   put_int32(geometry + 12, exchange_halves(dict.SDAREA));
   dwrit(database_handle(), HDR_HTLSTRT / 2, geometry, sizeof geometry / 2);
-
 }
 
 void phase_two_text() {

@@ -6,8 +6,9 @@
 
 #include "core/reporting.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 

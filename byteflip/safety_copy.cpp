@@ -7,36 +7,19 @@
 #include "core/reporting.h"
 #include "header_test.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "platform/host_paths.h"
-#include "platform/host_signals.h"
+#include "platform/host_processes.h"
 #include "progress_line.h"
+#include "reindex/conversion_copy.h"
 #include "test_points.h"
 
 namespace kesta {
 
 namespace {
 
-constexpr char COPY_SUFFIX[] = ".before-byteflip";
 constexpr char FINISHED_SUFFIX[] = ".done";
 constexpr long long ROOM_GRAIN = 4096;   // a file takes whole blocks
-
-// A name as the user can paste it into a shell command: in single quotes
-// unless it is made only of characters that need none.
-std::string shell_word(const std::string& name) {
-  bool plain = !name.empty() && name.find_first_not_of(
-                                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,:@%=") ==
-                                    std::string::npos;
-  if (plain) return name;
-  std::string word = "'";
-  for (char c : name) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-// The one command that puts the original back, as every message gives it.
-std::string restore_command(const char* name, const std::string& copy) {
-  return "cp " + shell_word(copy) + " " + shell_word(name) + " && rm " + shell_word(copy);
-}
 
 bool exists(const std::string& path) { return host_access(path.c_str(), HOST_F_OK) == 0; }
 
@@ -70,13 +53,7 @@ bool copy_step(void* context, long long copied) {
 
 }  // namespace
 
-std::string safety_copy_name(const char* name) {
-  // Beside the file itself, whichever name leads to it: a run through a
-  // symbolic link and one through the file's own name find the same copy.
-  std::string file;
-  if (!host_resolve_final_link(name, &file)) file = name;
-  return file + COPY_SUFFIX;
-}
+std::string safety_copy_name(const char* name) { return conversion_copy_name(name); }
 
 std::string finished_copy_name(const char* name) { return safety_copy_name(name) + FINISHED_SUFFIX; }
 

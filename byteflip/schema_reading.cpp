@@ -8,7 +8,7 @@
 #include "core/reporting.h"
 #include "exchange.h"
 #include "format/layout.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "fuzz_input.h"
-#include "platform/host_keyboard.h"
+#include "platform/host_terminal.h"
 #include "term/line_input.h"
 #include "term/prompts.h"
 #include "term/screen.h"

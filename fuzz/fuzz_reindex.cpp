@@ -10,8 +10,8 @@
 
 #include "format/layout.h"
 #include "fuzz_input.h"
-#include "platform/host_files.h"
-#include "platform/host_signals.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 #include "reindex/reindex.h"
 
 namespace {

@@ -41,7 +41,7 @@ foreach(source IN LISTS SOURCES)
     message(FATAL_ERROR "cannot join the files of ${source}: ${why}")
   endif()
   foreach(order bytes words both)
-    execute_process(COMMAND "${DBTOOL}" create --order ${order} "${source}" "${work}/foreign.db"
+    execute_process(COMMAND "${DBTOOL}" create --replace --order ${order} "${source}" "${work}/foreign.db"
                     RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "dbtool refused the seed source ${source} in order ${order}")

@@ -5,17 +5,21 @@
 // Exit status: 0 rebuilt or already right; 1 the file was refused, is in use
 // or a read or write failed; 2 a usage error. A stopping signal that came
 // during the run ends it once the table is whole, as the signal would.
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "core/reporting.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
-#include "platform/host_signals.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
+#include "platform/host_processes.h"
 #include "platform/host_terminal.h"
+#include "reindex/conversion_copy.h"
 #include "reindex/reindex.h"
 #include "reindex/reindex_report.h"
 
@@ -26,11 +30,19 @@ using namespace kesta;
 constexpr int FAILED = 1;
 constexpr int USAGE = 2;
 
+constexpr const char* USAGE_TEXT =
+    "usage: IDXFIX [-dictionary] filename\n"
+    "Rebuilds the hash table of the database file 'filename' from its records;\n"
+    "-dictionary is needed for the data dictionary kesta.db.\n";
+
+constexpr const char* HELP_MORE =
+    "\n"
+    "A bare filename is looked for in DBPATH, then in the current directory.\n"
+    "Status: 0 rebuilt or already right, 1 refused or failed, 2 usage.\n"
+    "IDXFIX -version prints the version line.\n";
+
 [[noreturn]] void usage() {
-  std::fputs("usage: IDXFIX [-dictionary] filename\n"
-             "Rebuilds the hash table of the database file 'filename' from its records;\n"
-             "-dictionary is needed for the data dictionary kesta.db.\n",
-             stderr);
+  std::fputs(USAGE_TEXT, stderr);
   terminate(USAGE);
 }
 
@@ -42,7 +54,7 @@ constexpr int USAGE = 2;
 // A bare name is looked for along "$DBPATH:", as the programs of the system
 // find their database; a name with a directory part is taken as it stands.
 std::string file_to_use(const char* name) {
-  if (std::strpbrk(name, "/\\:") != nullptr || std::getenv("DBPATH") == nullptr) return name;
+  if (std::strpbrk(name, "/\\:") != nullptr || host_environment("DBPATH") == nullptr) return name;
   for (const char* candidate = path_next("$DBPATH:", name); candidate != nullptr;
        candidate = path_next(nullptr, name)) {
     if (candidate[0] != '\0' && host_access(candidate, HOST_F_OK) == 0) return candidate;
@@ -59,11 +71,35 @@ int open_database_file(const std::string& file) {
   return handle;
 }
 
+// A conversion by byteflip that did not finish leaves its safety copy
+// beside the file, and the file perhaps half converted: a table rebuilt from
+// such records is no table, and a user told "rebuilt" might delete the copy.
+// A byteflip still running holds the file, and the rebuild says so itself.
+void refuse_unfinished_conversion(const std::string& file, int handle) {
+  const std::string copy = conversion_copy_name(file);
+  if (host_access(copy.c_str(), HOST_F_OK) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    fail("cannot tell whether byteflip's safety copy " + copy + " is there: " + std::strerror(errno) +
+         " (nothing was written)");
+  }
+  if (host_lock(handle, host_lock_kind::exclusive) == host_lock_result::held_elsewhere) return;
+  std::fprintf(stderr,
+               "IDXFIX: %s: a conversion by byteflip did not finish: its safety copy %s is still there,\n"
+               "and %s may be half converted (nothing was written). The copy holds the file as it was\n"
+               "before that conversion. To restore it:\n"
+               "\t%s\n"
+               "then run byteflip %s again, and IDXFIX after it. If %s is known to be good, remove the copy instead.\n",
+               file.c_str(), copy.c_str(), file.c_str(), restore_command(file, copy).c_str(), shell_word(file).c_str(),
+               file.c_str());
+  terminate(FAILED);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
   set_program_name("IDXFIX");
   check_version_option(argc, argv);
+  check_help_option(argc, argv, (std::string(USAGE_TEXT) + HELP_MORE).c_str());
   bool dictionary = false;
   const char* name = nullptr;
   if (argc == 2 && argv[1][0] != '-') {
@@ -78,6 +114,7 @@ int main(int argc, char** argv) try {
   if (!dictionary && names_dictionary_database(file))
     fail(file + " is the data dictionary: rebuild its hash table only with IDXFIX -dictionary " + name);
   const int handle = open_database_file(file);
+  refuse_unfinished_conversion(file, handle);
 
   reindex_options options;
   reindex_progress progress(stderr, "IDXFIX");

@@ -2,14 +2,14 @@
 #include "dictionary_copy.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/installation_data.h"
 #include "core/search_path.h"
 #include "menu_settings.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 namespace {
@@ -31,7 +31,7 @@ bool provide_dictionary(std::string& problem) {
   if (dictionary_found()) return true;
   std::string dir = database_dir_from_env();
   std::string target = dir + DICTIONARY_NAME;
-  const char* dbpath = std::getenv("DBPATH");
+  const char* dbpath = host_environment("DBPATH");
   std::string where = dir.empty() ? std::string("the current directory") : std::string(dbpath);
   if (host_access(target.c_str(), HOST_F_OK) == 0) {
     problem = "kesta.db in " + where + " may not be read and written";

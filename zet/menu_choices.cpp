@@ -9,7 +9,7 @@
 #include "menu_settings.h"
 #include "msg/catalogue.h"
 #include "term/message_line.h"
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "screen_header.h"
 #include "term/prompts.h"
 #include "term/screen.h"

@@ -2,11 +2,11 @@
 #include "menu_settings.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/reporting.h"
 #include "dict/dictionary.h"
+#include "platform/host_environment.h"
 #include "platform/host_paths.h"
 
 namespace kesta {
@@ -21,7 +21,7 @@ constexpr char MENU_ROUND[] = "(E)dit, (C)ompile, (P)rint ";
 // DBPATH, with an empty value counted as unset: both name the current
 // directory for the search path, so the menu's files are there too.
 const char* dbpath_value() {
-  const char* value = std::getenv("DBPATH");
+  const char* value = host_environment("DBPATH");
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
@@ -78,7 +78,7 @@ void load_menu_settings() {
   // An EDIT without a word (EDIT=$VISUAL with VISUAL unset) would make the
   // file the first word of the edit line, and the file would be run: it
   // counts as unset.
-  const char* editor = std::getenv("EDIT");
+  const char* editor = host_environment("EDIT");
   if (editor == nullptr || editor[std::strspn(editor, " \t")] == '\0') editor = DEFAULT_EDITOR;
   if (std::strlen(editor) >= MENU_BUFFER_SIZE) refuse_to_start("EDIT is too long: at most 225 characters");
 

@@ -1,5 +1,6 @@
 // zet: the menu that edits, compiles and prints fields.zet of a database
 // directory; with one argument, the screen header of that program.
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -12,10 +13,28 @@
 #include "term/screen.h"
 #include "term/term_io.h"
 
+namespace {
+
+constexpr const char* HELP =
+    "usage: zet            the menu for fields.zet of the database directory\n"
+    "       zet NAME       paints the screen header of program NAME and ends\n"
+    "       zet -version   prints the version line\n"
+    "The menu: E edits fields.zet, C compiles it with zetc, P prints it; type the\n"
+    "letter and press Enter. Ctrl-U or Esc leaves it.\n"
+    "Settings: DBPATH (the database directory; else the current one), KESTA (the\n"
+    "installation data), TERM, TERMCAP, EDIT (the editor), SPOOLER (the print\n"
+    "command), DATETP.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) try {
   using namespace kesta;
+  // Asked for from a script or a shell as any Linux program is: neither
+  // needs a terminal, and neither touches the database directory.
+  check_help_option(argc, argv, HELP);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) check_version_option(argc, argv);
   // The terminal comes first: without one there is nothing to show, not
-  // even the version.
+  // even the version of the old form.
   term_start();
   set_program_name("zet");
   check_version_option(argc, argv);

@@ -7,7 +7,7 @@
 
 #include "cmd/wild_match.h"
 #include "platform/host_paths.h"
-#include "platform/host_process.h"
+#include "platform/host_processes.h"
 
 namespace kesta {
 

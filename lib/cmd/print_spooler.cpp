@@ -2,14 +2,13 @@
 #include "cmd/print_spooler.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "cmd/command_runner.h"
 #include "cmd/wild_match.h"
 #include "core/locations.h"
-#include "platform/host_paths.h"
+#include "platform/host_environment.h"
 
 namespace kesta {
 namespace {
@@ -20,7 +19,7 @@ constexpr char DEFAULT_SPOOLER[] = "PRINT";
 bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
 const char* env_or(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
+  const char* value = host_environment(name);
   return value != nullptr ? value : fallback;
 }
 

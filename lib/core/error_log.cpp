@@ -7,7 +7,7 @@
 #include "core/reporting.h"
 #include "core/search_path.h"
 #include "platform/host_clock.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 namespace {

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "core/search_path.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta {
 namespace {

@@ -8,11 +8,10 @@
 // has no such folder beside it and behaves as with KESTA unset.
 #include "core/installation_data.h"
 
-#include <cstdlib>
 #include <string>
 
-#include "platform/host_native_files.h"
-#include "platform/host_program.h"
+#include "platform/host_environment.h"
+#include "platform/host_names.h"
 
 #ifndef KESTA_DATA_FROM_BIN
 #define KESTA_DATA_FROM_BIN "../share/kesta"
@@ -45,7 +44,7 @@ std::string installed_folder() {
 }  // namespace
 
 const char* installation_dir() {
-  if (const char* kesta = std::getenv("KESTA")) return kesta;
+  if (const char* kesta = host_environment("KESTA")) return kesta;
   static const std::string installed = installed_folder();
   return installed.empty() ? nullptr : installed.c_str();
 }

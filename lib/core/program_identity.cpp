@@ -1,4 +1,4 @@
-// The program's name in the log, and the common -version option.
+// The program's name in the log, and the common -version and --help options.
 #include <cstdio>
 #include <cstring>
 
@@ -19,10 +19,24 @@ void set_program_name(const char* name) {
   program_name[copied] = '\0';
 }
 
+namespace {
+
+bool only_argument_is(int argc, const char* const argv[], const char* option) {
+  return argc == 2 && argv != nullptr && argv[1] != nullptr && std::strcmp(argv[1], option) == 0;
+}
+
+}  // namespace
+
 void check_version_option(int argc, const char* const argv[]) {
-  if (argc != 2 || argv == nullptr || argv[1] == nullptr) return;
-  if (std::strcmp(argv[1], "-version") != 0) return;
+  // The old form, and the one every Linux program answers.
+  if (!only_argument_is(argc, argv, "-version") && !only_argument_is(argc, argv, "--version")) return;
   std::printf("%s %s %s %s %s\n", "3.2-860623", "KARNLCK", "", "", "MULTI-USR 01");
+  terminate(0);
+}
+
+void check_help_option(int argc, const char* const argv[], const char* usage) {
+  if (!only_argument_is(argc, argv, "--help")) return;
+  std::fputs(usage, stdout);
   terminate(0);
 }
 

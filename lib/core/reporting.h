@@ -9,8 +9,13 @@ extern char program_name[15];
 // Keeps the last 14 characters of a longer name; null changes nothing.
 void set_program_name(const char* name);
 
-// Prints the version line and ends with 0 when the only argument is "-version".
+// Prints the version line and ends with 0 when the only argument is
+// "-version" or "--version".
 void check_version_option(int argc, const char* const argv[]);
+
+// Prints `usage` on standard output and ends with 0 when the only argument
+// is "--help".
+void check_help_option(int argc, const char* const argv[], const char* usage);
 
 // Appends one entry to errlog when one exists along "$DBPATH:". Returns 0 when
 // the log cannot be opened, else the result of closing it.
@@ -36,7 +41,7 @@ int append_log_entry(const char* calling, const char* offending, int status, int
 void pause_seconds(int count);
 
 // The common exit: say the last words (below), check that standard output
-// got all of its bytes (a status 0 becomes 1 when not, see host_output.h),
+// got all of its bytes (a status 0 becomes 1 when not, see host_finish_output),
 // close every registered file, go back to the start location, send
 // standard error to the end of errlog, exit(code).
 [[noreturn]] void terminate(int code);

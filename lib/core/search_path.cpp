@@ -1,9 +1,10 @@
 // Candidates along a search path such as "$DBPATH:".
 #include "core/search_path.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/host_environment.h"
 
 namespace kesta {
 namespace {
@@ -30,7 +31,7 @@ const char* path_next(const char* path_list, const char* name) {
     const char* start = ++at;
     while (*at != '\0' && *at != ':' && *at != '\\') ++at;
     std::string variable(start, static_cast<std::size_t>(at - start));
-    const char* value = std::getenv(variable.c_str());
+    const char* value = host_environment(variable.c_str());
     if (value == nullptr) usable = false;
     else built += value;
   }

@@ -4,8 +4,7 @@
 #include "core/locations.h"
 #include "core/reporting.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
-#include "platform/host_output.h"
+#include "platform/host_handles.h"
 #include "platform/link_seam.h"
 
 KESTA_LINK_SEAM(terminate, exit)

@@ -2,7 +2,7 @@
 
 #include "core/reporting.h"
 #include "dict/dictionary.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

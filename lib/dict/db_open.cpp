@@ -1,16 +1,16 @@
 #include "dict/db_open.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/reporting.h"
 #include "dict/dictionary.h"
 #include "dict/field_index_hooks.h"
+#include "platform/host_environment.h"
 
 namespace kesta {
 
 void set_date_type() {
-  const char* value = std::getenv("DATETP");
+  const char* value = host_environment("DATETP");
   if (value == nullptr) value = "AM";
   // At most two characters; a shorter value ends where it ends.
   std::size_t length = 0;

@@ -12,8 +12,8 @@ void db_open(const char* name, int flags);
 
 // Asked before the first db_open by a program that reads its database while
 // another program of the system may be writing it: the open then takes a
-// shared lock on the file (host_locks.h) and holds it to the end, so that no
-// writer of the system changes the file or its companions under the reader.
+// shared lock on the file (host_lock_path) and holds it to the end, so that
+// no writer of the system changes the file or its companions under the reader.
 // When another program holds the file, `refused` is called with its name
 // and the reason and does not return; null reports it through dbherr.
 using db_lock_refusal = void (*)(const char* name, const char* reason);

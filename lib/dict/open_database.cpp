@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -7,8 +6,9 @@
 #include "core/search_path.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 
@@ -53,7 +53,7 @@ void db_open_lock_shared(db_lock_refusal refused) {
 }
 
 int dbname_from_env(char* buffer) {
-  const char* value = std::getenv("DBNAME");
+  const char* value = host_environment("DBNAME");
   if (value == nullptr || value[0] == '\0') return 0;
   std::size_t length = std::strlen(value);
   if (length > DBNAME_MAX) return -1;
@@ -73,7 +73,7 @@ int open_database(const char* name, bool long_name_allowed) {
   std::string opened = name;
   if (!is_dictionary) {
     if (dbname_from_env(dict.db_name) == -1) invalid_name(dict.db_name);
-    const char* from_env = std::getenv("DBNAME");
+    const char* from_env = host_environment("DBNAME");
     if (from_env != nullptr && from_env[0] != '\0') opened = dict.db_name;
   }
 

@@ -4,7 +4,7 @@
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
 #include "format/upasswd_record.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host_paths.h"
 #include "platform/list_split.h"
 
 namespace kesta {
@@ -20,7 +19,7 @@ constexpr int DRIVE_C = 2;
 struct drive_table {
   bool loaded = false;
   int current = DRIVE_C;
-  drive_entry drives[HOST_DRIVE_COUNT];
+  drive_entry drives[DRIVE_TABLE_SIZE];
 };
 
 drive_table table;
@@ -106,7 +105,7 @@ void load() {
 
 drive_entry* drive_at(int number) {
   load();
-  if (number < 0 || number >= HOST_DRIVE_COUNT || !table.drives[number].exists) return nullptr;
+  if (number < 0 || number >= DRIVE_TABLE_SIZE || !table.drives[number].exists) return nullptr;
   return &table.drives[number];
 }
 

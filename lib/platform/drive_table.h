@@ -7,6 +7,9 @@
 
 namespace kesta {
 
+// Drives A to Z.
+constexpr int DRIVE_TABLE_SIZE = 26;
+
 struct drive_entry {
   bool exists = false;
   std::string root;                    // host directory, no trailing "/" except for "/"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -293,24 +292,6 @@ int host_link_durably(const char* from, const char* to) {
   return 0;
 }
 
-bool host_name_taken(const char* host_path) {
-  struct stat info{};
-  return ::lstat(host_path, &info) == 0;
-}
-
 int host_sync_directory(const char* host_path) { return sync_directory_of(host_path); }
-
-std::vector<std::string> host_names_with_prefix(const char* dir, const std::string& prefix) {
-  std::vector<std::string> names;
-  DIR* folder = ::opendir(dir);
-  if (folder == nullptr) return names;
-  while (const struct dirent* entry = ::readdir(folder)) {
-    std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-  }
-  ::closedir(folder);
-  return names;
-}
-
 
 }  // namespace kesta

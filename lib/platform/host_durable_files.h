@@ -1,13 +1,12 @@
-// Files replaced whole, so that no reader and no crash sees half of one: a
-// new file beside the old one, written, put on the disk, renamed over it.
+// Replacing files durably, and locks: files replaced whole, so that no
+// reader and no crash sees half of one (a new file beside the old one,
+// written, put on the disk, renamed over it), temporary files held by their
+// writer, and the advisory locks that keep two programs off one file.
 //
 // The first five take host paths as they stand (tools receive them from the
 // command line), not the system's drive paths; the copy and the removal take
 // system paths (see host_paths.h), as a program of the system names its files.
 #pragma once
-
-#include <string>
-#include <vector>
 
 namespace kesta {
 
@@ -85,16 +84,52 @@ int host_take_mode_and_owner(int handle, const char* old_host_path);
 // flushes their directory. 0 or -1 (errno set).
 int host_link_durably(const char* from, const char* to);
 
-// True when something has the name `host_path` (a symbolic link counts as
-// itself, wherever it points).
-bool host_name_taken(const char* host_path);
-
 // Flushes the directory holding `host_path`, so that a name just made there
 // survives a crash. 0 or -1.
 int host_sync_directory(const char* host_path);
 
-// The names in the folder `dir` that begin with `prefix`, in no order;
-// none when the folder cannot be read.
-std::vector<std::string> host_names_with_prefix(const char* dir, const std::string& prefix);
+// Locks.
+//
+// Advisory locks that keep two programs of this system off one file at once.
+// Open file description locks on the whole file: they belong to the open
+// handle (so they hold across threads and within one process's two opens),
+// and the kernel drops them when the handle is closed or the program ends
+// in any way. They never wait: a lock another program holds is refused at
+// once, so the caller can say so. Programs that take no locks (the old
+// system's own) are not kept out.
+
+enum class host_lock_kind { shared, exclusive };
+
+enum class host_lock_result {
+  taken,
+  held_elsewhere,  // another open of the file holds a lock that conflicts
+  failed,          // the lock could not be asked for (errno says why)
+};
+
+// Takes a lock of `kind` on the whole file of an open handle. A shared lock
+// needs the handle open for reading, an exclusive one for writing.
+host_lock_result host_lock(int handle, host_lock_kind kind);
+
+// Gives back a lock this handle holds (closing the handle does it too).
+void host_unlock(int handle);
+
+// A lock on the file a host path names, held while `handle` is open.
+struct host_path_lock {
+  int handle = -1;   // -1: nothing is held
+  host_lock_result result = host_lock_result::taken;
+};
+
+// Opens the plain file that `host_path` leads to (for writing when the lock
+// is exclusive) and takes a lock of `kind` on it. The file locked is the one
+// the name leads to once the lock is held: a writer that put another file
+// in its place by a rename meanwhile (and then let go of the old one) is
+// not missed, the open is made again. Close the handle to give the lock
+// back. With no file yet, an exclusive lock is taken on the folder it is to
+// go in instead (writers that find no file go one at a time; the file the
+// first one makes is locked by name by the next). Where there is nothing
+// to lock (no file for a reader, not a plain file, or one this program may
+// not open so) the result is `taken` with no handle: the caller's own
+// checks see to that file.
+host_path_lock host_lock_path(const char* host_path, host_lock_kind kind);
 
 }  // namespace kesta

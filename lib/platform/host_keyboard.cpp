@@ -1,6 +1,6 @@
 // The single-key read. The terminal is raw only while a key is read, so that
 // children and a program that dies never find it changed.
-#include "platform/host_keyboard.h"
+#include "platform/host_terminal.h"
 
 #include <cerrno>
 #include <csignal>

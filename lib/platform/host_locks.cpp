@@ -1,6 +1,6 @@
 // Whole-file open file description locks through the host-call table, so
 // that the fault walk can refuse them too.
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
 
 #include <cerrno>
 #include <string>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/host_calls.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

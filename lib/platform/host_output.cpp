@@ -1,4 +1,5 @@
-#include "platform/host_output.h"
+// The end of a program's standard output.
+#include "platform/host_handles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -11,6 +11,9 @@
 #include "platform/drive_table.h"
 
 namespace kesta {
+
+static_assert(HOST_DRIVE_COUNT == DRIVE_TABLE_SIZE);
+
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }

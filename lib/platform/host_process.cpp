@@ -1,5 +1,5 @@
 // Outside programs: found along PATH, started, waited for.
-#include "platform/host_process.h"
+#include "platform/host_processes.h"
 
 #include <cerrno>
 #include <csignal>

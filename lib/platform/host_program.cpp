@@ -1,5 +1,5 @@
 // The running program's folder, from the kernel's link to its executable.
-#include "platform/host_program.h"
+#include "platform/host_names.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "platform/host_signals.h"
+#include "platform/host_processes.h"
 
 #include <initializer_list>
 

@@ -1,5 +1,5 @@
 // Standard handles made safe before anything is opened.
-#include "platform/host_start.h"
+#include "platform/host_processes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,11 +7,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
 #include "platform/link_seam.h"
 
 KESTA_LINK_SEAM(start_up, guard)
-
-#include "platform/host_signals.h"
 
 namespace kesta {
 namespace {

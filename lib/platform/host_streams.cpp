@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 namespace {

@@ -1,8 +1,6 @@
 // VT100, xterm and Linux console key sequences onto PC scan codes.
 #include "platform/key_decoder.h"
 
-#include "platform/host_keyboard.h"
-
 namespace kesta {
 namespace {
 

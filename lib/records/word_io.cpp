@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/reporting.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace kesta {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "reindex/reindex.h"
 
 namespace kesta {

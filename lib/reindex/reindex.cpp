@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
-#include "platform/host_signals.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 #include "reindex/duplicate_keys.h"
 #include "reindex/record_stream.h"
 #include "reindex/reindex_errors.h"
@@ -41,14 +41,18 @@ void rebuild(int handle, const reindex_options& options, reindex_result& result)
   // The records are read once for each pass of the duplicate check, then
   // once more to build the table; a signal is looked at between pieces.
   duplicate_finder duplicates(file, layout, table);
-  std::int64_t total = (duplicates.passes() + 1) * layout.keyed_records();
+  // The work planned for every allocated record, a count of those in use
+  // first when that may take passes away: the total then only shrinks, so
+  // that the progress shown only goes forward.
+  const bool count_first = duplicates.passes() > 1;
+  std::int64_t total = (duplicates.passes() + 1 + (count_first ? 1 : 0)) * layout.keyed_records();
   std::int64_t before = 0;
   auto go_on = [&](std::int64_t done) {
     if (options.progress) options.progress(reindex_stage::records_read, before + done, total);
     reindex_stop_point("read");
     return (result.signal_number = host_pending_signal()) == 0;
   };
-  if (duplicates.passes() > 1) {
+  if (count_first) {
     // Planned for every allocated record: count those in use first, which
     // may be far fewer, and refuse a table too small for them at once.
     std::int64_t keys = 0;

@@ -32,7 +32,8 @@ std::string reindex_report(const reindex_result& r, const std::string& file, con
 
 void reindex_progress::show(reindex_stage stage, std::int64_t done, std::int64_t total) {
   const int percent = total > 0 && done < total ? static_cast<int>(100 * done / total) : 100;
-  if (static_cast<int>(stage) == stage_ && percent == percent_) return;
+  // Within a stage the line only goes forward.
+  if (static_cast<int>(stage) == stage_ && percent <= percent_) return;
   if (static_cast<int>(stage) != stage_ && open_) std::fputc('\n', stream_);
   stage_ = static_cast<int>(stage);
   percent_ = percent;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "reindex/reindex_errors.h"
 
 namespace kesta {

@@ -2,13 +2,13 @@
 #include "term/cap_database.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <cstring>
 
 #include "core/installation_data.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_handles.h"
 #include "platform/host_paths.h"
 #include "term/term_io.h"
 
@@ -46,12 +46,12 @@ enum class cap_source { file, unopenable, builtin };
 // Chooses the source; for a file, `*path` names it (`buffer` may hold it).
 cap_source choose_source(char* buffer, const char** path) {
   problem.no_installation = false;
-  const char* termcap = std::getenv("TERMCAP");
+  const char* termcap = host_environment("TERMCAP");
   if (termcap != nullptr && termcap[0] != '\0') {
     *path = termcap;
     return cap_source::file;
   }
-  if (std::getenv("TERM") == nullptr) return cap_source::builtin;
+  if (host_environment("TERM") == nullptr) return cap_source::builtin;
   const char* kesta = installation_dir();
   problem.no_installation = kesta == nullptr;
   if (kesta == nullptr) kesta = "";
@@ -109,7 +109,7 @@ std::int16_t search_file(int handle, char* entry, const char* type) {
 const cap_file_problem& cap_problem() { return problem; }
 
 int term_type(char* buffer) {
-  const char* term = std::getenv("TERM");
+  const char* term = host_environment("TERM");
   if (term == nullptr) term = "dosan";
   std::strncpy(buffer, term, TERM_TYPE_MAX);
   buffer[TERM_TYPE_MAX] = '\0';

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/reporting.h"
-#include "platform/host_keyboard.h"
+#include "platform/host_terminal.h"
 
 namespace kesta {
 

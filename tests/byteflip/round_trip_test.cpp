@@ -55,7 +55,6 @@ std::vector<std::uint8_t> expected_after(std::vector<std::uint8_t> b, bool bytes
     long entry = HDR_VOLUMES + VOLUME_ENTRY_SIZE * v;
     if (bytes) exchange_pairs(b, entry + VOL_LEAD, VOL_LEAD_SIZE);
     if (bytes) exchange_pairs(b, entry + VOL_TAIL, VOL_TAIL_SIZE);
-    if (words) exchange_halves(b, entry + VOL_BASE_BLOCK);
   }
   for (int r = 1; r <= h.NREC; ++r)
     if (bytes) exchange_pairs(b, descriptor_position(r) + DESC_EXTENT_VOLUME, EXTENT_COUNT);
@@ -203,6 +202,41 @@ TEST(round_trip, a_file_without_a_link_table_is_converted_and_one_below_is_damag
       EXPECT_NE(read_text(dir / "db" / "errlog").find("Notes: Data base file file.db: NLINK -2 is below -1"),
                 std::string::npos) << read_text(dir / "db" / "errlog");
       EXPECT_EQ(read_bytes(dir / "db" / ("file.db" + std::string(copy_suffix))), foreign);
+    }
+  }
+}
+
+// Readers find the records through the base block of volume 0, so the file
+// left must hold it in this machine's order: with halves that differ (2),
+// that read the same either way (0x10001) and none (0).
+TEST(round_trip, the_converted_file_holds_its_base_blocks_in_this_order_and_can_be_read) {
+  const std::string source_template = R"({"header": {"hash_slots": 23},
+    "volumes": [{"number": 0, "base_block": BASE}, {"number": 3, "base_block": 131073}],
+    "record_types": [{"name": "CUST", "key_field": "NO", "per_extent": 4, "extents": [{"start_block": 8}],
+      "records": [{"fields": {"NO": "C1", "N": 70000}}, {"free": true}, {"fields": {"NO": "C3", "N": -5}}]}],
+    "fields": [{"name": "NO", "record_type": "CUST", "type": 5, "length": 2},
+               {"name": "N", "record_type": "CUST", "type": 4}]})";
+  const std::string dbtool = shell_quoted(DBTOOL_PROGRAM);
+  for (const char* base : {"0", "2", "65537"}) {
+    std::string source = source_template;
+    source.replace(source.find("BASE"), 4, base);
+    for (byte_order order : {byte_order::bytes, byte_order::words, byte_order::both}) {
+      SCOPED_TRACE(std::string("base ") + base + ", order " + std::to_string(static_cast<int>(order)));
+      temp_dir dir("byteflip_base");
+      build_in_order(dir / "native.db", source, byte_order::native);
+      build_in_order(dir / "file.db", source, order);
+      child_result result = run_byteflip(dir.path(), "file.db", "y\n");
+      ASSERT_EQ(result.status, 0) << result.err;
+      auto native = read_bytes(dir / "native.db"), got = read_bytes(dir / "file.db");
+      for (int v : {0, 3}) {
+        long at = HDR_VOLUMES + VOLUME_ENTRY_SIZE * v + VOL_BASE_BLOCK;
+        EXPECT_EQ(get_int32(got.data() + at), get_int32(native.data() + at)) << "volume " << v;
+      }
+      std::string in_dir = "cd " + shell_quoted(dir.path().string()) + " && " + dbtool;
+      child_result reindexed = run_child(in_dir + " reindex file.db", dir.path());
+      EXPECT_EQ(reindexed.status, 0) << reindexed.err;
+      child_result checked = run_child(in_dir + " check file.db", dir.path());
+      EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
     }
   }
 }

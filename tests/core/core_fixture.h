@@ -10,7 +10,6 @@
 
 #include "core/locations.h"
 #include "core/search_path.h"
-#include "platform/host_paths.h"
 #include "support/child_run.h"
 #include "support/drive_places.h"
 #include "support/file_contents.h"

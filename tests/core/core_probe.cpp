@@ -7,7 +7,8 @@
 //   --late=FILE      at exit, write "late\n" to standard error and record in
 //                    FILE the working directory and whether handle 2 is open
 // Actions: error NOTES STATUS | uerror NOTES STATUS | dbherr NOTES |
-//          terminate CODE. "-version" is answered before anything else.
+//          terminate CODE. "-version", "--version" and "--help" are answered
+//          before anything else.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@ bool option(const char* argument, const char* name, const char** value) {
 
 int main(int argc, char** argv) {
   kesta::check_version_option(argc, argv);
+  kesta::check_help_option(argc, argv, "usage: core_probe [options] action [arguments]\n");
   int at = 1;
   for (; at < argc; ++at) {
     const char* value = nullptr;

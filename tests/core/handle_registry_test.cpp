@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace {
 

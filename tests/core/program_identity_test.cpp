@@ -29,18 +29,29 @@ TEST(program_name, keeps_at_most_the_last_fourteen_characters) {
   }
 }
 
-TEST_F(core_test, version_option_alone_answers_and_ends) {
-  auto result = run_probe({"-version"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "3.2-860623 KARNLCK   MULTI-USR 01\n");
-  EXPECT_EQ(result.err, "");
+TEST_F(core_test, version_and_help_options_alone_answer_on_standard_output_and_end) {
+  const struct {
+    const char* option;
+    const char* out;
+  } rows[] = {
+      {"-version", "3.2-860623 KARNLCK   MULTI-USR 01\n"},   // the old form
+      {"--version", "3.2-860623 KARNLCK   MULTI-USR 01\n"},
+      {"--help", "usage: core_probe [options] action [arguments]\n"},
+  };
+  for (const auto& row : rows) {
+    auto result = run_probe({row.option});
+    EXPECT_EQ(result.status, 0) << row.option;
+    EXPECT_EQ(result.out, row.out) << row.option;
+    EXPECT_EQ(result.err, "") << row.option;
+  }
 }
 
-// Anything but the one argument "-version" goes on to the program, which
+// Anything but one of these options alone goes on to the program, which
 // the probe shows by its status 42 for an unknown action.
-TEST_F(core_test, version_option_is_recognised_only_alone) {
+TEST_F(core_test, version_and_help_options_are_recognised_only_alone) {
   const std::vector<std::vector<std::string>> rows = {
-      {"-version", "extra"}, {"extra", "-version"}, {"-Version"}, {"--version"}, {"-versio"}, {"-version "}};
+      {"-version", "extra"}, {"extra", "-version"}, {"-Version"}, {"---version"}, {"-versio"},
+      {"-version "}, {"--help", "extra"}, {"-help"}, {"--HELP"}, {"extra", "--version"}};
   for (const auto& args : rows) {
     auto result = run_probe(args);
     EXPECT_EQ(result.status, 42) << args[0];

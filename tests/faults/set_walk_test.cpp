@@ -66,7 +66,7 @@ struct set_judge {
 
 struct dbtool_scenario {
   temp_dir dir{"kesta_sets"};
-  std::string command = std::string(DBTOOL_FAULTS) + " create source.json out.db";
+  std::string command = std::string(DBTOOL_FAULTS) + " create --replace source.json out.db";
   set_judge judge{dir, "out.db", {"source.json"}, {}, {}, std::string(DBTOOL) + " check out.db >/dev/null"};
 
   dbtool_scenario() {

@@ -10,8 +10,8 @@
 
 #include "format/layout.h"
 #include "idxfix_fixture.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
 
 namespace {
 
@@ -126,6 +126,41 @@ TEST_F(refusal, files_that_cannot_be_reindexed_keep_every_byte) {
     EXPECT_NE(r.err.find(row.says), std::string::npos) << row.why << "\n" << r.err;
     EXPECT_NE(r.err.find("(nothing was written)"), std::string::npos) << row.why << "\n" << r.err;
     EXPECT_EQ(read_bytes(file), before) << row.why;
+  }
+}
+
+// A byteflip stopped dead leaves its safety copy beside the file; only a
+// conversion that finished (its copy renamed .done) may be reindexed.
+TEST_F(refusal, a_file_whose_conversion_did_not_finish_is_left_alone) {
+  const struct {
+    const char* stopped_at;
+    bool refused;
+  } rows[] = {{"I", true}, {"II", true}, {"III", true}, {"complete", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stopped_at);
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    build_in_order(file, small_source, byte_order::both);
+    child_result flip = run_in(dir.path(), "echo y | " + shell_quoted(BYTEFLIP_TEST_VARIANT) + " file.db",
+                               std::string("BYTEFLIP_STOP_AT=") + row.stopped_at);
+    ASSERT_EQ(flip.status, 128 + 9) << flip.err;
+    const std::vector<std::uint8_t> before = read_bytes(file);
+    child_result r = run_idxfix(dir.path(), "file.db");
+    if (!row.refused) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("IDXFIX: file.db: a conversion by byteflip did not finish: its safety copy "
+                         "file.db.before-byteflip is still there"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\tcp file.db.before-byteflip file.db && rm file.db.before-byteflip\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_bytes(file), before);
+    // The advice, followed, ends in a file that is rebuilt.
+    EXPECT_EQ(run_in(dir.path(), "cp file.db.before-byteflip file.db && rm file.db.before-byteflip && echo y | " +
+                                     shell_quoted(byteflip_program) + " file.db").status, 0);
+    EXPECT_EQ(run_idxfix(dir.path(), "file.db").status, 0);
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-layering on small trees: a clean one passes, an include that
 # runs upwards, one between programs, one to a later tools folder, and a call
-# to the operating system outside the host layer each fail, naming the line.
+# to the operating system (the environment and the random generator among
+# them) outside the host layer each fail, naming the line.
 set -euo pipefail
 script=$1
 scratch=$(mktemp -d)
@@ -54,6 +55,10 @@ printf '#include <cstdio>\nvoid f() { std::fopen("x", "r"); }\n' >"$os/tools/bui
 expect_fail "$os" 'tools/build/b.cpp:2: calls the operating system'
 printf '#include <filesystem>\n' >"$os/prog/fs.h"
 expect_fail "$os" 'prog/fs.h:1: calls the operating system'
+printf '#include <cstdlib>\nconst char* home() { return std::getenv("HOME"); }\n' >"$os/lib/core/env.cpp"
+expect_fail "$os" 'lib/core/env.cpp:2: calls the operating system'
+printf '#include <random>\nunsigned seed() { return std::random_device{}(); }\n' >"$os/prog/seed.cpp"
+expect_fail "$os" 'prog/seed.cpp:2: calls the operating system'
 
 comment=$(make_tree comment)
 printf '// std::fopen and time() named in a comment\nconst char* s = "system(x)";\n' >"$comment/lib/core/c.cpp"

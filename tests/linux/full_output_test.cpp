@@ -18,11 +18,15 @@ TEST_F(linux_use, output_that_cannot_be_written_is_never_a_success) {
     int status;
   } rows[] = {
       {"zet", ZET + " -version", 1},
+      {"zet", ZET + " --help", 1},
       {"zet", ZET + " ATLOOK", 1},
       {"zet", "printf '\\025' | " + ZET, 1},   // the menu, left at once with its back key
       {"byteflip", BYTEFLIP + " -version", 1},
+      {"byteflip", BYTEFLIP + " --help", 1},
       {"ATLOOK", ATLOOK + " -version", 1},
+      {"ATLOOK", ATLOOK + " --help", 1},
       {"zetc", ZETC + " -version", 1},
+      {"zetc", ZETC + " --help", 1},
       {"dbtool", DBTOOL + " --version", 1},
       {"dbtool", DBTOOL + " --help", 1},
       {"dbtool", DBTOOL + " dump file.db", 1},
@@ -31,6 +35,7 @@ TEST_F(linux_use, output_that_cannot_be_written_is_never_a_success) {
       {"dbtool", DBTOOL + " export --format json file.db", 1},
       {"dbtool", DBTOOL + " reindex file.db", 1},
       {"IDXFIX", IDXFIX + " -version", 1},
+      {"IDXFIX", IDXFIX + " --help", 1},
       {"IDXFIX", IDXFIX + " file.db", 1},
   };
   for (const row& r : rows) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

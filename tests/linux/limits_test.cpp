@@ -15,7 +15,8 @@ namespace {
 bool killed(int status) { return status > 128 && status != 255; }
 
 bool loader_failed(const child_result& r) {
-  return r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos;
+  return r.status == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
+                             r.err.find("cannot allocate TLS data") != std::string::npos);
 }
 
 std::vector<std::string> leftovers(const temp_dir& dir) {
@@ -73,7 +74,7 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
        "nsufficient memory"},
       {"zetc", "rm -f zc/file.db && " + ZETC + " zc/fields.zet zc/zet.err; s=$?; cat zc/zet.err >&2; exit $s", 1,
        "not enough memory"},
-      {"dbtool create", DBTOOL + " create source.json out.db", 1, "not enough memory"},
+      {"dbtool create", DBTOOL + " create --replace source.json out.db", 1, "not enough memory"},
       {"dbtool dump", DBTOOL + " dump file.db", 1, "not enough memory"},
       {"dbtool check", DBTOOL + " check file.db", 2, "not enough memory"},
       {"dbtool export", DBTOOL + " export file.db", 1, "not enough memory"},

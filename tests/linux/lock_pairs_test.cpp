@@ -82,8 +82,8 @@ TEST_F(linux_use, two_writers_on_one_database_never_lose_records) {
     kept_out += (end.first != 0) + (end.second != 0);
 
     // Two creates of different databases: one whole database or the other.
-    pair_end creates = run_together(dir, DBTOOL + " create source.json file.db",
-                                    DBTOOL + " create other.json file.db");
+    pair_end creates = run_together(dir, DBTOOL + " create --replace source.json file.db",
+                                    DBTOOL + " create --replace other.json file.db");
     now = read_bytes(dir / "file.db");
     EXPECT_TRUE(now == with_records || now == other) << "a mix of two databases";
     for (const auto& [status, err] : {std::pair{creates.first, creates.first_err}, {creates.second, creates.second_err}})
@@ -101,7 +101,7 @@ TEST_F(linux_use, a_reader_beside_a_writer_reads_one_whole_database) {
   for (int round = 0; round < ROUNDS; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     build_db(dir / "file.db", round % 2 == 0 ? example_json() : other_json());
-    const std::string writer = DBTOOL + std::string(" create ") + (round % 2 == 0 ? "other.json" : "source.json") + " file.db";
+    const std::string writer = DBTOOL + std::string(" create --replace ") + (round % 2 == 0 ? "other.json" : "source.json") + " file.db";
     pair_end end = run_together(dir, ATLOOK + " requests answers", writer);
     std::string answers = read_text(dir / "answers");
     if (end.first == 0) {

@@ -7,7 +7,7 @@
 
 #include "catalogue_fixture.h"
 #include "core/search_path.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 namespace {
 

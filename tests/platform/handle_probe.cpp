@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host_files.h"
-#include "platform/host_process.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 40;

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 #include "platform_fixture.h"
 
 namespace {

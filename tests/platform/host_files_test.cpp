@@ -1,4 +1,5 @@
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 #include <gtest/gtest.h>
 

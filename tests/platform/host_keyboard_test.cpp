@@ -1,5 +1,5 @@
 // The single-key read on a real pseudo-terminal, and on plain input.
-#include "platform/host_keyboard.h"
+#include "platform/host_terminal.h"
 
 #include <gtest/gtest.h>
 

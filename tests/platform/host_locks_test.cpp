@@ -1,11 +1,12 @@
-#include "platform/host_locks.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/host_files.h"
 #include "support/file_contents.h"
 #include "support/scratch.h"
 

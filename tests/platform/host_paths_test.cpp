@@ -1,3 +1,4 @@
+#include "platform/host_handles.h"
 #include "platform/host_paths.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host_files.h"
 #include "platform_fixture.h"
 
 namespace {

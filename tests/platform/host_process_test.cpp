@@ -1,4 +1,5 @@
-#include "platform/host_process.h"
+#include "platform/host_paths.h"
+#include "platform/host_processes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/host_keyboard.h"
+#include "platform/host_terminal.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host_paths.h"
 #include "support/drive_places.h"
 #include "support/file_contents.h"
 #include "support/scratch_drives.h"

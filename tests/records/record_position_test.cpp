@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dict/dictionary.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/word_io.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_keyboard.h"
 #include "term/line_input.h"
 #include "term_fixture.h"
 

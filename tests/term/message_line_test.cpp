@@ -4,7 +4,6 @@
 #include <string>
 
 #include "term/message_line.h"
-#include "platform/host_keyboard.h"
 #include "term_fixture.h"
 
 namespace kesta_test {

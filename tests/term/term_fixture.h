@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/host_keyboard.h"
+#include "platform/host_terminal.h"
 #include "support/environment_guard.h"
 #include "support/file_contents.h"
 #include "support/scratch.h"

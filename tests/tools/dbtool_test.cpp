@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <cstring>
@@ -392,6 +393,74 @@ TEST(dbtool, the_streamed_dump_is_the_dump_made_at_once) {
   auto differ = std::mismatch(streamed.begin(), streamed.end(), at_once.begin(), at_once.end());
   EXPECT_TRUE(streamed == at_once) << "first difference at byte " << (differ.first - streamed.begin()) << ": "
                                    << std::string(differ.first, std::min(differ.first + 80, streamed.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// What create finds at its output: records are the user's, and only
+// --replace replaces them; the names of the companions are never a
+// database's.
+TEST(dbtool, create_replaces_records_only_when_asked) {
+  const std::string dbtool = DBTOOL;
+  const std::string with_records = R"({"record_types": [{"name": "OLD", "records": [
+      {"fields": {"F": 1}}, {"fields": {"F": 2}}, {"fields": {"F": 3}}]}],
+      "fields": [{"name": "F", "record_type": "OLD", "type": 1}],
+      "upasswd": [{"field": 1, "password": "pw"}]})";
+  const struct {
+    const char* why;
+    const char* out;
+    std::function<void(const fs::path&)> make;   // what stands at OUT before
+    const char* flags;
+    const char* refusal;                         // empty: written
+  } rows[] = {
+      {"records", "a.db", [&](const fs::path& p) { build_db(p, with_records); }, "",
+       "dbtool: $OUT holds 3 records; dbtool create replaces only a database without records (--replace replaces it)\n"},
+      {"records, with --replace", "a.db", [&](const fs::path& p) { build_db(p, with_records); }, "--replace ", ""},
+      {"a database without records", "a.db",
+       [](const fs::path& p) { build_db(p, R"({"record_types": [{"name": "OLD"}]})"); }, "", ""},
+      {"an empty file", "a.db", [](const fs::path& p) { write_text(p, ""); }, "", ""},
+      {"nothing", "a.db", [](const fs::path&) {}, "", ""},
+      {"a text of the user's", "a.db", [](const fs::path& p) { write_text(p, "notes"); }, "",
+       "dbtool: $OUT is not a database dbtool create can read (damaged file: the header ends at byte 376, past "
+       "the file's 5 bytes); move it away to write it (--replace replaces it)\n"},
+      {"the password file's name", "upasswd", [](const fs::path&) {}, "--replace ",
+       "dbtool: cannot write $OUT: upasswd is the name of a file create writes beside the database; name the "
+       "database otherwise\n"},
+      {"the index list's name, in capitals", "FIELD.IDX", [](const fs::path& p) { write_text(p, "kept"); }, "",
+       "dbtool: cannot write $OUT: field.idx is the name of a file create writes beside the database; name the "
+       "database otherwise\n"},
+  };
+  for (const auto& r : rows) {
+    temp_dir dir;
+    fs::path out = dir / r.out;
+    r.make(out);
+    bool existed = fs::exists(out);
+    auto before = existed ? read_bytes(out) : std::vector<std::uint8_t>{};
+    auto upasswd_before = fs::exists(dir / "upasswd") ? read_text(dir / "upasswd") : "";
+    write_text(dir / "new.json", R"({"record_types": [{"name": "NEW", "records": [{"fields": {"G": 7}}]}],
+        "fields": [{"name": "G", "record_type": "NEW", "type": 1}]})");
+    child_result result = run_child(dbtool + " create " + r.flags + shell_quoted((dir / "new.json").string()) +
+                                        " " + shell_quoted(out.string()),
+                                    dir.path());
+    std::string refusal = r.refusal;
+    if (auto at = refusal.find("$OUT"); at != std::string::npos) refusal.replace(at, 4, out.string());
+    if (refusal.empty()) {
+      EXPECT_EQ(result.status, 0) << r.why << ": " << result.err;
+      EXPECT_EQ(nlohmann::json::parse(dump_database(out.string()))["record_types"][0]["name"], "NEW") << r.why;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << r.why;
+    EXPECT_EQ(result.err, refusal) << r.why;
+    EXPECT_EQ(fs::exists(out), existed) << r.why;
+    if (existed) {
+      EXPECT_EQ(read_bytes(out), before) << r.why;
+    }
+    if (!upasswd_before.empty()) {
+      EXPECT_EQ(read_text(dir / "upasswd"), upasswd_before) << r.why;
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "build/file_replace.h"
 #include "build/replace_marker.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 #include "support/file_contents.h"
 #include "support/scratch.h"
 

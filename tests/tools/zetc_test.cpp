@@ -180,6 +180,25 @@ TEST(zetc, dbname_names_the_database_when_it_is_a_valid_plain_name) {
   }
 }
 
+// The files the system keeps beside a database are never written over by
+// it, whatever their case: the password records, the index list and the
+// log would be lost. The error file goes elsewhere here, so that the
+// source's and error file's own checks do not speak first.
+TEST(zetc, dbname_is_never_a_file_the_system_keeps_beside_the_database) {
+  for (const char* name : {"upasswd", "field.idx", "kesta.db", "errlog", "zet.err", "fields.zet", "UPASSWD"}) {
+    temp_dir dir;
+    fs::create_directory(dir / "src");
+    write_text(dir / "src/my.zet", shop_zet);
+    write_text(dir / "src" / name, "kept");
+    auto result = run_zetc(dir, (dir / "src/my.zet").string() + " " + (dir / "errors").string(),
+                           std::string("DBNAME=") + name);
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_NE(result.err.find(std::string("zetc: DBNAME=") + name + " names the system's own file"),
+              std::string::npos) << result.err;
+    EXPECT_EQ(read_text(dir / "src" / name), "kept") << name << " was written over";
+  }
+}
+
 TEST(zetc, a_database_holding_records_is_never_replaced) {
   temp_dir dir;
   write_text(dir / "fields.zet", shop_zet);

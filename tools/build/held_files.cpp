@@ -2,14 +2,15 @@
 #include "build/held_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <random>
 
 #include "build/db_source.h"
 #include "build/replace_targets.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
-#include "platform/host_native_files.h"
+#include "platform/host_environment.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 
@@ -45,10 +46,10 @@ bool is_temporary_of(const std::string& target, const std::string& name, const c
 
 held_file create_temporary(const std::string& target, const std::string& reported,
                            bool owner_only) {
-  static std::random_device random;
   for (int attempt = 0;; ++attempt) {
     // Hidden from listings; the digits keep two writers apart.
-    std::string temp = host_native_join(host_native_folder(target), temporary_prefix(target) + std::to_string(random()));
+    std::string digits = std::to_string(static_cast<std::uint32_t>(host_random_number()));
+    std::string temp = host_native_join(host_native_folder(target), temporary_prefix(target) + digits);
     int handle = host_create_held(temp.c_str(), owner_only);
     if (handle >= 0) return held_file(temp, handle);
     if (errno == EEXIST && attempt < 100) continue;

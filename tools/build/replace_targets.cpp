@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "build/db_source.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

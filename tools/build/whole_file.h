@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host_files.h"
-#include "platform/host_native_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

@@ -9,7 +9,7 @@
 #include "format/layout.h"
 #include "format/upasswd_record.h"
 #include "read/upasswd_file.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

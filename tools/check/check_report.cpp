@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

@@ -5,7 +5,7 @@
 #include "read/db_layout.h"
 #include "build/db_source.h"
 #include "build/replace_marker.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

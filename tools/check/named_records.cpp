@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
-#include <random>
 #include <utility>
 
 #include "read/record_walk.h"
 #include "format/key_hash.h"
 #include "format/layout.h"
-#include "platform/host_clock.h"
+#include "platform/host_environment.h"
 
 namespace kesta::dbtool {
 
@@ -24,13 +22,7 @@ constexpr int DIGIT_BITS = 12;                  // at most, of the radix sort
 // start of its own in each run of the program, so that no file can be made
 // whose distinct keys all share a print and are all compared with each other.
 std::uint32_t key_print(const std::uint8_t* key, int size) {
-  static const std::uint64_t start = [] {
-    try {
-      return (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
-    } catch (const std::exception&) {
-      return host_ticks();
-    }
-  }();
+  static const std::uint64_t start = host_random_number();
   std::uint64_t h = start ^ static_cast<std::uint64_t>(size);
   auto mix = [&h](std::uint64_t piece) {
     h = (h ^ piece) * 0x9E3779B97F4A7C15ULL;

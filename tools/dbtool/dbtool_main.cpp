@@ -15,9 +15,10 @@
 #include "build/db_create.h"
 #include "build/source_warnings.h"
 #include "dump/db_dump.h"
+#include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
-#include "platform/host_output.h"
-#include "platform/host_signals.h"
+#include "platform/host_handles.h"
+#include "platform/host_processes.h"
 
 namespace {
 
@@ -31,13 +32,22 @@ int report_fault(const std::string& what) {
 
 struct create_request {
   std::string source, out, order = "native", index_order;
+  bool replace = false;
 };
 
 int run_create(const create_request& c) {
+  if (std::string companion = kesta::dbtool::reserved_name(c.out, kesta::dbtool::COMPANION_NAMES); !companion.empty())
+    return report_fault("cannot write " + c.out + ": " + companion +
+                        " is the name of a file create writes beside the database; name the database otherwise");
   std::string text = kesta::dbtool::read_file_text(c.source, kesta::dbtool::JSON_SOURCE_LIMIT);
   // Held before the database is looked at, through the last rename.
   std::string locked_out = kesta::dbtool::lock_for_run(c.out, true);
   if (!locked_out.empty()) return report_fault(c.out + ": " + locked_out);
+  // Records are the user's data: a new source replaces them only when asked.
+  if (!c.replace) {
+    std::string refusal = kesta::dbtool::records_refusal(c.out, c.out, "dbtool create", "write it", true);
+    if (!refusal.empty()) return report_fault(refusal + " (--replace replaces it)");
+  }
   // From here dbtool finishes what it begins: an interrupt never leaves a
   // temporary file behind or a set of files half replaced.
   kesta::host_hold_signals();
@@ -83,6 +93,7 @@ int run(int argc, char** argv) {
       ->check(CLI::IsMember({"native", "bytes", "words", "both"}));
   create->add_option("--index-order", creating.index_order, "the order of field.idx (default: --order)")
       ->check(CLI::IsMember({"native", "bytes", "words", "both"}));
+  create->add_flag("--replace", creating.replace, "Replace OUT.db also when it holds records");
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
 

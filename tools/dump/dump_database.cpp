@@ -15,7 +15,7 @@
 #include "build/db_records.h"
 #include "build/replace_marker.h"
 #include "dump/db_dump.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/db_file.h"
 
 namespace kesta::dbtool {

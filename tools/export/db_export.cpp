@@ -7,82 +7,20 @@
 #include <vector>
 
 #include "build/db_source.h"
+#include "export/column_map.h"
 #include "export/sqlite_writer.h"
 #include "export/text_writers.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/replace_marker.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/record_walk.h"
-#include "read/upasswd_file.h"
-#include "format/upasswd_record.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
-constexpr int LINK_VALUES = 3;   // int32 values a record holds per link
-
-// Fields protected against reading by the password file beside the
-// database, as the dictionary open reads it. A file that is there but cannot
-// be read fails closed: nothing is exported.
-std::vector<bool> protected_fields(const std::string& path, int nfld) {
-  std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
-  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
-    long n = upasswd_field(record);
-    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  });
-  if (read.state == upasswd_read::unreadable)
-    throw source_error("cannot read " + upasswd + ": " + read.reason +
-                       "; the fields it protects are not known, so nothing is exported (--all exports every field)");
-  return protect;
-}
-
-// Where a column's value comes from: a field, or one link value.
-struct column_source {
-  int field = 0;            // 0 for a link value
-  int word_offset = 0;      // of the link value
-};
-
-struct table_plan {
-  table_shape shape;
-  std::vector<column_source> sources;
-};
-
-// The columns of record type r: its fields in field order, less the hidden
-// ones; for SQLite its link values too (entry 0 only when it names the type,
-// as byteflip reads the table), each a column that names a record number.
-table_plan plan_of(const db_layout& l, int r, const std::vector<bool>& hidden, bool links) {
-  table_plan plan;
-  plan.shape.number = r;
-  plan.shape.name = l.record_names[static_cast<std::size_t>(r)];
-  plan.shape.text = l.record_texts[static_cast<std::size_t>(r)];
-  for (int f = 1; f <= l.h.NFLD; ++f) {
-    const field_entry& e = l.fields[static_cast<std::size_t>(f)];
-    if (e.record_type != r || hidden[static_cast<std::size_t>(f)]) continue;
-    const std::string& name = l.field_names[static_cast<std::size_t>(f)];
-    plan.shape.columns.push_back({name.empty() ? "field " + std::to_string(f) : name, e.type_code, ""});
-    plan.sources.push_back({f, 0});
-  }
-  if (!links) return plan;
-  for (int i = 0; i <= l.h.NLINK; ++i) {
-    const link_entry& e = l.links[static_cast<std::size_t>(i)];
-    for (int side = 0; side < 2; ++side) {
-      int mine = side == 0 ? e.type_a : e.type_b, other = side == 0 ? e.type_b : e.type_a;
-      if (mine != r) continue;
-      std::string other_name = other >= 1 && other <= l.h.NREC ? l.record_names[static_cast<std::size_t>(other)]
-                                                               : "record type " + std::to_string(other);
-      for (int j = 0; j < LINK_VALUES; ++j) {
-        std::string name = "link" + std::to_string(i) + (side == 0 ? "_a" : "_b") + std::to_string(j + 1);
-        plan.shape.columns.push_back({name, 0, "link " + std::to_string(i) + " with " + other_name});
-        plan.sources.push_back({0, (side == 0 ? e.offset_a : e.offset_b) + 2 * j});
-      }
-    }
-  }
-  return plan;
-}
 
 class exporter {
  public:
@@ -119,25 +57,11 @@ class exporter {
       if (first > last) break;
       walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
         if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
-        if (get_int16(bytes) <= 0) return;
-        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = value_of(sources[i], bytes, record_words);
+        if (!record_in_use(bytes)) return;
+        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = column_value(l_, sources[i], bytes, record_words);
         writer_.row(n, values);
       });
     }
-  }
-
-  // A value that does not fit its record is null; so is a link value 0,
-  // which names no record.
-  export_value value_of(const column_source& c, const std::uint8_t* bytes, std::int64_t record_words) const {
-    if (c.field == 0) {
-      if (c.word_offset < 1 || c.word_offset + 1 > record_words) return {};
-      export_value v = decode_field(2, bytes + 2 * (c.word_offset - 1), 4);
-      return v.number == 0 ? export_value{} : v;
-    }
-    const field_entry& e = l_.fields[static_cast<std::size_t>(c.field)];
-    int size = field_storage_size(e.type_code, e.length);
-    if (size < 1 || e.word_offset < 1 || e.word_offset + (size + 1) / 2 - 1 > record_words) return {};
-    return decode_field(e.type_code, bytes + 2 * (e.word_offset - 1), size);
   }
 
   db_file& file_;

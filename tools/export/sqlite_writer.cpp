@@ -1,39 +1,16 @@
 #include "export/sqlite_writer.h"
 
-#include <set>
 #include <string>
 
 #include <sqlite3.h>
 
 #include "build/db_source.h"
+#include "export/sql_names.h"
 #include "export/streamed_file.h"
-#include "format/layout.h"
 
 namespace kesta::dbtool {
 
 namespace {
-
-// SQLite compares names without regard to ASCII case.
-std::string folded(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return name;
-}
-
-// `wanted`, or it with "_2", "_3", ... when a name before took it.
-std::string unique_name(std::set<std::string>& taken, const std::string& wanted) {
-  std::string name = wanted;
-  for (int n = 2; !taken.insert(folded(name)).second; ++n) name = wanted + "_" + std::to_string(n);
-  return name;
-}
-
-const char* declared_type(int type_code) {
-  switch (type_code) {
-    case 0: case 1: case 2: case 3: case 4: case 7: return "INTEGER";
-    case TYPE_TEXT: return "TEXT";
-    default: return "BLOB";
-  }
-}
 
 // Text for an SQL comment: one line, no control characters.
 std::string comment_text(std::string text) {
@@ -45,7 +22,7 @@ std::string comment_text(std::string text) {
 class database_writer : public table_writer {
  public:
   database_writer(const host_code_page& page, const std::string& target)
-      : page_(page), file_(target), shown_(target) {
+      : page_(page), namer_(page), file_(target), shown_(target) {
     // One thread, and a new file of our own that no other program opens: it
     // is held by our lock, with which SQLite's own locks would clash, so
     // SQLite takes none ("unix-none").
@@ -64,20 +41,17 @@ class database_writer : public table_writer {
   }
 
   void begin_table(const table_shape& shape) override {
-    std::string wanted = utf8_of(shape.name);
-    if (wanted.empty()) wanted = "record type " + std::to_string(shape.number);
-    if (folded(wanted).rfind("sqlite_", 0) == 0) wanted = "t_" + wanted;   // the prefix is SQLite's own
-    std::string table = quoted_identifier(unique_name(tables_, wanted));
-    std::set<std::string> columns;
+    sql_table names = namer_.name(shape);
+    std::string table = quoted_identifier(names.name);
     std::string create = "CREATE TABLE " + table + " (  -- record type " + std::to_string(shape.number);
-    if (!shape.text.empty()) create += ": " + comment_text(utf8_of(shape.text));
-    create += "\n  " + quoted_identifier(unique_name(columns, "record_number")) + " INTEGER PRIMARY KEY";
+    if (!shape.text.empty()) create += ": " + comment_text(namer_.utf8_of(shape.text));
+    create += "\n  " + quoted_identifier(names.record_number) + " INTEGER PRIMARY KEY";
     std::string insert = "INSERT INTO " + table + " VALUES (?", note;
     // A column's comment ends its line, after the comma that follows it.
-    for (const table_column& c : shape.columns) {
-      create += "," + note + "\n  " + quoted_identifier(unique_name(columns, utf8_of(c.name))) + " " +
-                declared_type(c.type_code);
-      note = c.note.empty() ? "" : "  -- " + comment_text(utf8_of(c.note));
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+      const table_column& c = shape.columns[i];
+      create += "," + note + "\n  " + quoted_identifier(names.columns[i]) + " " + sql_declared_type(c.type_code);
+      note = c.note.empty() ? "" : "  -- " + comment_text(namer_.utf8_of(c.note));
       insert += ", ?";
     }
     create += note + "\n)";
@@ -124,12 +98,6 @@ class database_writer : public table_writer {
   }
 
  private:
-  std::string utf8_of(const std::string& bytes) {
-    std::string out;
-    append_utf8(out, page_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    return out;
-  }
-
   void execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("write");
   }
@@ -140,24 +108,15 @@ class database_writer : public table_writer {
   }
 
   const host_code_page& page_;
+  sql_namer namer_;
   streamed_file file_;
   std::string shown_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
-  std::set<std::string> tables_;
   std::vector<std::string> texts_;   // a text bound to a column lives until the row is in
 };
 
 }  // namespace
-
-std::string quoted_identifier(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target) {
   return std::make_unique<database_writer>(page, target);

@@ -16,7 +16,4 @@ namespace kesta::dbtool {
 // "record_number"; texts are TEXT, numbers INTEGER, other bytes BLOB.
 std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target);
 
-// A name made into a quoted SQL identifier: "a""b".
-std::string quoted_identifier(const std::string& utf8);
-
 }  // namespace kesta::dbtool

@@ -7,8 +7,8 @@
 #include "build/db_source.h"
 #include "build/replace_targets.h"
 #include "platform/host_durable_files.h"
-#include "platform/host_files.h"
-#include "platform/host_native_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

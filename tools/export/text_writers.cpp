@@ -7,7 +7,7 @@
 
 #include "build/db_source.h"
 #include "export/streamed_file.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host_files.h"
-#include "platform/host_native_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
 
 namespace kesta::dbtool {
 

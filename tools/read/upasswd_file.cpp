@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "format/upasswd_record.h"
-#include "platform/host_native_files.h"
+#include "platform/host_names.h"
 #include "read/db_file.h"
 
 namespace kesta::dbtool {

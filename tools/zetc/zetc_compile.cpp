@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "build/db_create.h"
-#include "dump/db_record_count.h"
+#include "dump/replace_refusal.h"
 #include "dict/db_open.h"
-#include "platform/host_files.h"
-#include "platform/host_locks.h"
-#include "platform/host_native_files.h"
-#include "platform/host_signals.h"
+#include "platform/host_durable_files.h"
+#include "platform/host_handles.h"
+#include "platform/host_names.h"
+#include "platform/host_processes.h"
 #include "build/whole_file.h"
 #include "zet_lang/zet_report.h"
 #include "zet_lang/zet_shown.h"
@@ -62,18 +62,7 @@ std::string replace_refusal(const std::string& path, const std::string& name) {
     return name + " is not a plain file; zetc replaces only a database file";
   if (!status.owner_writable)
     return name + " is read-only; zetc leaves it as it is";
-  long records = 0;
-  try {
-    records = dbtool::records_in_use(path);   // a piece at a time: the old file may be 1 GiB
-  } catch (const dbtool::file_read_error& e) {
-    return name + " cannot be read (" + e.what() + "); zetc replaces only a database it can read";
-  } catch (const dbtool::source_error& e) {
-    return name + " is not a database zetc can read (" + e.what() +
-           "); move it away to compile";
-  }
-  if (records == 0) return {};
-  return name + " holds " + std::to_string(records) + (records == 1 ? " record" : " records") +
-         "; zetc replaces only a database without records";
+  return dbtool::records_refusal(path, name, "zetc", "compile");
 }
 
 // The standard stream `path` names, if it names one: zetc then writes
@@ -192,6 +181,15 @@ int compile(const compile_request& request) {
   }
   if (same_file(source, database)) {
     std::fprintf(stderr, "zetc: the database %s is the source; nothing done\n", database.c_str());
+    return 1;
+  }
+  // Nor a name the system gives a file of its own beside the database:
+  // the password records, the index list or the log would be lost.
+  if (std::string taken = dbtool::reserved_name(request.db_name, dbtool::SYSTEM_FILE_NAMES); !taken.empty()) {
+    std::fprintf(stderr,
+                 "zetc: DBNAME=%s names the system's own file %s (upasswd, field.idx, kesta.db, errlog, zet.err "
+                 "and fields.zet are never a database); nothing done\n",
+                 request.db_name.c_str(), taken.c_str());
     return 1;
   }
   error_file errors(request.errors, request.source);

@@ -11,8 +11,16 @@
 
 namespace {
 
+constexpr const char* USAGE = "usage: zetc [-error-limit N] SOURCE ERRORS\n";
+
+constexpr const char* HELP_MORE =
+    "Compiles SOURCE (fields.zet) into the user database beside it (file.db, or the\n"
+    "name in DBNAME) and writes every error and warning to ERRORS, which is empty\n"
+    "after a clean compile. At most N errors are listed (default 20; 0: all).\n"
+    "Status: 0 compiled, 1 errors, 2 usage. zetc -version prints the version line.\n";
+
 [[noreturn]] void usage() {
-  std::fputs("usage: zetc [-error-limit N] SOURCE ERRORS\n", stderr);
+  std::fputs(USAGE, stderr);
   kesta::terminate(2);
 }
 
@@ -28,6 +36,7 @@ std::size_t error_limit(const char* text) {
 int main(int argc, char** argv) try {
   kesta::set_program_name("zetc");
   kesta::check_version_option(argc, argv);
+  kesta::check_help_option(argc, argv, (std::string(USAGE) + HELP_MORE).c_str());
   std::size_t limit = 20;
   int first = 1;
   if (argc >= 2 && std::string(argv[1]) == "-error-limit") {

@@ -1,5 +1,5 @@
 // Handles with the text and binary modes of the system.
-#include "platform/host_files.h"
+#include "platform/host_handles.h"
 
 #include <cerrno>
 #include <string>
@@ -304,6 +304,12 @@ int host_truncate_at(int handle, file_position length) {
 int host_close(int handle) {
   handles.erase(handle);
   return host_calls.close(handle) == 0 ? 0 : -1;
+}
+
+std::int64_t host_handle_size(int handle) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
 }
 
 bool host_handle_in_use(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }

@@ -1,10 +1,13 @@
-// Status and path forms of host paths taken as they stand.
-#include "platform/host_native_files.h"
+// Status, path forms and folder listings of host paths taken as they stand.
+#include "platform/host_names.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace kesta {
@@ -33,6 +36,11 @@ bool host_native_is_link(const char* path) {
   return path != nullptr && ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool host_name_taken(const char* host_path) {
+  struct stat info{};
+  return ::lstat(host_path, &info) == 0;
+}
+
 bool host_native_same_file(const char* a, const char* b) {
   std::error_code ignored;
   return fs::equivalent(a, b, ignored);
@@ -54,12 +62,6 @@ std::string host_native_join(const std::string& folder, const std::string& name)
   return (fs::path(folder) / name).string();
 }
 
-std::int64_t host_handle_size(int handle) {
-  struct stat info;
-  if (::fstat(handle, &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.st_size);
-}
-
 int host_native_make_folder(const char* path) {
   if (::mkdir(path, 0777) == 0) return 0;
   if (errno != EEXIST) return -1;
@@ -68,6 +70,18 @@ int host_native_make_folder(const char* path) {
   if (S_ISDIR(info.st_mode)) return 0;
   errno = ENOTDIR;
   return -1;
+}
+
+std::vector<std::string> host_names_with_prefix(const char* dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(dir);
+  if (folder == nullptr) return names;
+  while (const struct dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
 }
 
 }  // namespace kesta

@@ -1,4 +1,6 @@
-// File handles of the host, with the text and binary modes the system expects.
+// Descriptors, reads and writes: file handles of the host with the text and
+// binary modes the system expects, stdio streams on them, and the end of a
+// program's standard output.
 //
 // Handles are the host's file descriptors: lowest free number first, 2 is
 // standard error. Text mode turns CR LF into LF on reading and LF into CR LF on
@@ -10,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "platform/file_position.h"
 
@@ -35,11 +36,6 @@ constexpr int HOST_S_IWRITE = 0x0080;
 constexpr int HOST_SEEK_SET = 0;
 constexpr int HOST_SEEK_CUR = 1;
 constexpr int HOST_SEEK_END = 2;
-
-// Access test modes.
-constexpr int HOST_F_OK = 0;
-constexpr int HOST_W_OK = 2;
-constexpr int HOST_R_OK = 4;
 
 // Opens a system path (see host_paths.h). Text mode unless HOST_O_BINARY.
 // Returns the handle or -1.
@@ -68,6 +64,9 @@ int host_write_at(int handle, const void* buffer, unsigned count, file_position 
 
 // Moves the position; returns the new position or -1.
 file_position host_seek(int handle, file_position offset, int origin);
+
+// Bytes in the file of an open handle, or -1.
+std::int64_t host_handle_size(int handle);
 
 // Cuts the file of a handle open for writing to length 0; 0 or -1.
 int host_truncate(int handle);
@@ -99,33 +98,17 @@ int host_stream_handle(std::FILE* stream);
 // True while a stream made by host_fdopen has not been closed.
 bool host_stream_is_open(std::FILE* stream);
 
-// Access test: exists (0), writable (2), readable (4), both (6). 0 or -1.
-int host_access(const char* path, int mode);
+// Flushes standard output and checks that all of it got there (a full disk,
+// /dev/full, a file past its size limit). When it did not, one line on
+// standard error says so, "NAME: cannot write standard output: reason", and
+// a status of 0 becomes 1: output that was lost is never a success. Another
+// status tells of a failure already and is kept. Every program's end goes
+// through it (the common exit does it for the system's programs).
+int host_finish_output(int status);
 
-// File serial number (device and inode together) of a path or a handle.
-// Returns 0 and fills `serial`, or -1.
-int host_file_serial(const char* path, std::uint64_t* serial);
-int host_handle_serial(int handle, std::uint64_t* serial);
-
-// Bytes free for this program on the file system that holds `path` (for
-// root, the file system's reserve counts too). 0 and `bytes` filled, or -1.
-int host_free_space(const char* path, long long* bytes);
-
-// True when `path` leads to a plain file (not a folder, pipe or device).
-bool host_is_plain_file(const char* path);
-
-// The same for an open handle.
-bool host_handle_is_plain_file(int handle);
-
-// When the last part of `path` is a symbolic link: true, and in `resolved`
-// the host path of the file it leads to, every link resolved. False for a
-// path that is no link (or leads nowhere).
-bool host_resolve_final_link(const char* path, std::string* resolved);
-
-// Removes the owner-write bit (or gives it back): the read-only attribute.
-int host_set_read_only(const char* path, bool read_only);
-
-// Removes a file; 0 or -1.
-int host_remove(const char* path);
+// Tells host_finish_output that the program has said already, in its own
+// words, that its standard output failed: the status still becomes 1, and
+// no second line follows.
+void host_output_failure_said();
 
 }  // namespace kesta

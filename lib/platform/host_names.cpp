@@ -1,4 +1,6 @@
 // File status: the access test, serial numbers, the read-only attribute.
+#include "platform/host_names.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <unistd.h>
 
 #include "platform/host_calls.h"
-#include "platform/host_files.h"
 #include "platform/host_paths.h"
 
 namespace kesta {
