@@ -8,6 +8,7 @@
 
 #include "ask_proceed.h"
 #include "cmd/wild_match.h"
+#include "damage_check.h"
 #include "core/reporting.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
@@ -107,8 +108,9 @@ int main(int argc, char** argv) try {
   long long size = asked.size;
   schema_view schema = read_schema(name, file.read_handle, size, flags);
   refuse_short_file(name, schema, size);
-  refuse_foreign_field_index(name, schema);
-  refuse_without_room(name, size);
+  refuse_damaged(name, file.read_handle, schema, flags, size);
+  refuse_unusable_field_index(name, schema);
+  refuse_without_room(name, file.read_handle, size);
   announce_safety_copy(name);
   if (verbose) {
     bool both = flags.bytes && flags.words;

@@ -1,6 +1,7 @@
-// field.idx is read, never converted: one written in the other byte order
-// would stop the conversion after phase I. It is found out before the
-// question instead, while nothing has been changed.
+// field.idx is read, never converted: one written in the other byte order,
+// or one the database open would refuse, would stop the conversion after
+// phase I. It is found out before the question instead, while nothing has
+// been changed.
 #pragma once
 
 #include "schema_reading.h"
@@ -8,9 +9,9 @@
 namespace kesta {
 
 // Ends the program with status 1 when the field.idx that the database open
-// will read (along "$DBPATH:") cannot be read as stored but can with the
-// bytes of its words exchanged, naming the file and saying to move it aside.
-// Any other field.idx is left to the open's own checks.
-void refuse_foreign_field_index(const char* name, const schema_view& schema);
+// will read (along "$DBPATH:") cannot be read as stored: when it can with
+// the bytes of its words exchanged, saying to move it aside; else naming
+// what is wrong with it, or why it cannot be read.
+void refuse_unusable_field_index(const char* name, const schema_view& schema);
 
 }  // namespace kesta

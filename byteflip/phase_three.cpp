@@ -12,6 +12,7 @@
 #include "platform/host_durable_files.h"
 #include "platform/host_handles.h"
 #include "progress_line.h"
+#include "record_changes.h"
 #include "records/descriptor_cache.h"
 #include "records/record_position.h"
 #include "records/sequential_access.h"
@@ -24,41 +25,6 @@ namespace {
 // Records are converted a chunk of an extent at a time.
 constexpr long RECORD_CHUNK = 1L << 20;
 constexpr int TEXT_FIELD_BUFFER = 512;
-
-// One change to every record in use: `words` words from word `offset`.
-struct record_change {
-  bool halves;        // exchange the halves of a 32-bit value, else the bytes of each word
-  int offset;         // counted from 1
-  int words;
-};
-
-// The changes of one record type, in the order the conversion makes them:
-// its fields in field order, then the link values.
-std::vector<record_change> changes_of(std::int16_t r, const swab_flags& flags) {
-  std::vector<record_change> changes;
-  for (int f = 1; f <= dict.NFLD; ++f) {
-    const field_entry& e = dict.fields[static_cast<std::size_t>(f)];
-    if (e.record_type != r) continue;
-    if ((e.type_code == 2 || e.type_code == 4) && flags.words)
-      changes.push_back({true, e.word_offset, 2});
-    else if (e.type_code == TYPE_TEXT && flags.bytes && e.length != 0)   // no bytes: nothing to do
-      changes.push_back({false, e.word_offset, (e.length + 1) / 2});
-  }
-  if (flags.words) {
-    for (int l = 0; l <= dict.NLINK; ++l) {
-      const link_entry& link = dict.links[static_cast<std::size_t>(l)];
-      if (link.type_a != r && link.type_b != r) continue;
-      // An entry that names the type twice converts its first offset only.
-      int offset = link.type_a == r ? link.offset_a : link.offset_b;
-      for (int i = 0; i < 3; ++i) changes.push_back({true, offset + 2 * i, 2});
-    }
-  }
-  return changes;
-}
-
-bool change_fits(const record_change& c, int record_length) {
-  return c.offset >= 1 && c.words >= 1 && c.offset + c.words <= record_length + 1;
-}
 
 // The record layer's own way, one record and one value at a time: for a type
 // whose fields or extents are not all sound, so that the layer reports what
@@ -268,7 +234,7 @@ void phase_three(const swab_flags& flags, long unexchanged_from) {
   long long total = 0;
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
     type_plan& plan = plans[static_cast<std::size_t>(r)];
-    plan.changes = changes_of(r, flags);
+    plan.changes = changes_of(r, flags, dict.fields, dict.links);
     if (plan.changes.empty()) continue;
     int length = dict.record_length[static_cast<std::size_t>(r)];
     bool fits = length >= 1 && std::all_of(plan.changes.begin(), plan.changes.end(), [&](const record_change& c) {

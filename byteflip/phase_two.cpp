@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "chain_walk.h"
 #include "core/reporting.h"
 #include "dict/dictionary.h"
 #include "exchange.h"
@@ -57,54 +58,18 @@ std::int32_t converted_link(link_window& window, std::int16_t record_type, std::
   return exchange_halves(stored_link(window, record_type, record, &place, &byte));
 }
 
-// A chain that comes back to a record it has passed, or runs longer than the
-// type has records, is damage: it is reported instead of being walked for
-// ever. Found by a walk that changes nothing and keeps nothing but two
-// places and counts (a tortoise that jumps to the hare at each power of
-// two), so that neither memory nor time grows with a record count the
-// header may overstate: the walk is as long as the chain itself.
+// A chain that does not end is damage: reported instead of walked for ever.
 void check_free_chain(link_window& window, std::int16_t record_type, std::int32_t head,
                       std::int64_t records) {
-  if (head == 0) return;
-  auto next = [&](std::int32_t v) { return converted_link(window, record_type, v); };
+  chain_end end = walk_chain(head, records, [&](std::int32_t v) { return converted_link(window, record_type, v); });
+  if (end.how == chain_end::ends) return;
   char notes[96];
-  if (records > 0) {
-    // A chain of at most `records` links ends here; a loop whose start and
-    // length both lie within `records` is found within 3 x records steps.
-    std::int32_t tortoise = head, hare = next(head);
-    std::int64_t power = 1, loop = 1, walked = 1;
-    while (hare != 0 && hare != tortoise && walked < 4 * records + 4) {
-      if (power == loop) {
-        tortoise = hare;
-        power *= 2;
-        loop = 0;
-      }
-      hare = next(hare);
-      ++loop;
-      ++walked;
-    }
-    if (hare == 0 && walked <= records) return;
-    if (hare != 0 && hare == tortoise && loop <= records) {
-      // The first record met twice: where a walk from the head meets one a
-      // loop ahead of it.
-      std::int32_t first = head, ahead = head;
-      for (std::int64_t i = 0; i < loop; ++i) ahead = next(ahead);
-      std::int64_t start = 0;
-      while (first != ahead) {
-        first = next(first);
-        ahead = next(ahead);
-        ++start;
-      }
-      if (start <= records) {
-        std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld", record_type,
-                      static_cast<long>(first));
-        error(notes, 0);
-        return;
-      }
-    }
-  }
-  std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records", record_type,
-                static_cast<long long>(records));
+  if (end.how == chain_end::comes_back)
+    std::snprintf(notes, sizeof notes, "free chain (rnum=%d) comes back to record %ld", record_type,
+                  static_cast<long>(end.met_twice));
+  else
+    std::snprintf(notes, sizeof notes, "free chain (rnum=%d) is longer than its %lld records", record_type,
+                  static_cast<long long>(records));
   error(notes, 0);
 }
 

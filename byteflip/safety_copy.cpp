@@ -1,5 +1,6 @@
 #include "safety_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,19 @@ namespace {
 constexpr char FINISHED_SUFFIX[] = ".done";
 constexpr long long ROOM_GRAIN = 4096;   // a file takes whole blocks
 
-bool exists(const std::string& path) { return host_access(path.c_str(), HOST_F_OK) == 0; }
+// Whether the name leads to a file; a name that cannot be looked at ends
+// the run before anything is changed, since a copy there may be all that is
+// left of a file.
+bool exists(const char* name, const std::string& path) {
+  int there = host_name_exists(path.c_str());
+  if (there >= 0) return there == 1;
+  int cause = errno;
+  std::fprintf(stderr, "Cannot look for the safety copy %s: %s\n%s was not modified.\n", path.c_str(),
+               std::strerror(cause), name);
+  terminate(1);
+}
+
+bool copy_renamed = false;   // the copy has taken its finished name
 
 std::string advised_name;   // the file whose original a failure must point at
 
@@ -59,7 +72,7 @@ std::string finished_copy_name(const char* name) { return safety_copy_name(name)
 
 void refuse_leftover_copy(const char* name, int handle) {
   std::string copy = safety_copy_name(name), finished = finished_copy_name(name);
-  if (exists(copy)) {
+  if (exists(name, copy)) {
     std::fprintf(stderr,
                  "A safety copy of %s from a conversion that did not finish exists: %s\n"
                  "It holds the file as it was before that conversion. To restore it:\n"
@@ -73,7 +86,7 @@ void refuse_leftover_copy(const char* name, int handle) {
     std::fprintf(stderr, "If %s is known to be good, remove the copy instead. Then run byteflip again.\n", name);
     terminate(1);
   }
-  if (!exists(finished)) return;
+  if (!exists(name, finished)) return;
   if (header_in_host_order(handle)) {
     std::fprintf(stderr,
                  "The conversion of %s finished, but its safety copy was not removed: %s\n"
@@ -93,15 +106,28 @@ void refuse_leftover_copy(const char* name, int handle) {
   terminate(1);
 }
 
-void refuse_without_room(const char* name, long long size) {
+void refuse_without_room(const char* name, int handle, long long size) {
   long long free = 0;
   if (host_free_space(name, &free) != 0) return;   // unknown: the copy itself will tell
-  long long needed = (size + ROOM_GRAIN - 1) / ROOM_GRAIN * ROOM_GRAIN;
-  if (free >= needed) return;
-  std::fprintf(stderr,
-               "There is no room for the safety copy %s: it needs %lld bytes, and %lld are free.\n"
-               "%s was not modified.\n",
-               safety_copy_name(name).c_str(), needed, free, name);
+  long long copy = (size + ROOM_GRAIN - 1) / ROOM_GRAIN * ROOM_GRAIN;
+  // The copy takes the file's size whatever its holes; and the conversion
+  // writes every byte of the file, so the holes of a sparse file take room
+  // of their own.
+  long long allocated = host_allocated_bytes(handle);
+  long long holes = allocated < 0 ? 0 : std::max(0LL, copy - allocated);
+  if (free >= copy + holes) return;
+  if (holes == 0) {
+    std::fprintf(stderr,
+                 "There is no room for the safety copy %s: it needs %lld bytes, and %lld are free.\n"
+                 "%s was not modified.\n",
+                 safety_copy_name(name).c_str(), copy, free, name);
+  } else {
+    std::fprintf(stderr,
+                 "There is no room to convert %s: its safety copy needs %lld bytes, and the holes of the file,\n"
+                 "which the conversion fills, %lld more; %lld bytes are free.\n"
+                 "%s was not modified.\n",
+                 name, copy, holes, free, name);
+  }
   terminate(1);
 }
 
@@ -130,7 +156,7 @@ void end_if_interrupted(const char* name) {
   int signal_number = host_caught_signal();
   if (signal_number == 0) return;
   std::string copy = safety_copy_name(name);
-  if (host_remove_durably(copy.c_str()) != 0 && exists(copy)) {
+  if (host_remove_durably(copy.c_str()) != 0 && host_name_exists(copy.c_str()) != 0) {
     int cause = errno;
     std::fprintf(stderr, "Interrupted: %s was not modified; its copy %s could not be removed: %s\n", name,
                  copy.c_str(), std::strerror(cause));
@@ -157,17 +183,25 @@ void mark_conversion_complete(const char* name) {
   // Should the rename fail, the copy keeps its first name: a next run then
   // takes the conversion for unfinished, which a restore mends.
   std::string copy = safety_copy_name(name), finished = finished_copy_name(name);
-  (void)host_rename_durably(host_path_from(copy.c_str()).c_str(), host_path_from(finished.c_str()).c_str());
+  copy_renamed =
+      host_rename_durably(host_path_from(copy.c_str()).c_str(), host_path_from(finished.c_str()).c_str()) == 0;
 }
 
 void remove_safety_copy(const char* name) {
-  std::string copy = finished_copy_name(name);
-  if (!exists(copy)) copy = safety_copy_name(name);
+  // Under the name it was given last: no look at the folder is needed, so
+  // none can fail into taking a copy that is there for one that is gone.
+  std::string copy = copy_renamed ? finished_copy_name(name) : safety_copy_name(name);
   if (host_remove_durably(copy.c_str()) == 0) return;
   int cause = errno;
-  if (!exists(copy)) return;   // gone; only its folder was not synced
+  int there = host_name_exists(copy.c_str());
+  if (there == 0) return;   // gone; only its folder was not synced
   // The next run would take a copy left here for the sign of a conversion
   // that did not finish: say now that it did.
+  if (there < 0) {
+    std::fprintf(stderr, "Cannot tell whether the safety copy %s was removed: %s\n%s is converted; remove the copy if it is there.\n",
+                 copy.c_str(), std::strerror(errno), name);
+    terminate(1);
+  }
   std::fprintf(stderr, "Cannot remove the safety copy %s: %s\n%s is converted; remove the copy.\n",
                copy.c_str(), std::strerror(cause), name);
   terminate(1);

@@ -20,9 +20,10 @@ std::string finished_copy_name(const char* name);
 // `handle` is the file's, to tell whether it reads in this machine's order.
 void refuse_leftover_copy(const char* name, int handle);
 
-// Ends the program with status 1 when the file system of the file has no
-// room for a copy of its `size` bytes.
-void refuse_without_room(const char* name, long long size);
+// Ends the program with status 1 when the file system of the file (open
+// on `handle`) has no room for a copy of its `size` bytes and for the
+// holes of the file, which the conversion fills.
+void refuse_without_room(const char* name, int handle, long long size);
 
 // Tells the user where the copy will be kept (part of the warning).
 void announce_safety_copy(const char* name);

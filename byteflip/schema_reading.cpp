@@ -8,29 +8,12 @@
 #include "core/reporting.h"
 #include "exchange.h"
 #include "format/layout.h"
+#include "format/schema_front.h"
 #include "platform/host_handles.h"
 
 namespace kesta {
 
 namespace {
-
-// The front read whole, exchanged as phase I and the word flag would.
-class front_bytes {
- public:
-  front_bytes(std::vector<std::uint8_t> bytes, const swab_flags& flags) : bytes_(std::move(bytes)), flags_(flags) {
-    if (flags.bytes) exchange_bytes(bytes_.data(), bytes_.data(), bytes_.size());
-  }
-  std::int16_t int16_at(long at) const { return get_int16(bytes_.data() + at); }
-  std::int32_t int32_at(long at) const {
-    std::int32_t value = get_int32(bytes_.data() + at);
-    return flags_.words ? exchange_halves(value) : value;
-  }
-  std::int8_t int8_at(long at) const { return static_cast<std::int8_t>(bytes_[static_cast<std::size_t>(at)]); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  swab_flags flags_;
-};
 
 std::vector<std::uint8_t> read_front(const char* name, int handle, long count) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count), 0);
@@ -80,18 +63,49 @@ void need_records(schema_view& view, const front_bytes& front, int nrec) {
 
 }  // namespace
 
+front_bytes::front_bytes(std::vector<std::uint8_t> bytes, const swab_flags& flags)
+    : bytes_(std::move(bytes)), flags_(flags) {
+  if (flags.bytes) exchange_bytes(bytes_.data(), bytes_.data(), bytes_.size());
+}
+
+std::int16_t front_bytes::int16_at(long at) const { return get_int16(bytes_.data() + at); }
+
+std::int32_t front_bytes::int32_at(long at) const {
+  std::int32_t value = get_int32(bytes_.data() + at);
+  return flags_.words ? exchange_halves(value) : value;
+}
+
 schema_view read_schema(const char* name, int handle, long long size, const swab_flags& flags) {
   schema_view view;
   front_bytes header(read_front(name, handle, HEADER_SIZE), flags);
   int nrec = header.int16_at(HDR_NREC), nfld = header.int16_at(HDR_NFLD), nlink = header.int16_at(HDR_NLINK);
-  if (nrec < 0 || nrec > NREC_MAX || nfld < 0 || nlink < NLINK_NO_TABLE) return view;
+  db_header counts{};
+  counts.NREC = static_cast<std::int16_t>(nrec);
+  counts.NFLD = static_cast<std::int16_t>(nfld);
+  counts.NLINK = static_cast<std::int16_t>(nlink);
+  switch (check_schema_front(counts).fault) {
+    case schema_fault::none: break;
+    case schema_fault::nrec_range: view.unsound = "NREC " + std::to_string(nrec) + " is outside 0 to 255"; return view;
+    case schema_fault::nfld_negative: view.unsound = "NFLD " + std::to_string(nfld) + " is negative"; return view;
+    case schema_fault::nlink_below: view.unsound = "NLINK " + std::to_string(nlink) + " is below -1"; return view;
+    case schema_fault::text_area_far:
+      view.unsound = "its text area would start at byte " + std::to_string(text_area_x(nrec, nfld, nlink)) +
+                     ", past 32767 (NREC " + std::to_string(nrec) + ", NFLD " + std::to_string(nfld) + ", NLINK " +
+                     std::to_string(nlink) + ")";
+      return view;
+  }
   view.sound = true;
+  view.NREC = static_cast<std::int16_t>(nrec);
+  view.NLINK = static_cast<std::int16_t>(nlink);
   long y = text_area_y(nrec, nfld, nlink);
   need(view, y + 4, "the dictionary ends");
   if (size < y + 4) return view;
 
   front_bytes front(read_front(name, handle, y + 4), flags);
   std::int16_t field_strings = front.int16_at(y), record_names = front.int16_at(y + 2);
+  view.text_y = y;
+  view.field_strings = field_strings;
+  view.record_names = record_names;
   if (field_strings >= 0 && record_names >= 0) {
     long end = y + 4 + field_strings + record_names;
     // Phase II converts the texts in whole words.
@@ -110,6 +124,8 @@ schema_view read_schema(const char* name, int handle, long long size, const swab
   long fields = field_table_position(nrec, nlink);
   for (int f = 1; f <= nfld; ++f)
     view.field_record_types[static_cast<std::size_t>(f)] = front.int16_at(fields + FIELD_ENTRY_SIZE * f + FLD_RECORD_TYPE);
+  view.front = std::move(front);
+  view.has_tables = true;
   return view;
 }
 

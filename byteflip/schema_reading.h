@@ -11,10 +11,35 @@
 
 namespace kesta {
 
+// Bytes of the file's front with the exchanges of the flags made in memory:
+// the numbers as the conversion will leave them.
+class front_bytes {
+ public:
+  front_bytes() = default;
+  front_bytes(std::vector<std::uint8_t> bytes, const swab_flags& flags);
+  long size() const { return static_cast<long>(bytes_.size()); }
+  std::int16_t int16_at(long at) const;
+  std::int32_t int32_at(long at) const;
+  std::int8_t int8_at(long at) const { return static_cast<std::int8_t>(bytes_[static_cast<std::size_t>(at)]); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  swab_flags flags_;
+};
+
 struct schema_view {
-  // False when the counts of the header are no database's: the database
-  // open reports such a file as it finds it.
+  // False when the counts of the header are no database's; `unsound` then
+  // says which count and why.
   bool sound = false;
+  std::string unsound;
+  std::int16_t NREC = 0, NLINK = 0;
+  // The header, descriptors and schema tables (to the text area's Y + 4),
+  // when the file holds them.
+  front_bytes front;
+  bool has_tables = false;
+  long text_y = 0;                  // Y: the two lengths of the name blocks
+  std::int16_t field_strings = 0;   // the lengths at Y and Y + 2
+  std::int16_t record_names = 0;
   long long needed = 0;         // bytes the file must hold for what its schema names
   std::string needed_by;        // what ends there: "the dictionary ends", "the records of type 2 end"
   // Where the data area starts, past everything the database open and

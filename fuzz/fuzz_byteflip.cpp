@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "damage_check.h"
 #include "dict/db_open.h"
 #include "environment_check.h"
 #include "field_index_order.h"
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long long length = look_at("file.db", file.read_handle).size;
     schema_view schema = read_schema("file.db", file.read_handle, length, flags);
     refuse_short_file("file.db", schema, length);
-    refuse_foreign_field_index("file.db", schema);
+    refuse_damaged("file.db", file.read_handle, schema, flags, length);
+    refuse_unusable_field_index("file.db", schema);
     long front = phase_one_end(schema, length, flags);
     link_window::bytes_unexchanged_from(front);
     if (flags.bytes) phase_one("file.db", front);

@@ -12,6 +12,7 @@ const host_call_table host_calls = {real_open,  real_read,      real_write,  rea
                                     real_rename, real_unlink,   real_dup2,   real_fchmod,
                                     real_clone, real_copy_range, real_read_at,
                                     real_write_at, real_lock,
-                                    real_link,  real_fchown,    real_lock_folder};
+                                    real_link,  real_fchown,    real_lock_folder,
+                                    real_exists};
 
 }  // namespace kesta

@@ -49,6 +49,8 @@ struct host_call_table {
   // An exclusive lock on a folder open for reading, at once or not at all
   // (flock LOCK_EX | LOCK_NB); 0 or -1.
   int (*lock_folder)(int handle);
+  // Whether a name leads to a file (access F_OK); 0 or -1.
+  int (*exists)(const char* path);
 };
 
 extern const host_call_table host_calls;
@@ -75,5 +77,6 @@ int real_lock(int handle, short kind);
 int real_link(const char* from, const char* to);
 int real_fchown(int handle, uid_t owner, gid_t group);
 int real_lock_folder(int handle);
+int real_exists(const char* path);
 
 }  // namespace kesta

@@ -67,6 +67,25 @@ int host_free_space(const char* path, long long* bytes) {
   return 0;
 }
 
+int host_name_exists(const char* path) {
+  std::string host;
+  if (!host_of(path, &host)) return 0;
+  if (host_calls.exists(host.c_str()) == 0) return 1;
+  return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+}
+
+long long host_allocated_bytes(int handle) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return -1;
+  return static_cast<long long>(info.st_blocks) * 512;
+}
+
+long long host_next_data(int handle, long long from) {
+  off_t found = host_calls.lseek(handle, static_cast<off_t>(from), SEEK_DATA);
+  if (found >= 0) return found;
+  return errno == ENXIO ? -1 : from;
+}
+
 bool host_is_plain_file(const char* path) {
   std::string host;
   struct stat info;

@@ -22,6 +22,11 @@ constexpr int HOST_R_OK = 4;
 // Access test: exists (0), writable (2), readable (4), both (6). 0 or -1.
 int host_access(const char* path, int mode);
 
+// Whether `path` leads to a file: 1 it does, 0 it does not (nothing of that
+// name, or a part of the path that is no folder), -1 it cannot be told
+// (errno says why), for a caller to whom the difference matters.
+int host_name_exists(const char* path);
+
 // File serial number (device and inode together) of a path or a handle.
 // Returns 0 and fills `serial`, or -1.
 int host_file_serial(const char* path, std::uint64_t* serial);
@@ -30,6 +35,15 @@ int host_handle_serial(int handle, std::uint64_t* serial);
 // Bytes free for this program on the file system that holds `path` (for
 // root, the file system's reserve counts too). 0 and `bytes` filled, or -1.
 int host_free_space(const char* path, long long* bytes);
+
+// Bytes of disk that the file open on `handle` takes (its blocks: less than
+// its size for a file with holes), or -1.
+long long host_allocated_bytes(int handle);
+
+// The first byte at or after `from` of the file open on `handle` that is
+// not in a hole; -1 when only a hole lies from there to the end. Where the
+// file system cannot tell (or the call fails), `from`: everything is data.
+long long host_next_data(int handle, long long from);
 
 // True when `path` leads to a plain file (not a folder, pipe or device).
 bool host_is_plain_file(const char* path);

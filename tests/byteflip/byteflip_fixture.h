@@ -47,8 +47,7 @@ struct byteflip_run {
 // Runs byteflip in `dir` (its working directory); output lands in a folder
 // beside it, so that the database folder holds only what the test put there.
 inline child_result run_byteflip(const fs::path& dir, const byteflip_run& run) {
-  fs::path out = dir.parent_path() / (dir.filename().string() + "_out");
-  fs::create_directories(out);
+  fs::path out = folder_beside(dir, "_out");
   std::string command = "cd " + shell_quoted(dir.string()) + " && " + run.before + " env -u DBPATH -u DBNAME -u KESTA";
   for (const auto& [name, value] : run.env) command += " " + name + "=" + shell_quoted(value);
   command += " " + shell_quoted(run.program) + " " + run.args;

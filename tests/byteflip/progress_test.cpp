@@ -35,8 +35,7 @@ TEST(progress, a_large_file_shows_each_step_on_a_terminal_and_nothing_elsewhere)
 
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
   write_bytes(dir / "big.db", foreign);
-  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_tty");
-  fs::create_directories(out);
+  fs::path out = folder_beside(dir.path(), "_tty");
   std::string command = "cd " + shell_quoted(dir.path().string()) + " && echo y | env -u DBPATH -u DBNAME -u KESTA " +
                         byteflip_program + " big.db";
   child_result tty = run_child("script -qec " + shell_quoted(command) + " " + shell_quoted((out / "typescript").string()),

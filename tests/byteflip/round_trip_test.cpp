@@ -198,10 +198,10 @@ TEST(round_trip, a_file_without_a_link_table_is_converted_and_one_below_is_damag
       auto want = expected_after(native, r.bytes, r.words, false);
       EXPECT_TRUE(got == want) << "first difference: " << first_difference(got, want);
     } else {
-      EXPECT_EQ(result.status, 99);
-      EXPECT_NE(read_text(dir / "db" / "errlog").find("Notes: Data base file file.db: NLINK -2 is below -1"),
-                std::string::npos) << read_text(dir / "db" / "errlog");
-      EXPECT_EQ(read_bytes(dir / "db" / ("file.db" + std::string(copy_suffix))), foreign);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find("file.db is damaged: NLINK -2 is below -1.\n"), std::string::npos) << result.err;
+      EXPECT_EQ(read_bytes(dir / "db" / "file.db"), foreign);
+      EXPECT_FALSE(fs::exists(dir / "db" / ("file.db" + std::string(copy_suffix))));
     }
   }
 }

@@ -33,8 +33,8 @@ std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& foreign) {
 
 TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refuses_until_it_is_restored) {
   struct row {
-    std::string stop;        // stop point of the test variant, or "" for none
-    bool damaged;            // a field past the end of its record: a report in phase III
+    std::string stop;        // stop point of the test variant
+    bool reported;           // a failure reported there, else a kill
     int status;
     const char* why;
   };
@@ -43,7 +43,7 @@ TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refus
       {"I", false, 128 + 9, "killed in phase I"},
       {"II", false, 128 + 9, "killed in phase II"},
       {"III", false, 128 + 9, "killed in phase III"},
-      {"", true, 99, "a report of the record layer in phase III"},
+      {"III", true, 99, "a failure reported in phase III"},
   };
   temp_dir source_dir("byteflip_source");
   build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
@@ -53,15 +53,9 @@ TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refus
     SCOPED_TRACE(r.why);
     temp_dir dir("byteflip_stop");
     auto original = foreign;
-    if (r.damaged) {
-      // BALANCE (field 3) at word 400 of a 331-word record, stored high byte first.
-      long at = field_table_position(3, 2) + FIELD_ENTRY_SIZE * 3 + FLD_OFFSET;
-      original[at] = 0x01;
-      original[at + 1] = 0x90;
-    }
     write_bytes(dir / "file.db", original);
     environment env;
-    if (!r.stop.empty()) env["BYTEFLIP_STOP_AT"] = r.stop;
+    env[r.reported ? "BYTEFLIP_REPORT_AT" : "BYTEFLIP_STOP_AT"] = r.stop;
     child_result stopped = run_byteflip(dir.path(), "file.db", "y\n", env, byteflip_variant);
     ASSERT_EQ(stopped.status, r.status) << stopped.err;
     ASSERT_TRUE(fs::exists(dir / copy_name));
@@ -82,7 +76,6 @@ TEST(safety_copy, a_stop_in_any_phase_leaves_the_original_and_the_next_run_refus
     ASSERT_NE(refused.err.find(restore), std::string::npos) << refused.err;
     ASSERT_EQ(run_child("cd " + shell_quoted(dir.path().string()) + " && " + restore, dir.path()).status, 0);
     EXPECT_EQ(read_bytes(dir / "file.db"), original);
-    if (r.damaged) continue;
     child_result again = run_byteflip(dir.path(), "file.db", "y\n");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_bytes(dir / "file.db"), clean);
@@ -153,8 +146,8 @@ TEST(safety_copy, a_signal_at_the_question_ends_it_before_anything_is_changed) {
                           " file.db 2>../" + dir.path().filename().string() + ".err'";
     std::FILE* input = popen(command.c_str(), "w");
     ASSERT_NE(input, nullptr);
-    fs::path err = dir.path().parent_path() / (dir.path().filename().string() + ".err");
-    fs::path pid = dir.path().parent_path() / (dir.path().filename().string() + ".pid");
+    fs::path err = beside(dir.path(), ".err");
+    fs::path pid = beside(dir.path(), ".pid");
     for (int wait = 0; wait < 200 && read_text(err).find("Proceed? (y or n) ") == std::string::npos; ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_NE(read_text(err).find("Proceed? (y or n) "), std::string::npos) << read_text(err);
@@ -232,57 +225,6 @@ TEST(safety_copy, when_the_copy_cannot_be_made_nothing_is_changed) {
     EXPECT_EQ(result.err.substr(result.err.size() - tail.size()), tail);
     EXPECT_EQ(read_bytes(dir / "file.db"), original);
     EXPECT_FALSE(fs::is_regular_file(dir / copy_name)) << "no partial copy is left";
-  }
-}
-
-// The source with `from` replaced by `to`, which must be there.
-std::string changed_source(const std::string& from, const std::string& to) {
-  std::string source = conversion_source();
-  std::size_t at = source.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? source : source.replace(at, from.size(), to);
-}
-
-TEST(safety_copy, damage_found_half_way_is_reported_and_the_original_kept) {
-  struct row {
-    std::string source;
-    long patch_at;            // a 16-bit value stored high byte first, or -1
-    std::int16_t patch;
-    std::string notes;        // the beginning of the error entry's notes
-    const char* why;
-  };
-  long y = text_area_y(3, 15, 2);
-  const row rows[] = {
-      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"), -1, 0,
-       "free chain (rnum=1) comes back to record 4", "a free chain that loops"},
-      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 8})"), -1, 0,
-       "free chain (rnum=1) comes back to record 8", "a loop that the chain enters past its head"},
-      {changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 40})"), -1, 0,
-       "recphys", "a free chain that leads past the extents of its type"},
-      {changed_source(R"("records": [{"number": 2, "free": true}])",
-                      R"("free_head": 2, "next_record": 3, "records": [{"number": 1, "free": true, "next_free": 3},)"
-                      R"( {"number": 2, "free": true, "next_free": 1}])"),
-       -1, 0, "free chain (rnum=3) is longer than its 2 records", "a free chain longer than its records"},
-      {conversion_source(), y, -2, "(swab text) X ", "a negative length of the field string block"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.why);
-    temp_dir dir("byteflip_damage");
-    build_in_order(dir / "file.db", r.source, byte_order::both);
-    auto original = read_bytes(dir / "file.db");
-    if (r.patch_at >= 0) {
-      auto stored = static_cast<std::uint16_t>(r.patch);
-      original[r.patch_at] = static_cast<std::uint8_t>(stored >> 8);
-      original[r.patch_at + 1] = static_cast<std::uint8_t>(stored & 0xFF);
-      write_bytes(dir / "file.db", original);
-    }
-    write_text(dir / "errlog", "");
-    child_result result = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
-    EXPECT_EQ(result.status, 99);
-    EXPECT_NE(result.err.find("An internal system error has occurred.  Please check the error log."),
-              std::string::npos) << result.err;
-    EXPECT_NE(read_text(dir / "errlog").find("Notes: " + r.notes), std::string::npos) << read_text(dir / "errlog");
-    EXPECT_EQ(read_bytes(dir / copy_name), original);
   }
 }
 
@@ -386,12 +328,10 @@ TEST(safety_copy, an_interrupt_during_the_copy_ends_the_run_with_nothing_changed
 // one command that puts it back, the same the next run gives.
 TEST(safety_copy, a_failure_after_the_first_write_names_the_copy_and_the_restore) {
   temp_dir dir("byteflip_named");
-  build_in_order(dir / "file.db",
-                 changed_source(R"({"number": 8, "free": true})", R"({"number": 8, "free": true, "next_free": 4})"),
-                 byte_order::both);
+  build_in_order(dir / "file.db", conversion_source(), byte_order::both);
   auto original = read_bytes(dir / "file.db");
   write_text(dir / "errlog", "");
-  child_result failed = run_byteflip(dir.path(), "file.db", "y\n", {}, byteflip_variant);
+  child_result failed = run_byteflip(dir.path(), "file.db", "y\n", {{"BYTEFLIP_REPORT_AT", "II"}}, byteflip_variant);
   EXPECT_EQ(failed.status, 99);
   const std::string restore = "\tcp " + copy_name + " file.db && rm " + copy_name + "\n";
   EXPECT_TRUE(failed.err.ends_with("Please check the error log.\n\r\nThe original of file.db is kept in " + copy_name +
@@ -409,36 +349,56 @@ TEST(safety_copy, a_failure_after_the_first_write_names_the_copy_and_the_restore
 namespace kesta_test {
 namespace {
 
-// A file system without room for the copy is found before the question,
-// with how much is needed and how much there is (a small file system of
-// our own, where this test may make one).
+// A file system without room for the copy, or for the copy and the holes
+// of a sparse file that the conversion fills, is found before the question,
+// with how much is needed and how much there is (a small file system of our
+// own, where this test may make one).
 TEST(safety_copy, no_room_for_the_copy_is_found_before_the_question) {
   temp_dir dir("byteflip_room");
   build_in_order(dir / "foreign.db", conversion_source(), byte_order::both);
   const auto original = read_bytes(dir / "foreign.db");
   ASSERT_GT(original.size(), 8192u);
   ASSERT_LE(original.size(), 12288u);
-  fs::create_directory(dir / "small");
-  fs::create_directory(dir / "run");
-  write_text(dir / "y", "y\n");
-  // 16 KiB: the file takes three pages of four, its copy would need three more.
-  std::string inside = "mount -t tmpfs -o size=16k tmpfs small && cp foreign.db small/file.db && cd small && "
-                       "env -u DBPATH -u DBNAME -u KESTA " + std::string(byteflip_program) +
-                       " file.db <../y 2>../err; echo $? >../status; od -An -tx1 -v file.db >../after; ls >../files";
-  child_result made = run_child("cd " + shell_quoted(dir.path().string()) + " && unshare -m sh -c " +
-                                    shell_quoted(inside),
-                                dir / "run");
-  if (!fs::exists(dir / "status")) GTEST_SKIP() << "no file system of our own here: " << made.err;
-  std::string err = read_text(dir / "err");
-  EXPECT_EQ(read_text(dir / "status"), "1\n") << err;
-  EXPECT_NE(err.find("There is no room for the safety copy file.db.before-byteflip: it needs 12288 bytes, and 4096 are "
-                     "free.\nfile.db was not modified.\n"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("Proceed?"), std::string::npos);
-  EXPECT_EQ(read_text(dir / "files"), "file.db\n");
-  child_result native = run_child("od -An -tx1 -v " + shell_quoted((dir / "foreign.db").string()), dir / "run");
-  EXPECT_EQ(read_text(dir / "after"), native.out) << "the file is as it was";
+  struct row {
+    const char* file_system;   // size of the tmpfs
+    long grown_to;             // the file's size after a hole is added at its end, 0 for none
+    std::string says;
+    const char* why;
+  };
+  const row rows[] = {
+      // The file takes three pages of four, its copy would need three more.
+      {"16k", 0,
+       "There is no room for the safety copy file.db.before-byteflip: it needs 12288 bytes, and 4096 are free.\n",
+       "a plain file"},
+      // 1.1 MB that take 12 KiB: its copy fits, the holes the conversion fills do not.
+      {"2m", 1100000,
+       "There is no room to convert file.db: its safety copy needs 1101824 bytes, and the holes of the file,\n"
+       "which the conversion fills, 1089536 more; ",
+       "a sparse file"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (const char* name : {"small", "run", "err", "status", "after", "before", "files"}) fs::remove_all(dir / name);
+    fs::create_directory(dir / "small");
+    fs::create_directory(dir / "run");
+    write_text(dir / "y", "y\n");
+    std::string grow = r.grown_to > 0 ? " && truncate -s " + std::to_string(r.grown_to) + " small/file.db" : "";
+    std::string inside = std::string("mount -t tmpfs -o size=") + r.file_system + " tmpfs small && cp foreign.db small/file.db" +
+                         grow + " && od -An -tx1 -v small/file.db >before && cd small && env -u DBPATH -u DBNAME -u KESTA " +
+                         std::string(byteflip_program) +
+                         " file.db <../y 2>../err; echo $? >../status; od -An -tx1 -v file.db >../after; ls >../files";
+    child_result made = run_child("cd " + shell_quoted(dir.path().string()) + " && unshare -m sh -c " +
+                                      shell_quoted(inside),
+                                  dir / "run");
+    if (!fs::exists(dir / "status")) GTEST_SKIP() << "no file system of our own here: " << made.err;
+    std::string err = read_text(dir / "err");
+    EXPECT_EQ(read_text(dir / "status"), "1\n") << err;
+    EXPECT_NE(err.find(r.says), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with(" are free.\nfile.db was not modified.\n")) << err;
+    EXPECT_EQ(err.find("Proceed?"), std::string::npos);
+    EXPECT_EQ(read_text(dir / "files"), "file.db\n");
+    EXPECT_EQ(read_text(dir / "after"), read_text(dir / "before")) << "the file is as it was";
+  }
 }
 
 }  // namespace

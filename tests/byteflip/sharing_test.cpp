@@ -23,7 +23,7 @@ struct waiting_run {
   std::FILE* input = nullptr;
   fs::path err;
 
-  explicit waiting_run(const fs::path& dir) : err(dir.parent_path() / (dir.filename().string() + ".err")) {
+  explicit waiting_run(const fs::path& dir) : err(beside(dir, ".err")) {
     std::string command = "cd " + shell_quoted(dir.string()) + " && exec env -u DBPATH -u DBNAME -u KESTA " +
                           byteflip_program + " file.db 2>" + shell_quoted(err.string());
     input = popen(command.c_str(), "w");
@@ -86,8 +86,7 @@ TEST(sharing, two_runs_started_together_convert_the_file_once) {
     clean = read_bytes(clean_dir / "file.db");
   }
   temp_dir dir("byteflip_pair");
-  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_pair");
-  fs::create_directories(out);
+  fs::path out = folder_beside(dir.path(), "_pair");
   write_text(out / "y", "y\n");
   auto one = [&](int n) {
     std::string o = (out / std::to_string(n)).string();
@@ -139,8 +138,7 @@ TEST(sharing, atlook_reading_while_byteflip_converts_never_answers_wrong) {
   build_in_order(source_dir / "file.db", conversion_source(), byte_order::both);
   const auto original = read_bytes(source_dir / "file.db");
   temp_dir dir("byteflip_atlook");
-  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_pair");
-  fs::create_directories(out);
+  fs::path out = folder_beside(dir.path(), "_pair");
   std::string requests;
   for (const auto& [record, field] : std::vector<std::pair<std::string, std::string>>{
            {"CUST", "CUSTNO"}, {"CUST", "CITY"}, {"CUST", "BALANCE"}, {"ORDER", "TOTAL"}, {"EMPTY", "NOTE"}})

@@ -1,13 +1,15 @@
 // Test points of the test variant. BYTEFLIP_STOP_AT names the place where the
 // program dies at once, as under kill -9; BYTEFLIP_SIGNAL_AT the place where
 // it is sent the interrupt, SIGTERM, SIGHUP and SIGPIPE, which it must hold
-// off; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time,
+// off; BYTEFLIP_REPORT_AT the place where a failure is reported as the record
+// layer reports one; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time,
 // BYTEFLIP_TWO_PASSES set leaves the rest of phase I to a pass of its own.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "core/reporting.h"
 #include "test_points.h"
 #include "platform/link_seam.h"
 
@@ -28,6 +30,7 @@ void stop_point(const char* where) {
   if (named("BYTEFLIP_SIGNAL_AT", where))
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::raise(signal_number);
   if (named("BYTEFLIP_STOP_AT", where)) std::raise(SIGKILL);
+  if (named("BYTEFLIP_REPORT_AT", where)) error("a failure reported at a test point", 0);
 }
 
 bool one_pass() { return std::getenv("BYTEFLIP_TWO_PASSES") == nullptr; }

@@ -181,6 +181,7 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
       case 0:
         EXPECT_TRUE(now == converted) << why << ": a wrong conversion";
         EXPECT_FALSE(has_copy) << why;
+        EXPECT_FALSE(has_finished) << why << ": a success that leaves the copy";
         break;
       case 1:  // a message of byteflip's own, the last thing it wrote
         EXPECT_TRUE(result.err.size() > 1 && result.err.back() == '\n') << why;
@@ -191,7 +192,9 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
         if ((has_copy || has_finished) && now == converted) {  // done, but the copy is still there: said so
           EXPECT_TRUE(result.err.find("The safety copy " + copy + " is kept.\n") != std::string::npos ||
                       result.err.find("Cannot remove the safety copy " + copy + ": ") != std::string::npos ||
-                      result.err.find("Cannot remove the safety copy " + finished + ": ") != std::string::npos)
+                      result.err.find("Cannot remove the safety copy " + finished + ": ") != std::string::npos ||
+                      result.err.find("Cannot tell whether the safety copy " + finished + " was removed: ") !=
+                          std::string::npos)
               << why;
         }
         if (result.err.find("was not modified") != std::string::npos) {

@@ -37,8 +37,7 @@ inline void build_in_order(const fs::path& file, const std::string& json, byte_o
 // Runs `command` (shell words) in `dir` without DBPATH, DBNAME and KESTA
 // unless `env` (NAME=value words) sets them; output lands beside the folder.
 inline child_result run_in(const fs::path& dir, const std::string& command, const std::string& env = "") {
-  fs::path out = dir.parent_path() / (dir.filename().string() + "_out");
-  fs::create_directories(out);
+  fs::path out = folder_beside(dir, "_out");
   return run_child("(cd " + shell_quoted(dir.string()) + " && unset DBPATH DBNAME KESTA" +
                        (env.empty() ? "" : " && export " + env) + " && { " + command + "; } </dev/null)",
                    out);

@@ -262,8 +262,7 @@ TEST(idxfix_progress, a_large_file_shows_its_progress_on_a_terminal_only) {
   EXPECT_NE(piped.out.find("already right (2 keyed records in 70001 slots)"), std::string::npos) << piped.out;
 
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
-  fs::path out = dir.path().parent_path() / (dir.path().filename().string() + "_tty");
-  fs::create_directories(out);
+  fs::path out = folder_beside(dir.path(), "_tty");
   const std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + idxfix_program + " big.db";
   child_result tty = run_child("script -qec " + shell_quoted(command) + " " + shell_quoted((out / "typescript").string()),
                                out);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/check-layering on small trees: a clean one passes, an include that
-# runs upwards, one between programs, one to a later tools folder, and a call
+# runs upwards (by the order of lib/README.md), one between programs, one to a later tools folder, and a call
 # to the operating system (the environment and the random generator among
 # them) outside the host layer each fail, naming the line.
 set -euo pipefail
@@ -12,6 +12,7 @@ make_tree() {
   local root=$scratch/$1
   mkdir -p "$root"/lib/{platform,core,term} "$root"/tools/{build,check} "$root"/prog "$root"/other
   printf '| folder | what |\n|---|---|\n| `build/` | b |\n| `check/` | c |\n' >"$root/tools/README.md"
+  printf '| folder | role |\n|---|---|\n| `platform/` | p |\n| `core/` | c |\n| `term/` | t |\n' >"$root/lib/README.md"
   echo '#include <unistd.h>' >"$root/lib/platform/host.h"
   echo '#include "platform/host.h"' >"$root/lib/core/core.h"
   echo '#include "core/core.h"' >"$root/lib/term/term.h"
@@ -45,6 +46,12 @@ touch "$programs/other/other.h"
 echo '#include "../other/other.h"' >>"$programs/prog/main.cpp"
 expect_fail "$programs" 'prog/main.cpp:3: prog includes other'
 
+# The layers are lib/README.md's: with term listed below core, term's
+# include of core runs upwards.
+order=$(make_tree order)
+printf '| folder | role |\n|---|---|\n| `platform/` | p |\n| `term/` | t |\n| `core/` | c |\n' >"$order/lib/README.md"
+expect_fail "$order" 'lib/term/term.h:1: lib/term includes lib/core'
+
 later=$(make_tree later)
 touch "$later/tools/check/c.h"
 echo '#include "check/c.h"' >>"$later/tools/build/b.h"
@@ -63,4 +70,4 @@ expect_fail "$os" 'prog/seed.cpp:2: calls the operating system'
 comment=$(make_tree comment)
 printf '// std::fopen and time() named in a comment\nconst char* s = "system(x)";\n' >"$comment/lib/core/c.cpp"
 "$script" --quiet "$comment" || { echo "FAIL: a comment or a text counted as a call"; exit 1; }
-echo "check-layering: 7 trees as expected"
+echo "check-layering: 8 trees as expected"

@@ -27,13 +27,15 @@ class linux_use : public testing::Test {
     write_text(dir / "requests", atlook_request("CUST", "CITY") + atlook_request("ORDER", "QTY"));
   }
 
-  // `command` run from the folder with only the installation in the
-  // environment (and DBPATH the folder unless `dbpath` says otherwise).
+  // `command` run by a shell of its own from the folder, with only the
+  // host's tools on PATH and the installation in the environment (and
+  // DBPATH the folder unless `dbpath` says otherwise): nothing of the
+  // environment the tests were started in reaches the programs.
   child_result run(const std::string& command, const std::string& dbpath = ".") const {
-    std::string line = "cd " + shell_quoted(dir.path().string()) + " && export PATH=/usr/bin:/bin KESTA=" +
-                       shell_quoted(KESTA_BINARY_DIR "/data") + " && unset DBNAME DBPATH TERM TERMCAP && ";
-    if (!dbpath.empty()) line += "export DBPATH=" + shell_quoted(dbpath) + " && ";
-    return run_child(line + "(" + command + ")", dir.path());
+    std::string line = "cd " + shell_quoted(dir.path().string()) + " && env -i PATH=/usr/bin:/bin KESTA=" +
+                       shell_quoted(KESTA_BINARY_DIR "/data");
+    if (!dbpath.empty()) line += " DBPATH=" + shell_quoted(dbpath);
+    return run_child(line + " sh -c " + shell_quoted(command), dir.path());
   }
 
   temp_dir dir{"kesta_linux"};

@@ -31,6 +31,26 @@ inline void write_script(const std::filesystem::path& file, const std::string& b
   make_executable(file);
 }
 
+// Links the program `program` into `folder` as `name` (its own name when
+// empty): a test's PATH is made of the test's own folders, so that nothing
+// installed on the machine is found in place of what the test means.
+inline void link_program(const std::filesystem::path& folder, const std::filesystem::path& program,
+                         const std::string& name = "") {
+  std::filesystem::path link = folder / (name.empty() ? program.filename().string() : name);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(program, link);
+}
+
+// The same for a tool of the host (cp, sed) that a test's script runs.
+inline void link_host_tool(const std::filesystem::path& folder, const std::string& tool) {
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    if (std::filesystem::exists(std::filesystem::path(dir) / tool)) {
+      link_program(folder, std::filesystem::path(dir) / tool);
+      return;
+    }
+  }
+}
+
 struct child_result {
   int status;  // exit status, 128 + signal, or -1 when no shell could start
   std::string out;

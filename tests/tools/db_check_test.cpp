@@ -490,7 +490,7 @@ TEST(dbtool_check, nlink_minus_one_is_an_empty_link_table) {
   check_summary summary;
   std::vector<problem> found = check(dir / "file.db", &summary);
   EXPECT_TRUE(found.empty()) << kinds_of(found);
-  EXPECT_EQ(summary.links, 0);
+  EXPECT_EQ(summary.link_count, 0);
   EXPECT_EQ(summary.records_in_use, 1);
   EXPECT_EQ(summary.slots_used, 1);
 }
@@ -574,6 +574,36 @@ TEST(dbtool_check, program_names_at_most_max_problems) {
     EXPECT_EQ(j["summary"]["problems"], 149);
   }
   EXPECT_EQ(run_child(dbtool + "--max-problems -1 " + file, dir.path()).status, 2);
+}
+
+// The summary counts the links of the file: entries 1 to NLINK, and entry
+// 0 when it names a record type (NLINK is the highest index, not a count).
+TEST(dbtool_check, json_summary_counts_the_links) {
+  temp_dir dir;
+  const std::string types = R"("record_types": [{"name": "CUST"}, {"name": "ORDER"}],
+      "fields": [{"name": "NO", "record_type": "CUST", "type": 5, "length": 6},
+                 {"name": "QTY", "record_type": "ORDER", "type": 1}])";
+  const std::string link = R"({"type_a": "CUST", "type_b": "ORDER"})";
+  const struct {
+    const char* why;
+    std::string source;
+    int count;
+  } rows[] = {
+      {"no link table at all", R"({"header": {"nlink": -1}, )" + types + "}", 0},
+      {"entry 0 alone, unused", "{" + types + "}", 0},
+      {"one link", "{" + types + R"(, "links": [)" + link + "]}", 1},
+      {"two links", "{" + types + R"(, "links": [)" + link + ", " + link + "]}", 2},
+      {"entry 0 naming types, NLINK 0",
+       R"({"header": {"link0": {"type_a": 1, "type_b": 2, "offset_a": 20, "offset_b": 20}}, )" + types + "}", 1},
+  };
+  for (const auto& r : rows) {
+    build_db(dir / "file.db", r.source);
+    child_result result = run_child(std::string(DBTOOL) + " check --json " + (dir / "file.db").string(), dir.path());
+    auto j = nlohmann::json::parse(result.out);
+    EXPECT_EQ(j["summary"]["link_count"], r.count) << r.why << "\n" << result.out;
+    EXPECT_FALSE(j["summary"].contains("links")) << r.why;
+    fs::remove(dir / "file.db");
+  }
 }
 
 TEST(dbtool_check, example_database_is_clean) {

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ const char* const all_types_source = R"({
        "raw": [{"at": 46, "hex": "0200000000000000ffffffff"}]},
       {"number": 3, "fields": {"D3": 32768}},
       {"free": true}]},
-    {"name": "ORDER", "records": [{"fields": {"QTY": 1}}]}],
+    {"name": "ORDER", "records": [{"fields": {"QTY": 1}}, {"fields": {"QTY": 2}}]}],
   "fields": [{"name": "N1", "record_type": 1, "type": 1}, {"name": "N2", "record_type": 1, "type": 2},
              {"name": "D3", "record_type": 1, "type": 3}, {"name": "M4", "record_type": 1, "type": 4},
              {"name": "T", "record_type": 1, "type": 5, "length": 5}, {"name": "B6", "record_type": 1, "type": 6},
@@ -96,7 +98,8 @@ TEST(dbtool_export_sqlite, every_type_code_as_its_column_type_with_null_for_empt
   database db(dir / "out.sqlite");
   EXPECT_EQ(db.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   // Declared types from the schema; the record number is the primary key;
-  // the protected field is left out; the link values name record numbers.
+  // the protected field is left out; the link values name records in use of
+  // the other type, or are NULL (0 names none; -1 names no record).
   EXPECT_EQ(db.rows("SELECT name, type, pk FROM pragma_table_info('ALL')"),
             (std::vector<std::string>{"record_number|INTEGER|1", "N1|INTEGER|0", "N2|INTEGER|0", "D3|INTEGER|0",
                                       "M4|INTEGER|0", "T|TEXT|0", "B6|BLOB|0", "N7|INTEGER|0", "B8|BLOB|0",
@@ -105,12 +108,19 @@ TEST(dbtool_export_sqlite, every_type_code_as_its_column_type_with_null_for_empt
   EXPECT_EQ(db.rows("SELECT record_number, N1, N2, D3, M4, T, hex(B6), N7, hex(B8), hex(H), link1_a1, link1_a2,"
                     " link1_a3 FROM \"ALL\""),
             (std::vector<std::string>{"1|-7|-70000|5|2147483647|caf\u00e9|0102000000000000|-1|FF00000000000000|"
-                                      "ABCDEF|2|NULL|-1",
+                                      "ABCDEF|2|NULL|NULL",
                                       "3|0|0|NULL|0||0000000000000000|0|0000000000000000|000000|NULL|NULL|NULL"}));
   EXPECT_EQ(db.rows("SELECT typeof(T), typeof(B6), typeof(D3) FROM \"ALL\" WHERE record_number = 3"),
             std::vector<std::string>{"text|blob|null"});   // an empty text is '', not NULL
-  EXPECT_EQ(db.rows("SELECT * FROM \"ORDER\""), std::vector<std::string>{"1|1|NULL|NULL|NULL"});
+  EXPECT_EQ(db.rows("SELECT * FROM \"ORDER\""), (std::vector<std::string>{"1|1|NULL|NULL|NULL", "2|2|NULL|NULL|NULL"}));
   EXPECT_EQ(db.rows("SELECT name FROM pragma_table_info('ORDER')").back(), "link1_b3");
+  // Each link value a foreign key to the other type's record number, and every one holds.
+  EXPECT_EQ(db.rows("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('ALL') ORDER BY \"from\""),
+            (std::vector<std::string>{"ORDER|link1_a1|record_number", "ORDER|link1_a2|record_number",
+                                      "ORDER|link1_a3|record_number"}));
+  EXPECT_EQ(db.rows("SELECT \"table\" FROM pragma_foreign_key_list('ORDER')"),
+            (std::vector<std::string>{"ALL", "ALL", "ALL"}));
+  EXPECT_EQ(db.rows("PRAGMA foreign_key_check"), std::vector<std::string>{});
 
   export_options all = to_sqlite(dir / "all.sqlite");
   all.all = true;
@@ -136,6 +146,23 @@ TEST(dbtool_export_sqlite, names_that_clash_or_need_quotes_are_kept_apart) {
   EXPECT_EQ(db.rows("SELECT name FROM pragma_table_info('A \"B\"')"),
             (std::vector<std::string>{"record_number", "x", "X_2", "record_number_2", "a\"b"}));
   EXPECT_EQ(db.rows("SELECT * FROM \"A \"\"B\"\"\""), std::vector<std::string>{"1|1|2|3|4"});
+
+  // Names are cut to the 63 bytes PostgreSQL keeps, on a character's edge
+  // (44 bytes of cp437 are 88 of UTF-8), and numbered within them.
+  std::string escaped;
+  for (int i = 0; i < 44; ++i) escaped += "\\u0082";
+  build_db(dir / "long.db", R"({"record_types": [{"name": "L", "records": [{}]}], "fields": [
+    {"name": ")" + escaped + R"(", "record_type": 1, "type": 1},
+    {"name": ")" + escaped + R"(", "record_type": 1, "type": 1}]})");
+  export_to(dir / "long.db", to_sqlite(dir / "long.sqlite"));
+  database cut(dir / "long.sqlite");
+  std::string e_acute = "\u00e9";
+  std::string kept;
+  for (int i = 0; i < 31; ++i) kept += e_acute;
+  std::string numbered;
+  for (int i = 0; i < 30; ++i) numbered += e_acute;
+  EXPECT_EQ(cut.rows("SELECT name FROM pragma_table_info('L')"),
+            (std::vector<std::string>{"record_number", kept, numbered + "_2"}));
 }
 
 TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_temporary_file) {
@@ -197,7 +224,8 @@ TEST(dbtool_export, texts_are_read_through_the_code_page) {
   for (const row& r : rows) {
     export_options o;
     o.encoding = r.encoding;
-    EXPECT_EQ(exported(dir / "file.db", o), std::string(r.name) + "\r\n" + r.text + "\r\n") << r.encoding;
+    EXPECT_EQ(exported(dir / "file.db", o), "record_number," + std::string(r.name) + "\r\n1," + r.text + "\r\n")
+        << r.encoding;
     export_options sqlite = to_sqlite(dir / (std::string(r.encoding) + ".sqlite"));
     sqlite.encoding = r.encoding;
     export_to(dir / "file.db", sqlite);
@@ -224,8 +252,9 @@ TEST(dbtool_export, csv_holds_one_record_type_a_stream_or_a_file) {
   export_options folder;
   folder.output_dir = (dir / "tables").string();
   export_to(dir / "file.db", folder);
-  EXPECT_EQ(read_text(dir / "tables" / "CUST.csv"), "CUSTNO,CITY,BALANCE\r\nC001,Lisbon,1200\r\nC002,Oslo,-50\r\n");
-  EXPECT_EQ(read_text(dir / "tables" / "ORDER.csv"), "ORDERNO,QTY\r\nO1,3\r\n");
+  EXPECT_EQ(read_text(dir / "tables" / "CUST.csv"),
+            "record_number,CUSTNO,CITY,BALANCE\r\n1,C001,Lisbon,1200\r\n2,C002,Oslo,-50\r\n");
+  EXPECT_EQ(read_text(dir / "tables" / "ORDER.csv"), "record_number,ORDERNO,QTY\r\n1,O1,3\r\n");
 
   // Names that are no plain file name, or taken, get the type's number.
   build_db(dir / "odd.db", R"({"record_types": [{"name": "A/B"}, {"name": ""}, {"name": "C"}, {"name": "C"},
@@ -236,11 +265,11 @@ TEST(dbtool_export, csv_holds_one_record_type_a_stream_or_a_file) {
   for (const auto& e : fs::directory_iterator(dir / "odd")) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"type-1.csv", "type-2.csv", "C.csv", "type-4.csv", "type-5.csv",
                                           "type-6.csv"}));
-  EXPECT_EQ(read_text(dir / "odd" / "type-6.csv"), "\r\n");
+  EXPECT_EQ(read_text(dir / "odd" / "type-6.csv"), "record_number\r\n");
 
   build_db(dir / "one.db", R"({"record_types": [{"name": "ONLY", "records": [{"fields": {"N": 4}}]}],
                              "fields": [{"name": "N", "record_type": 1, "type": 1}]})");
-  EXPECT_EQ(exported(dir / "one.db", {}), "N\r\n4\r\n");   // one type needs no --type
+  EXPECT_EQ(exported(dir / "one.db", {}), "record_number,N\r\n1,4\r\n");   // one type needs no --type
 }
 
 // Records the descriptor has lost are not exported, and the export says so.
@@ -252,7 +281,7 @@ TEST(dbtool_export, records_past_the_next_record_number_are_named_in_a_warning) 
   std::vector<std::string> warnings;
   export_options o;
   o.warn = [&](const std::string& w) { warnings.push_back(w); };
-  EXPECT_EQ(exported(dir / "file.db", o), "N\r\n1\r\n2\r\n");
+  EXPECT_EQ(exported(dir / "file.db", o), "record_number,N\r\n1,1\r\n2,2\r\n");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "record type 1 (A): 1 record(s) in use from record 3 on lie at or past the next record "
                          "number 3 and are not exported (dbtool check names them)");
@@ -275,6 +304,12 @@ TEST(dbtool_export, program_writes_a_database_and_refuses_what_does_not_fit) {
         << schema.out;
     child_result rows = run_child("sqlite3 " + out + " 'SELECT * FROM CUST; PRAGMA integrity_check'", dir.path());
     EXPECT_EQ(rows.out, "1|C001|Lisbon|1200\n2|C002|Oslo|-50\nok\n");
+    // The key fields indexed, and the index used for a search by key.
+    EXPECT_EQ(run_child("sqlite3 " + out + " \"SELECT name, tbl_name FROM sqlite_schema WHERE type = 'index'\"", dir.path()).out,
+              "CUST_key|CUST\nORDER_key|ORDER\n");
+    EXPECT_NE(run_child("sqlite3 " + out + " \"EXPLAIN QUERY PLAN SELECT * FROM CUST WHERE CUSTNO = 'C002'\"", dir.path())
+                  .out.find("USING INDEX CUST_key"),
+              std::string::npos);
   }
   struct usage {
     std::string options;
@@ -316,8 +351,76 @@ TEST(dbtool_export, help_lists_every_command) {
   temp_dir dir;
   child_result help = run_child(std::string(DBTOOL) + " --help", dir.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* command : {"create", "dump", "check", "export", "reindex"})
+  for (const char* command : {"create", "dump", "check", "export", "reindex", "schema", "types"})
     EXPECT_NE(help.out.find("\n  " + std::string(command) + " "), std::string::npos) << command << ": " << help.out;
+}
+
+}  // namespace
+
+namespace {
+
+// CSV, JSON and JSON lines carry the columns of the SQLite export, by the
+// same names in the same order, and the same values.
+TEST(dbtool_export, every_format_carries_the_columns_of_the_sqlite_export) {
+  temp_dir dir;
+  build_db(dir / "file.db", all_types_source);
+  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));
+  database db(dir / "out.sqlite");
+  std::string columns;
+  for (const std::string& name : db.rows("SELECT name FROM pragma_table_info('ALL')"))
+    columns += (columns.empty() ? "" : ",") + name;
+  export_options csv;
+  csv.type = "ALL";
+  std::string text = exported(dir / "file.db", csv);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), columns);
+  EXPECT_NE(text.find("\r\n1,-7,-70000,5,2147483647,caf\u00e9,0102000000000000,-1,ff00000000000000,abcdef,2,,\r\n"),
+            std::string::npos)
+      << text;
+
+  export_options lines = csv;
+  lines.format = export_format::jsonl;
+  text = exported(dir / "file.db", lines);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "{\"record_number\": 1, \"N1\": -7, \"N2\": -70000, \"D3\": 5, \"M4\": 2147483647, \"T\": \"caf\u00e9\", "
+            "\"B6\": \"0102000000000000\", \"N7\": -1, \"B8\": \"ff00000000000000\", \"H\": \"abcdef\", "
+            "\"link1_a1\": 2, \"link1_a2\": null, \"link1_a3\": null}\n");
+  auto second = nlohmann::json::parse(text.substr(text.find('\n') + 1));
+  EXPECT_EQ(second["record_number"], 3);
+  EXPECT_TRUE(second["D3"].is_null());
+
+  export_options json;
+  json.format = export_format::json;
+  auto all = nlohmann::json::parse(exported(dir / "file.db", json));
+  EXPECT_EQ(all["record_types"][1]["columns"],
+            nlohmann::json::array({"record_number", "QTY", "link1_b1", "link1_b2", "link1_b3"}));
+  EXPECT_EQ(all["record_types"][0]["rows"][0][10], 2);
+
+  // JSON lines hold one table a stream too; a folder takes one file a type.
+  lines.type = "";
+  EXPECT_NE(refusal(dir / "file.db", lines).find("JSON lines holds one"), std::string::npos);
+  lines.output_dir = (dir / "lines").string();
+  export_to(dir / "file.db", lines);
+  EXPECT_EQ(read_text(dir / "lines" / "ORDER.jsonl"),
+            "{\"record_number\": 1, \"QTY\": 1, \"link1_b1\": null, \"link1_b2\": null, \"link1_b3\": null}\n"
+            "{\"record_number\": 2, \"QTY\": 2, \"link1_b1\": null, \"link1_b2\": null, \"link1_b3\": null}\n");
+}
+
+// A byte order mark on request, before the header of each CSV file.
+TEST(dbtool_export, csv_takes_a_byte_order_mark_for_spreadsheets) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  export_options o;
+  o.type = "ORDER";
+  o.bom = true;
+  EXPECT_EQ(exported(dir / "file.db", o), "\xef\xbb\xbfrecord_number,ORDERNO,QTY\r\n1,O1,3\r\n");
+  o.type = "";
+  o.output_dir = (dir / "tables").string();
+  export_to(dir / "file.db", o);
+  EXPECT_EQ(read_text(dir / "tables" / "CUST.csv").substr(0, 17), "\xef\xbb\xbfrecord_number,");
+  child_result json = run_child(std::string(DBTOOL) + " export --bom --format json " + (dir / "file.db").string(),
+                                dir.path());
+  EXPECT_EQ(json.status, 2);
+  EXPECT_NE(json.err.find("--bom is for CSV"), std::string::npos) << json.err;
 }
 
 }  // namespace

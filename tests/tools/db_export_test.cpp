@@ -38,24 +38,24 @@ TEST(dbtool_export, example_database_as_csv_and_json) {
   export_options cust;
   cust.type = "CUST";
   EXPECT_EQ(exported(file, cust),
-            "CUSTNO,CITY,BALANCE\r\n"
-            "C001,Lisbon,1200\r\n"
-            "C002,Oslo,-50\r\n");
+            "record_number,CUSTNO,CITY,BALANCE\r\n"
+            "1,C001,Lisbon,1200\r\n"
+            "2,C002,Oslo,-50\r\n");
   export_options one;
   one.type = "ORDER";
-  EXPECT_EQ(exported(file, one), "ORDERNO,QTY\r\nO1,3\r\n");
+  EXPECT_EQ(exported(file, one), "record_number,ORDERNO,QTY\r\n1,O1,3\r\n");
   EXPECT_EQ(exported(file, as_json()),
             "{\"record_types\": [\n"
             " {\"number\": 1, \"name\": \"CUST\", \"text\": \"Customers\",\n"
-            "  \"columns\": [\"CUSTNO\", \"CITY\", \"BALANCE\"],\n"
+            "  \"columns\": [\"record_number\", \"CUSTNO\", \"CITY\", \"BALANCE\"],\n"
             "  \"rows\": [\n"
-            "   [\"C001\", \"Lisbon\", 1200],\n"
-            "   [\"C002\", \"Oslo\", -50]\n"
+            "   [1, \"C001\", \"Lisbon\", 1200],\n"
+            "   [2, \"C002\", \"Oslo\", -50]\n"
             "  ]},\n"
             " {\"number\": 2, \"name\": \"ORDER\", \"text\": \"Orders\",\n"
-            "  \"columns\": [\"ORDERNO\", \"QTY\"],\n"
+            "  \"columns\": [\"record_number\", \"ORDERNO\", \"QTY\"],\n"
             "  \"rows\": [\n"
-            "   [\"O1\", 3]\n"
+            "   [1, \"O1\", 3]\n"
             "  ]}\n"
             "]}\n");
 }
@@ -81,23 +81,24 @@ TEST(dbtool_export, values_are_decoded_by_type_code) {
   all_types.type = "ALL";
   all_types.encoding = "latin1";
   EXPECT_EQ(exported(dir / "file.db", all_types),
-            "N1,N2,N3,N4,T,B6,N7,B8,H,U\r\n"
-            "-7,-70000,5,2147483647,a b,0102000000000000,-1,ff00000000000000,abcdef,\xc3\xa9t\xc3\xa9\r\n"
-            "0,0,,0,,0000000000000000,0,0000000000000000,000000,\r\n");
+            "record_number,N1,N2,N3,N4,T,B6,N7,B8,H,U\r\n"
+            "1,-7,-70000,5,2147483647,a b,0102000000000000,-1,ff00000000000000,abcdef,\xc3\xa9t\xc3\xa9\r\n"
+            "2,0,0,,0,,0000000000000000,0,0000000000000000,000000,\r\n");
   export_options none = all_types;
   none.type = "NONE";
-  EXPECT_EQ(exported(dir / "file.db", none), "\r\n");
+  EXPECT_EQ(exported(dir / "file.db", none), "record_number\r\n");
   export_options json_latin1 = as_json();
   json_latin1.encoding = "latin1";
   auto json = nlohmann::json::parse(exported(dir / "file.db", json_latin1));
   const auto& rows = json["record_types"][0]["rows"];
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][1], -70000);
-  EXPECT_EQ(rows[0][4], "a b");
-  EXPECT_EQ(rows[0][9], "\u00e9t\u00e9");
-  EXPECT_TRUE(rows[1][2].is_null());
+  EXPECT_EQ(rows[1][0], 2);
+  EXPECT_EQ(rows[0][2], -70000);
+  EXPECT_EQ(rows[0][5], "a b");
+  EXPECT_EQ(rows[0][10], "\u00e9t\u00e9");
+  EXPECT_TRUE(rows[1][3].is_null());
   EXPECT_EQ(json["record_types"][1]["rows"].size(), 0u);
-  EXPECT_EQ(json["record_types"][1]["columns"].size(), 0u);
+  EXPECT_EQ(json["record_types"][1]["columns"], nlohmann::json::array({"record_number"}));
 }
 
 TEST(dbtool_export, texts_with_commas_quotes_and_line_ends_are_quoted) {
@@ -111,14 +112,14 @@ TEST(dbtool_export, texts_with_commas_quotes_and_line_ends_are_quoted) {
                {"name": "C", "record_type": 1, "type": 5, "length": 10},
                {"name": "NAME, \"QUOTED\"", "record_type": 1, "type": 5, "length": 10}]})");
   EXPECT_EQ(exported(dir / "file.db", {}),
-            "A,B,C,\"NAME, \"\"QUOTED\"\"\"\r\n"
-            "\"x,y\",\"say \"\"hi\"\"\",\"one\r\ntwo\",plain\r\n"
-            "\"\"\"\",\"\n\", lead,\",\"\r\n");
+            "record_number,A,B,C,\"NAME, \"\"QUOTED\"\"\"\r\n"
+            "1,\"x,y\",\"say \"\"hi\"\"\",\"one\r\ntwo\",plain\r\n"
+            "2,\"\"\"\",\"\n\", lead,\",\"\r\n");
   auto json = nlohmann::json::parse(exported(dir / "file.db", as_json()));
-  EXPECT_EQ(json["record_types"][0]["columns"][3], "NAME, \"QUOTED\"");
-  EXPECT_EQ(json["record_types"][0]["rows"][0][1], "say \"hi\"");
-  EXPECT_EQ(json["record_types"][0]["rows"][0][2], "one\r\ntwo");
-  EXPECT_EQ(json["record_types"][0]["rows"][1][1], "\n");
+  EXPECT_EQ(json["record_types"][0]["columns"][4], "NAME, \"QUOTED\"");
+  EXPECT_EQ(json["record_types"][0]["rows"][0][2], "say \"hi\"");
+  EXPECT_EQ(json["record_types"][0]["rows"][0][3], "one\r\ntwo");
+  EXPECT_EQ(json["record_types"][0]["rows"][1][2], "\n");
 }
 
 TEST(dbtool_export, read_protected_fields_are_left_out_unless_all) {
@@ -129,10 +130,10 @@ TEST(dbtool_export, read_protected_fields_are_left_out_unless_all) {
                {"name": "PAY", "record_type": 1, "type": 4},
                {"name": "NOTE", "record_type": 1, "type": 5, "length": 2}],
     "upasswd": [{"field": 2, "password": "secret"}, {"field": 3, "password": ""}]})");
-  EXPECT_EQ(exported(dir / "file.db"), "NAME,NOTE\r\nann,n\r\n");   // a blank password protects nothing
+  EXPECT_EQ(exported(dir / "file.db"), "record_number,NAME,NOTE\r\n1,ann,n\r\n");   // a blank password protects nothing
   export_options all;
   all.all = true;
-  EXPECT_EQ(exported(dir / "file.db", all), "NAME,PAY,NOTE\r\nann,900,n\r\n");
+  EXPECT_EQ(exported(dir / "file.db", all), "record_number,NAME,PAY,NOTE\r\n1,ann,900,n\r\n");
 }
 
 TEST(dbtool_export, damaged_foreign_and_unknown_are_refused_with_a_message) {
@@ -165,11 +166,11 @@ TEST(dbtool_export, program_writes_the_export_and_no_progress_off_a_terminal) {
   const std::string dbtool = std::string(DBTOOL) + " export ";
   child_result csv = run_child(dbtool + file.string() + " --type CUST", dir.path());
   EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.out, "CUSTNO,CITY,BALANCE\r\nC001,Lisbon,1200\r\nC002,Oslo,-50\r\n");
+  EXPECT_EQ(csv.out, "record_number,CUSTNO,CITY,BALANCE\r\n1,C001,Lisbon,1200\r\n2,C002,Oslo,-50\r\n");
   EXPECT_EQ(csv.err, "");
   child_result json = run_child(dbtool + "--format json " + file.string(), dir.path());
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(json.out)["record_types"][1]["rows"][0][0], "O1");
+  EXPECT_EQ(nlohmann::json::parse(json.out)["record_types"][1]["rows"][0][1], "O1");
 
   child_result unknown = run_child(dbtool + file.string() + " --type NOPE", dir.path());
   EXPECT_EQ(unknown.status, 1);
@@ -246,7 +247,7 @@ TEST(dbtool_export, a_password_that_begins_with_a_digit_protects_the_field_of_it
   write_text(dir / "upasswd", record);
   export_options one;
   one.type = "P";
-  EXPECT_EQ(exported(dir / "file.db", one), "F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\n,,,,,,,,,,b\r\n")
+  EXPECT_EQ(exported(dir / "file.db", one), "record_number,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\n1,,,,,,,,,,,b\r\n")
       << "field 1 hidden, field 12 shown";
   std::vector<kesta::dbtool::problem> found;
   kesta::dbtool::check_database((dir / "file.db").string(),
@@ -271,7 +272,7 @@ TEST(dbtool_export, an_upasswd_that_cannot_be_read_hides_everything) {
   }
   export_options all;
   all.all = true;
-  EXPECT_EQ(exported(dir / "file.db", all), "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\na,,,,,,,,,,,b\r\n");
+  EXPECT_EQ(exported(dir / "file.db", all), "record_number,F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12\r\n1,a,,,,,,,,,,,b\r\n");
   std::vector<std::string> kinds;
   kesta::dbtool::check_database((dir / "file.db").string(),
                                 [&](const kesta::dbtool::problem& p) { kinds.push_back(p.kind); });

@@ -322,7 +322,7 @@ TEST(dbtool, program_answers_faults_usage_and_version) {
       {"create /dev/zero z.db", 1, "dbtool: cannot read /dev/zero: it is larger than 256 MiB\n", true, "",
        "a source without end is read only up to the limit"},
       {"", 2, "dbtool: A subcommand is required\n", false, "", "no subcommand"},
-      {"frobnicate", 2, "dbtool: ", false, "", "unknown subcommand"},
+      {"frobnicate", 2, "dbtool: 'frobnicate' is not a dbtool command\n", false, "", "unknown subcommand"},
       {"create long.json", 2, "dbtool: out is required\n", false, "", "an argument missing"},
       {"dump a.db b.db", 2, "dbtool: ", false, "", "an argument too many"},
       {"--version", 0, "", true, "dbtool 3.2.860623\n", "version line: the version of the package"},

@@ -18,7 +18,7 @@ TEST_F(zet_test, compile_with_the_real_compiler) {
   if (!fs::exists(sample)) GTEST_SKIP() << "no demo source";
   fs::copy_file(sample, db() / "fields.zet");
   fs::permissions(db() / "fields.zet", fs::perms::owner_write, fs::perm_options::add);
-  env["PATH"] = fs::path(ZETC_PROGRAM).parent_path().string() + ":/usr/bin:/bin";
+  link_program(bin(), ZETC_PROGRAM, "zetc");
 
   zet_result result = run({}, "c\rk" + BACK);
   EXPECT_NE(result.screen.find(message(1601)), std::string::npos) << result.screen;
@@ -71,7 +71,8 @@ TEST_F(zet_test, edit_compile_fix_and_look_up) {
                                  "  *zet.err) cp \"$1\" " + shell_quoted((folder.path() / "seen.err").string()) + ";;\n"
                                  "  *fields.zet) sed -i 's/^  field STOCK    number.*/  field NOTE text 10 \"Note\"/' \"$1\";;\n"
                                  "esac\n");
-  env["PATH"] = fs::path(ZETC_PROGRAM).parent_path().string() + ":/usr/bin:/bin";
+  link_program(bin(), ZETC_PROGRAM, "zetc");
+  for (const char* tool : {"cp", "sed"}) link_host_tool(bin(), tool);
   EXPECT_EQ(atlook_answer(db(), "ITEM", "NOTE").rfind("ATLOOK status", 0), 0u);
 
   zet_result result = run({}, "c\rky\ry\rc\rk" + BACK);

@@ -69,7 +69,7 @@ class zet_test : public testing::Test {
       write_script(bin() / program, std::string("{ pwd; for a in \"$@\"; do echo \"$a\"; done; } >> ") +
                                         shell_quoted((folder.path() / program).string() + ".calls") +
                                         "\nexit ${" + program + "_status:-0}\n");
-    env = {{"PATH", bin().string() + ":/usr/bin:/bin"},
+    env = {{"PATH", bin().string()},
            {"KESTA", kesta().string()},
            {"DBPATH", db().string()},
            {"EDIT", (bin() / "editor").string()},

@@ -190,7 +190,7 @@ TEST_F(zet_test, nothing_to_run_gives_1603_and_1602) {
 // and smb mounts) is never run.
 TEST_F(zet_test, an_edit_without_a_word_counts_as_unset) {
   const fs::path ran = folder.path() / "source-ran";
-  write_script(db() / "fields.zet", "touch " + shell_quoted(ran.string()) + "\n");
+  write_script(db() / "fields.zet", ": > " + shell_quoted(ran.string()) + "\n");
   for (const char* value : {"", " ", " \t "}) {
     SCOPED_TRACE("EDIT='" + std::string(value) + "'");
     env["EDIT"] = value;
@@ -213,7 +213,8 @@ TEST_F(zet_test, a_program_the_interpreter_cannot_start_is_reported_as_not_start
   write_text(db() / "fields.zet", "source\n");
   write_text(db() / "zet.err", "stale errors of an earlier run\n");
   write_text(db() / "not-executable", "exit 0\n");
-  env["PATH"] = "/usr/bin:/bin";   // no zetc
+  fs::create_directories(folder.path() / "no-programs");
+  env["PATH"] = (folder.path() / "no-programs").string();   // no zetc
   zet_result result = run({}, "c\rk" + BACK);
   EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + LEAVE);
   for (const std::string& editor : {std::string("no-such-editor"), (db() / "not-executable").string()}) {
@@ -223,7 +224,7 @@ TEST_F(zet_test, a_program_the_interpreter_cannot_start_is_reported_as_not_start
     EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1602) + LEAVE);
   }
   // A compiler that runs and ends 127 itself is a compiler that found errors.
-  env["PATH"] = bin().string() + ":/usr/bin:/bin";
+  env["PATH"] = bin().string();
   env["EDIT"] = (bin() / "editor").string();
   env["zetc_status"] = "127";
   result = run({}, "c\rkn\rn\r" + BACK);

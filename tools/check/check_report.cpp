@@ -80,7 +80,7 @@ void json_check_writer::finish(const check_summary& s, int status, std::int64_t 
   j["problems"] = s.problems;
   j["record_types"] = s.record_types;
   j["fields"] = s.fields;
-  j["links"] = s.links;
+  j["link_count"] = s.link_count;
   j["records_in_use"] = s.records_in_use;
   j["free_records"] = s.free_records;
   j["slots_used"] = s.slots_used;

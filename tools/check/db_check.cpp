@@ -33,7 +33,11 @@ check_summary check_database(const std::string& path, const problem_sink& report
   if (layout.level >= db_layout::TABLES) {
     summary.record_types = layout.h.NREC;
     summary.fields = layout.h.NFLD;
-    summary.links = layout.h.NLINK < 0 ? 0 : layout.h.NLINK;
+    // Entries 0 to NLINK; entry 0 counts only when it names a record type.
+    if (layout.h.NLINK >= 0) {
+      const link_entry& first = layout.links.front();
+      summary.link_count = layout.h.NLINK + (first.type_a != 0 || first.type_b != 0 ? 1 : 0);
+    }
     check_state state{file, layout, counted, {}, {}};
     state.read_ahead = read_ahead;
     state.types.resize(static_cast<std::size_t>(layout.h.NREC) + 1);

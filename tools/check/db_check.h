@@ -13,7 +13,8 @@ struct check_summary {
   bool readable = false;       // false: the file could not be read at all
   std::string reason;          // why, when not readable
   std::int64_t problems = 0;
-  int record_types = 0, fields = 0, links = 0;
+  int record_types = 0, fields = 0;
+  int link_count = 0;          // link-table entries in use (NLINK is the highest index)
   std::int64_t records_in_use = 0, free_records = 0;
   std::int64_t slots_used = 0, slots_deleted = 0;
 };

@@ -8,6 +8,8 @@
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "export/db_export.h"
+#include "postgres/pg_load.h"
+#include "postgres/psql_script.h"
 #include "build/db_source.h"
 #include "platform/host_code_page.h"
 #include "platform/host_durable_files.h"
@@ -36,14 +38,21 @@ void add_check_command(CLI::App& dbtool, check_command& c) {
 }
 
 void add_export_command(CLI::App& dbtool, export_command& c) {
-  c.app = dbtool.add_subcommand("export", "Write the records in use of FILE.db as CSV, JSON or a SQLite database");
+  c.app = dbtool.add_subcommand(
+      "export", "Write the records in use of FILE.db as CSV, JSON, JSON lines, a SQLite database or into PostgreSQL");
   c.app->add_option("file", c.path, "database file")->required();
-  c.app->add_option("out", c.out, "the SQLite database to write (--format sqlite)");
+  c.app->add_option("out", c.out,
+                    "the SQLite database (--format sqlite) or psql script (--format postgres) to write; - is standard output");
   c.app->add_option("--type", c.type, "Only the record type of this name")
       ->check([](const std::string& name) { return name.empty() ? "needs a record-type name, not an empty one" : ""; });
-  c.app->add_option("--format", c.format, "csv (the default), json or sqlite")
-      ->check(CLI::IsMember({"csv", "json", "sqlite"}));
-  c.app->add_option("--output-dir", c.output_dir, "CSV: one file a record type in this folder");
+  c.app->add_option("--format", c.format,
+                    "csv (the default), json, jsonl (one object a line), sqlite or postgres (a psql script)")
+      ->check(CLI::IsMember({"csv", "json", "jsonl", "sqlite", "postgres"}));
+  c.app->add_option("--to", c.to, "Load into PostgreSQL: a libpq connection string or postgresql:// URI");
+  c.app->add_option("--schema", c.schema, "PostgreSQL: the schema of the tables (made when missing)");
+  c.app->add_flag("--replace", c.replace, "PostgreSQL: drop and make again tables of the export's names");
+  c.app->add_option("--output-dir", c.output_dir, "CSV, JSON lines: one file a record type in this folder");
+  c.app->add_flag("--bom", c.bom, "CSV: a UTF-8 byte order mark first, for spreadsheet programs");
   c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
       ->check([](const std::string& name) {
         host_code_page page;
@@ -110,13 +119,24 @@ namespace {
 
 // What the export's options cannot mean together; empty when they fit.
 std::string export_usage_fault(const export_command& c) {
+  if (!c.to.empty() && c.app->count("--format") > 0 && c.format != "postgres")
+    return "--to loads into PostgreSQL; --format " + c.format + " is written elsewhere";
+  if (!c.schema.empty() && c.format != "postgres" && c.to.empty()) return "--schema is for PostgreSQL";
+  if (c.format == "postgres" || !c.to.empty()) {
+    if (!c.to.empty() && !c.out.empty()) return "--to loads into a server; OUT is for a psql script";
+    if (!c.output_dir.empty()) return "--output-dir is for CSV and JSON lines";
+    if (c.bom) return "--bom is for CSV";
+    return "";
+  }
   if (c.format == "sqlite") {
     if (c.out.empty()) return "--format sqlite needs OUT.sqlite, the database to write, after FILE.db";
+    if (c.out == "-") return "a SQLite database is a file, not a stream: name a file for OUT, not -";
     if (!c.output_dir.empty()) return "--output-dir is for CSV; --format sqlite writes one database";
     return "";
   }
-  if (!c.out.empty()) return "OUT is for --format sqlite; CSV and JSON go to standard output";
-  if (!c.output_dir.empty() && c.format != "csv") return "--output-dir is for CSV; JSON holds every record type";
+  if (!c.out.empty() && c.out != "-") return "OUT is for --format sqlite; CSV and JSON go to standard output";
+  if (!c.output_dir.empty() && c.format == "json") return "--output-dir is for CSV and JSON lines; JSON holds every record type";
+  if (c.bom && c.format != "csv") return "--bom is for CSV";
   return "";
 }
 
@@ -129,16 +149,29 @@ int run_export(const export_command& c) {
   }
   export_options options;
   options.type = c.type;
-  options.format = c.format == "json" ? export_format::json : c.format == "sqlite" ? export_format::sqlite
-                                                                                   : export_format::csv;
+  options.format = c.format == "json"     ? export_format::json
+                   : c.format == "jsonl"  ? export_format::jsonl
+                   : c.format == "sqlite" ? export_format::sqlite
+                   : c.format == "postgres" || !c.to.empty() ? export_format::postgres
+                                                             : export_format::csv;
+  if (!c.to.empty()) {
+    pg_target target{c.to, c.schema, c.replace};
+    options.writer = [target](const host_code_page& page) { return pg_load_writer(page, target); };
+  } else if (options.format == export_format::postgres) {
+    options.writer = [&c](const host_code_page& page) {
+      return psql_script_writer(page, c.schema, stdout, c.out == "-" ? "" : c.out);
+    };
+  }
+  options.bom = c.bom;
   options.all = c.all;
   options.encoding = c.encoding;
-  options.output = c.out;
+  options.output = c.out == "-" ? "" : c.out;
   options.output_dir = c.output_dir;
   host_file_status status;
   bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   // The progress line goes to a person, and never into the rows they watch.
-  bool rows_to_stdout = options.format != export_format::sqlite && options.output_dir.empty();
+  bool rows_to_stdout = options.format != export_format::sqlite && options.output_dir.empty() && c.to.empty() &&
+                        options.output.empty();
   bool show_progress = host_is_terminal(2) && !(rows_to_stdout && host_same_terminal(1, 2)) && sized &&
                        status.size >= PROGRESS_FILE_SIZE;
   int shown = -1;

@@ -21,7 +21,8 @@ struct check_command {
 struct export_command {
   CLI::App* app = nullptr;
   std::string path, out, type, format = "csv", output_dir, encoding = DEFAULT_ENCODING;
-  bool all = false;
+  std::string to, schema;   // PostgreSQL: the server and the schema of the tables
+  bool all = false, bom = false, replace = false;
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 

@@ -17,6 +17,8 @@
 #include "dump/db_dump.h"
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
+#include "dbtool/schema_commands.h"
+#include "dbtool/dbtool_help.h"
 #include "platform/host_handles.h"
 #include "platform/host_processes.h"
 
@@ -36,6 +38,8 @@ struct create_request {
 };
 
 int run_create(const create_request& c) {
+  if (c.out == "-")
+    return report_fault("a database is a file with companions, not a stream: name a file for OUT, not -");
   if (std::string companion = kesta::dbtool::reserved_name(c.out, kesta::dbtool::COMPANION_NAMES); !companion.empty())
     return report_fault("cannot write " + c.out + ": " + companion +
                         " is the name of a file create writes beside the database; name the database otherwise");
@@ -78,8 +82,9 @@ int run_dump(const std::string& path) {
 int run(int argc, char** argv) {
   CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
                "prints them back as such sources (dump), checks that they are intact (check) and\n"
-               "writes their records out as CSV, JSON or a SQLite database (export), and rebuilds\n"
-               "their hash tables from their records (reindex).",
+               "writes their records out as CSV, JSON, a SQLite database or into PostgreSQL (export),\n"
+               "prints the SQL of their tables (schema) and lists their record types (types), and\n"
+               "rebuilds their hash tables from their records (reindex).",
                "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
@@ -103,7 +108,17 @@ int run(int argc, char** argv) {
   kesta::dbtool::add_export_command(app, exporting);
   kesta::dbtool::reindex_command reindexing;
   kesta::dbtool::add_reindex_command(app, reindexing);
+  kesta::dbtool::schema_command schema;
+  kesta::dbtool::add_schema_command(app, schema);
+  kesta::dbtool::types_command types;
+  kesta::dbtool::add_types_command(app, types);
+  kesta::dbtool::help_command helping;
+  kesta::dbtool::add_help_command(app, helping);
 
+  if (std::string unknown = kesta::dbtool::unknown_command(app, argc, argv); !unknown.empty()) {
+    std::fputs(unknown.c_str(), stderr);
+    return USAGE_ERROR;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -115,8 +130,11 @@ int run(int argc, char** argv) {
   // Whatever a command printed must have got there: a dump to a full disk
   // is no backup.
   if (check.parsed()) return kesta::host_finish_output(kesta::dbtool::run_check(check));
+  if (schema.parsed()) return kesta::host_finish_output(kesta::dbtool::run_schema(schema));
+  if (types.parsed()) return kesta::host_finish_output(kesta::dbtool::run_types(types));
   if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
   if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
+  if (helping.parsed()) return kesta::host_finish_output(kesta::dbtool::run_help(app, helping));
 
   int status = FAULT;
   try {
@@ -138,7 +156,9 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    // Memory that runs out before a command has begun (or while it ends).
-    return report_fault("not enough memory");
+    // Memory that runs out before a command has begun (or while it ends, or
+    // while a report of it is made): said without taking any more.
+    std::fputs("dbtool: not enough memory\n", stderr);
+    return FAULT;
   }
 }

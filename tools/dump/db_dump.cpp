@@ -199,7 +199,12 @@ ordered_json dump_links(const std::vector<std::uint8_t>& file, const db_header& 
 ordered_json dump_image(const std::vector<std::uint8_t>& file) {
   db_header h{};
   text_area t = check_front(file, h);
-  ordered_json out;
+  // Room for the five members first: a member added to a full object copies
+  // those before it and frees the old ones, and freeing a tree takes memory
+  // in a destructor, where running out ends the program instead of being
+  // reported.
+  ordered_json out = ordered_json::object();
+  out.get_ref<ordered_json::object_t&>().reserve(5);
   out["header"] = dump_header(file, h);
   out["volumes"] = dump_volumes(file, h);
   out["record_types"] = dump_record_types(file, h, t);

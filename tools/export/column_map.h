@@ -1,14 +1,18 @@
-// Which columns the export makes of a record type and where each value comes
-// from: the one mapping of fields and link values to columns, shared by every
-// format and by the readers that must show the same columns.
+// The column mapping of the export, one for every format and for SQL on the
+// files: which columns a record type's table gets, the names tables, columns
+// and indexes go under, and where each value comes from.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "export/export_values.h"
+#include "export/records_in_use.h"
 #include "export/table_writer.h"
+#include "platform/host_code_page.h"
+#include "read/db_file.h"
 #include "read/db_layout.h"
 
 namespace kesta::dbtool {
@@ -19,30 +23,52 @@ namespace kesta::dbtool {
 // protects is not known.
 std::vector<bool> protected_fields(const std::string& path, int nfld);
 
-// Where a column's value comes from: a field, or one link value.
+// Where a column's value comes from: the record number, a field, or one
+// link value.
 struct column_source {
-  int field = 0;            // 0 for a link value
-  int word_offset = 0;      // of the link value
+  int field = 0;            // 0 for the record number and link values
+  int word_offset = 0;      // of a link value; 0 for the record number
+  int linked_type = 0;      // the record type a link value names a record of
 };
 
 struct table_plan {
   table_shape shape;
-  std::vector<column_source> sources;   // one a column of `shape`
+  std::vector<column_source> sources;   // one a column of the shape
 };
 
-// The columns of record type r: its fields in field order, less the hidden
-// ones; with `links`, its link values too (entry 0 only when it names the
-// type, as byteflip reads the table), three a link side, each a column that
-// names a record number.
-table_plan plan_of(const db_layout& layout, int record_type, const std::vector<bool>& hidden, bool links);
+// Longest name PostgreSQL keeps whole; longer names are cut to it for
+// every format, so that all of them carry the same names.
+constexpr std::size_t SQL_NAME_BYTES = 63;
 
-// The value of a column in the record `bytes` of `record_words` words. A
-// value that does not fit its record is null; so is a link value 0, which
-// names no record.
-export_value column_value(const db_layout& layout, const column_source& column, const std::uint8_t* bytes,
-                          std::int64_t record_words);
+// The tables of record types `types`, in that order: the record number,
+// the fields of the type in field order less the `hidden` ones, then three
+// values for each link that names the type (entry 0 too when it names it,
+// as byteflip reads the table). Names are UTF-8 through `page`; a name that
+// SQL would take for one before it in the same table (tables and indexes: in
+// the export), in any ASCII case, gets "_2", "_3", ...; a record type without
+// a name is "record type N"; SQLite's own prefix "sqlite_" gets "t_" before it.
+std::vector<table_plan> plan_tables(const db_layout& layout, const std::vector<int>& types,
+                                    const std::vector<bool>& hidden, const host_code_page& page);
 
 // A record is in use, and a row, when its word 1 is above 0.
 inline bool record_in_use(const std::uint8_t* bytes) { return get_int16(bytes) > 0; }
+
+// The values of records' columns. A value that does not fit its record is
+// null; so is a link value that names no record in use of the linked type
+// (0 names none), so that a foreign key holds for every value.
+class column_values {
+ public:
+  // Reads which records of the types that link values of `tables` name are
+  // in use (a bit a record).
+  column_values(db_file& file, const db_layout& layout, const std::vector<table_plan>& tables);
+
+  // One value a column of `table` for record `number`, whose bytes are at `bytes`.
+  void fill(const table_plan& table, std::int64_t number, const std::uint8_t* bytes,
+            std::vector<export_value>& values) const;
+
+ private:
+  const db_layout& l_;
+  std::map<int, records_in_use> linked_;
+};
 
 }  // namespace kesta::dbtool

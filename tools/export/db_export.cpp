@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "build/db_source.h"
-#include "export/column_map.h"
+#include "build/replace_marker.h"
 #include "export/sqlite_writer.h"
 #include "export/text_writers.h"
-#include "read/db_file.h"
-#include "read/db_layout.h"
-#include "build/replace_marker.h"
 #include "platform/host_names.h"
 #include "read/record_walk.h"
 
@@ -22,17 +19,24 @@ namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
 
+// Formats whose stream holds one table.
+bool one_table_a_stream(export_format f) { return f == export_format::csv || f == export_format::jsonl; }
+
 class exporter {
  public:
-  exporter(db_file& file, const db_layout& layout, const export_options& options, table_writer& writer)
-      : file_(file), l_(layout), options_(options), writer_(writer) {}
+  exporter(export_source& source, const export_options& options, table_writer& writer)
+      : file_(source.file), l_(source.layout), options_(options), writer_(writer) {}
 
-  void run(const std::vector<int>& types, const std::vector<bool>& hidden) {
-    for (int r : types) total_ += allocated_records(l_, r);
-    for (int r : types) {
-      table_plan plan = plan_of(l_, r, hidden, options_.format == export_format::sqlite);
-      writer_.begin_table(plan.shape);
-      rows(r, plan.sources);
+  void run(const std::vector<table_plan>& tables) {
+    for (const table_plan& t : tables) total_ += allocated_records(l_, t.shape.number);
+    column_values values(file_, l_, tables);
+    std::vector<table_shape> shapes;
+    for (const table_plan& t : tables) shapes.push_back(t.shape);
+    writer_.start(shapes);
+    for (const table_plan& t : tables) {
+      const int r = t.shape.number;
+      writer_.begin_table(t.shape);
+      rows(t, values);
       writer_.end_table();
       records_past_next past = find_records_past_next(file_, l_, r);
       if (past.count > 0 && options_.warn)
@@ -46,11 +50,11 @@ class exporter {
   }
 
  private:
-  void rows(int r, const std::vector<column_source>& sources) {
+  void rows(const table_plan& t, const column_values& columns) {
+    const int r = t.shape.number;
     const record_descriptor& d = l_.descriptors[static_cast<std::size_t>(r)];
     std::int64_t allocated = allocated_records(l_, r);
-    std::int64_t record_words = l_.record_length[static_cast<std::size_t>(r)];
-    std::vector<export_value> values(sources.size());
+    std::vector<export_value> values(t.sources.size());
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
@@ -58,8 +62,8 @@ class exporter {
       walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
         if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
         if (!record_in_use(bytes)) return;
-        for (std::size_t i = 0; i < sources.size(); ++i) values[i] = column_value(l_, sources[i], bytes, record_words);
-        writer_.row(n, values);
+        columns.fill(t, n, bytes, values);
+        writer_.row(values);
       });
     }
   }
@@ -80,51 +84,65 @@ std::string type_list(const db_layout& l) {
 
 std::unique_ptr<table_writer> writer_for(const std::string& path, const export_options& options,
                                          const host_code_page& page, std::FILE* out) {
+  if (options.writer) return options.writer(page);
+  text_options text{options.format, options.bom};
   if (options.format == export_format::sqlite) return sqlite_writer(page, options.output);
-  if (!options.output_dir.empty()) return csv_folder_writer(page, options.output_dir, path);
-  return stream_writer(options.format, page, out);
+  if (!options.output_dir.empty()) return folder_writer(text, page, options.output_dir, path);
+  return stream_writer(text, page, out);
 }
 
 }  // namespace
 
-void export_database(const std::string& path, const export_options& options, std::FILE* out) {
-  host_code_page page;
+void open_export_source(const std::string& path, const export_options& options, export_source& source) {
   std::string unmended = mend_replaced_files(path);
   if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   std::string reason;
-  if (!host_load_code_page(options.encoding.c_str(), page, reason))
+  if (!host_load_code_page(options.encoding.c_str(), source.page, reason))
     throw source_error("--encoding " + options.encoding + ": " + reason);
-  db_file file;
-  if (!file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
+  if (!source.file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
   // A slip of the command line must not put a table over the database.
-  if (options.format == export_format::sqlite && host_native_same_file(path.c_str(), options.output.c_str()))
+  if (!options.output.empty() &&
+      host_native_same_file(path.c_str(), options.output.c_str()))
     throw source_error("cannot write " + options.output + ": it is " + path + ", the file exported");
   std::string first_problem;
-  db_layout layout = read_layout(file, [&](const problem& p) {
+  source.layout = read_layout(source.file, [&](const problem& p) {
     if (first_problem.empty()) first_problem = p.message;
   });
-  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
+  const db_layout& layout = source.layout;
+  if (source.file.failed()) throw source_error("cannot read " + path + ": " + source.file.failure());
   if (layout.level < db_layout::TEXTS)
     throw source_error(path + ": " + first_problem + (layout.foreign ? "" : " (dbtool check names every problem)"));
 
-  std::vector<int> types;
   for (int r = 1; r <= layout.h.NREC; ++r)
     if (options.type.empty() || layout.record_names[static_cast<std::size_t>(r)] == bytes_from_text(options.type, "--type"))
-      types.push_back(r);
-  if (types.empty() && !options.type.empty())
+      source.types.push_back(r);
+  if (source.types.empty() && !options.type.empty())
     throw source_error(path + ": no record type is named \"" + options.type + "\"");
-  // One CSV stream is one table: sqlite3 .import and spreadsheets read no more.
-  if (options.format == export_format::csv && options.output_dir.empty() && types.size() != 1)
-    throw source_error(path + (types.empty() ? " holds no record type" :
-                                  " holds " + std::to_string(types.size()) + " record types (" + type_list(layout) +
-                                  "); CSV holds one: name it with --type, or write one file each with --output-dir"));
+  // One CSV stream is one table: sqlite3 .import and spreadsheets read no
+  // more, and lines of JSON objects of one shape are what readers of them expect.
+  if (one_table_a_stream(options.format) && options.output_dir.empty() && !options.writer &&
+      source.types.size() != 1) {
+    const char* name = options.format == export_format::csv ? "CSV" : "JSON lines";
+    throw source_error(path + (source.types.empty() ? " holds no record type" :
+                                  " holds " + std::to_string(source.types.size()) + " record types (" +
+                                  type_list(layout) + "); " + name +
+                                  " holds one: name it with --type, or write one file each with --output-dir"));
+  }
+  source.hidden.assign(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
+  if (!options.all) source.hidden = protected_fields(path, layout.h.NFLD);
+}
 
-  std::vector<bool> hidden(static_cast<std::size_t>(layout.h.NFLD) + 1, false);
-  if (!options.all) hidden = protected_fields(path, layout.h.NFLD);
-  std::unique_ptr<table_writer> writer = writer_for(path, options, page, out);
-  exporter(file, layout, options, *writer).run(types, hidden);
+std::vector<table_plan> export_tables(const export_source& source) {
+  return plan_tables(source.layout, source.types, source.hidden, source.page);
+}
+
+void export_database(const std::string& path, const export_options& options, std::FILE* out) {
+  export_source source;
+  open_export_source(path, options, source);
+  std::unique_ptr<table_writer> writer = writer_for(path, options, source.page, out);
+  exporter(source, options, *writer).run(export_tables(source));
   // Nothing takes the output's name unless every record was read.
-  if (file.failed()) throw source_error("cannot read " + path + ": " + file.failure());
+  if (source.file.failed()) throw source_error("cannot read " + path + ": " + source.file.failure());
   writer->finish();
 }
 

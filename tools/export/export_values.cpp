@@ -69,7 +69,7 @@ void append_utf8(std::string& out, const host_code_page& page, const std::uint8_
 
 void append_text(std::string& out, export_format format, const host_code_page& page,
                  const std::uint8_t* at, std::size_t size) {
-  if (format != export_format::json) {
+  if (format == export_format::csv) {
     bool quote = false;
     for (std::size_t i = 0; i < size && !quote; ++i)
       quote = at[i] == ',' || at[i] == '"' || at[i] == '\r' || at[i] == '\n';
@@ -104,7 +104,7 @@ void append_text(std::string& out, export_format format, const host_code_page& p
 }
 
 void append_value(std::string& out, export_format format, const host_code_page& page, const export_value& v) {
-  bool json = format == export_format::json;
+  bool json = format != export_format::csv;
   switch (v.kind) {
     case export_value::null:
       if (json) out += "null";

@@ -8,7 +8,8 @@
 
 namespace kesta::dbtool {
 
-enum class export_format { csv, json, sqlite };
+// postgres: a psql script, or a direct load.
+enum class export_format { csv, json, jsonl, sqlite, postgres };
 
 // One field of a record as the export sees it. Texts and bytes point into
 // the record, valid while it is.
@@ -24,8 +25,8 @@ struct export_value {
 // (5) up to its first NUL without trailing blanks; every other code bytes.
 export_value decode_field(int type_code, const std::uint8_t* at, int size);
 
-// Appends a value in its CSV or JSON form: numbers as numbers, null as
-// nothing (CSV) or null (JSON), texts through the code page, bytes as
+// Appends a value in its CSV or JSON form (JSON lines as JSON): numbers as
+// numbers, null as nothing (CSV) or null (JSON), texts through the code page, bytes as
 // lower-case hex digits (in quotes in JSON).
 void append_value(std::string& out, export_format format, const host_code_page& page, const export_value& value);
 

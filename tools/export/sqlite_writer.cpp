@@ -5,24 +5,17 @@
 #include <sqlite3.h>
 
 #include "build/db_source.h"
-#include "export/sql_names.h"
+#include "export/sql_schema.h"
 #include "export/streamed_file.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
-// Text for an SQL comment: one line, no control characters.
-std::string comment_text(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return text;
-}
-
 class database_writer : public table_writer {
  public:
   database_writer(const host_code_page& page, const std::string& target)
-      : page_(page), namer_(page), file_(target), shown_(target) {
+      : page_(page), file_(target), shown_(target) {
     // One thread, and a new file of our own that no other program opens: it
     // is held by our lock, with which SQLite's own locks would clash, so
     // SQLite takes none ("unix-none").
@@ -41,32 +34,20 @@ class database_writer : public table_writer {
   }
 
   void begin_table(const table_shape& shape) override {
-    sql_table names = namer_.name(shape);
-    std::string table = quoted_identifier(names.name);
-    std::string create = "CREATE TABLE " + table + " (  -- record type " + std::to_string(shape.number);
-    if (!shape.text.empty()) create += ": " + comment_text(namer_.utf8_of(shape.text));
-    create += "\n  " + quoted_identifier(names.record_number) + " INTEGER PRIMARY KEY";
-    std::string insert = "INSERT INTO " + table + " VALUES (?", note;
-    // A column's comment ends its line, after the comma that follows it.
-    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
-      const table_column& c = shape.columns[i];
-      create += "," + note + "\n  " + quoted_identifier(names.columns[i]) + " " + sql_declared_type(c.type_code);
-      note = c.note.empty() ? "" : "  -- " + comment_text(namer_.utf8_of(c.note));
-      insert += ", ?";
-    }
-    create += note + "\n)";
-    execute(create.c_str());
+    execute(create_table_sql(shape, sql_dialect::sqlite).c_str());
+    std::string insert = "INSERT INTO " + quoted_identifier(shape.table) + " VALUES (";
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) insert += i ? ", ?" : "?";
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     if (sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &insert_, nullptr) != SQLITE_OK) fail("prepare");
     texts_.resize(shape.columns.size());
+    after_data_ += after_data_sql(shape, sql_dialect::sqlite);
   }
 
-  void row(std::int64_t number, const std::vector<export_value>& values) override {
-    sqlite3_bind_int64(insert_, 1, number);
+  void row(const std::vector<export_value>& values) override {
     for (std::size_t i = 0; i < values.size(); ++i) {
       const export_value& v = values[i];
-      int at = static_cast<int>(i) + 2;
+      int at = static_cast<int>(i) + 1;
       int bound = SQLITE_OK;
       switch (v.kind) {
         case export_value::null: bound = sqlite3_bind_null(insert_, at); break;
@@ -91,6 +72,8 @@ class database_writer : public table_writer {
   void finish() override {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    // The key indexes are built once the rows are in, as loaders do.
+    execute(after_data_.c_str());
     execute("COMMIT");
     if (sqlite3_close(db_) != SQLITE_OK) fail("close");
     db_ = nullptr;
@@ -108,11 +91,11 @@ class database_writer : public table_writer {
   }
 
   const host_code_page& page_;
-  sql_namer namer_;
   streamed_file file_;
   std::string shown_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
+  std::string after_data_;
   std::vector<std::string> texts_;   // a text bound to a column lives until the row is in
 };
 

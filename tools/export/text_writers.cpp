@@ -1,9 +1,9 @@
 #include "export/text_writers.h"
 
-#include <set>
-#include <string>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "build/db_source.h"
 #include "export/streamed_file.h"
@@ -14,21 +14,47 @@ namespace kesta::dbtool {
 namespace {
 
 constexpr std::size_t FLUSH_BYTES = 1 << 20;
+constexpr const char* UTF8_BOM = "\xef\xbb\xbf";
+
+// Names are UTF-8 already: each byte stands for itself.
+const host_code_page& utf8_bytes() {
+  static const host_code_page page = [] {
+    host_code_page p{};
+    for (int b = 0; b < 256; ++b) {
+      p.length[b] = 1;
+      p.utf8[b][0] = static_cast<char>(b);
+    }
+    return p;
+  }();
+  return page;
+}
 
 // Rows made into text and handed on a piece at a time.
 class text_writer : public table_writer {
  public:
-  text_writer(export_format format, const host_code_page& page) : format_(format), page_(page) {}
+  text_writer(const text_options& options, const host_code_page& page) : options_(options), page_(page) {}
 
   void begin_table(const table_shape& shape) override {
     first_row_ = true;
-    if (format_ == export_format::csv) {
-      for (std::size_t i = 0; i < shape.columns.size(); ++i) {
-        if (i) buffer_ += ',';
-        append_name(shape.columns[i].name);
-      }
-      buffer_ += "\r\n";
-      return;
+    switch (options_.format) {
+      case export_format::csv:
+        if (options_.bom) buffer_ += UTF8_BOM;
+        for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+          if (i) buffer_ += ',';
+          append_name(shape.columns[i].name);
+        }
+        buffer_ += "\r\n";
+        return;
+      case export_format::jsonl:
+        keys_.clear();
+        for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+          std::string key = i ? ", " : "{";
+          append_text(key, export_format::json, utf8_bytes(), reinterpret_cast<const std::uint8_t*>(shape.columns[i].name.data()),
+                      shape.columns[i].name.size());
+          keys_.push_back(key + ": ");
+        }
+        return;
+      default: break;
     }
     buffer_ += first_table_ ? "\n" : ",\n";
     buffer_ += " {\"number\": " + std::to_string(shape.number) + ", \"name\": ";
@@ -44,20 +70,36 @@ class text_writer : public table_writer {
     first_table_ = false;
   }
 
-  void row(std::int64_t, const std::vector<export_value>& values) override {
-    bool csv = format_ == export_format::csv;
-    if (!csv) buffer_ += first_row_ ? "\n   [" : ",\n   [";
-    first_row_ = false;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i) buffer_ += csv ? "," : ", ";
-      append_value(buffer_, format_, page_, values[i]);
+  void row(const std::vector<export_value>& values) override {
+    switch (options_.format) {
+      case export_format::csv:
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          if (i) buffer_ += ',';
+          append_value(buffer_, export_format::csv, page_, values[i]);
+        }
+        buffer_ += "\r\n";
+        break;
+      case export_format::jsonl:
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          buffer_ += keys_[i];
+          append_value(buffer_, export_format::json, page_, values[i]);
+        }
+        buffer_ += "}\n";
+        break;
+      default:
+        buffer_ += first_row_ ? "\n   [" : ",\n   [";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          if (i) buffer_ += ", ";
+          append_value(buffer_, export_format::json, page_, values[i]);
+        }
+        buffer_ += "]";
     }
-    buffer_ += csv ? "\r\n" : "]";
+    first_row_ = false;
     if (buffer_.size() >= FLUSH_BYTES) flush();
   }
 
   void end_table() override {
-    if (format_ == export_format::json) buffer_ += first_row_ ? "]}" : "\n  ]}";
+    if (options_.format == export_format::json) buffer_ += first_row_ ? "]}" : "\n  ]}";
   }
 
  protected:
@@ -67,34 +109,36 @@ class text_writer : public table_writer {
   }
   virtual void put(const std::string& bytes) = 0;
 
-  export_format format_;
+  text_options options_;
   const host_code_page& page_;
   std::string buffer_;
   bool first_table_ = true, first_row_ = true;
 
  private:
-  // Names are stored bytes, like texts.
-  void append_name(const std::string& bytes) {
-    append_text(buffer_, format_, page_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  void append_name(const std::string& utf8) {
+    append_text(buffer_, options_.format == export_format::csv ? export_format::csv : export_format::json,
+                utf8_bytes(), reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
   }
+
+  std::vector<std::string> keys_;   // JSON lines: ", \"NAME\": " a column
 };
 
 class stream_text_writer : public text_writer {
  public:
-  stream_text_writer(export_format format, const host_code_page& page, std::FILE* out)
-      : text_writer(format, page), out_(out) {
-    if (format_ == export_format::json) buffer_ += "{\"record_types\": [";
+  stream_text_writer(const text_options& options, const host_code_page& page, std::FILE* out)
+      : text_writer(options, page), out_(out) {
+    if (options_.format == export_format::json) buffer_ += "{\"record_types\": [";
   }
 
   void begin_table(const table_shape& shape) override {
-    if (format_ == export_format::csv && !first_table_)
-      throw source_error("CSV holds one table: a second record type cannot follow");
+    if (options_.format != export_format::json && !first_table_)
+      throw source_error("CSV and JSON lines hold one table: a second record type cannot follow");
     text_writer::begin_table(shape);
     first_table_ = false;
   }
 
   void finish() override {
-    if (format_ == export_format::json) buffer_ += "\n]}\n";
+    if (options_.format == export_format::json) buffer_ += "\n]}\n";
     flush();
     if (std::fflush(out_) != 0 || std::ferror(out_)) throw source_error("cannot write the export");
   }
@@ -108,19 +152,21 @@ class stream_text_writer : public text_writer {
   std::FILE* out_;
 };
 
-class folder_writer : public text_writer {
+class table_files_writer : public text_writer {
  public:
-  folder_writer(const host_code_page& page, const std::string& folder, const std::string& source)
-      : text_writer(export_format::csv, page), folder_(folder), source_(source) {
+  table_files_writer(const text_options& options, const host_code_page& page, const std::string& folder,
+                     const std::string& source)
+      : text_writer(options, page), folder_(folder), source_(source),
+        extension_(options.format == export_format::csv ? ".csv" : ".jsonl") {
     if (host_native_make_folder(folder_.c_str()) != 0)
       throw source_error("cannot make the folder " + folder_ + ": " + std::strerror(errno));
   }
 
   void begin_table(const table_shape& shape) override {
-    std::string name = table_file_name(shape.name, shape.number);
-    if (names_.count(name)) name = table_file_name("", shape.number);
+    std::string name = table_file_name(shape.name, shape.number, extension_);
+    if (names_.count(name)) name = table_file_name("", shape.number, extension_);
     for (int again = 2; !names_.insert(name).second; ++again)
-      name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + ".csv";
+      name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + extension_;
     std::string path = host_native_join(folder_, name);
     if (host_native_same_file(path.c_str(), source_.c_str()))
       throw source_error("cannot write " + path + ": it is " + source_ + ", the file exported");
@@ -143,14 +189,14 @@ class folder_writer : public text_writer {
  private:
   void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
 
-  std::string folder_, source_;
+  std::string folder_, source_, extension_;
   std::set<std::string> names_;
   std::vector<std::unique_ptr<streamed_file>> done_;
 };
 
 }  // namespace
 
-std::string table_file_name(const std::string& name, int number) {
+std::string table_file_name(const std::string& name, int number, const std::string& extension) {
   bool plain = !name.empty() && name[0] != '.';
   for (char c : name) {
     unsigned char b = static_cast<unsigned char>(c);
@@ -158,16 +204,16 @@ std::string table_file_name(const std::string& name, int number) {
           b == '.'))
       plain = false;
   }
-  return (plain ? name : "type") + (plain ? "" : "-" + std::to_string(number)) + ".csv";
+  return (plain ? name : "type") + (plain ? "" : "-" + std::to_string(number)) + extension;
 }
 
-std::unique_ptr<table_writer> stream_writer(export_format format, const host_code_page& page, std::FILE* out) {
-  return std::make_unique<stream_text_writer>(format, page, out);
+std::unique_ptr<table_writer> stream_writer(const text_options& options, const host_code_page& page, std::FILE* out) {
+  return std::make_unique<stream_text_writer>(options, page, out);
 }
 
-std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder,
-                                                const std::string& source) {
-  return std::make_unique<folder_writer>(page, folder, source);
+std::unique_ptr<table_writer> folder_writer(const text_options& options, const host_code_page& page,
+                                            const std::string& folder, const std::string& source) {
+  return std::make_unique<table_files_writer>(options, page, folder, source);
 }
 
 }  // namespace kesta::dbtool

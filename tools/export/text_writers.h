@@ -1,29 +1,35 @@
-// CSV and JSON tables: to one stream, or CSV to one file a record type in a
-// folder.
+// CSV, JSON and JSON lines: to one stream, or CSV and JSON lines to one file a
+// record type in a folder.
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "export/table_writer.h"
 #include "platform/host_code_page.h"
 
 namespace kesta::dbtool {
 
-// CSV (RFC 4180: CR LF, a header row, fields quoted where they must be) or
-// JSON ({"record_types": [...]}) to `out`. CSV holds one table: a second one
-// is not written to the same stream.
-std::unique_ptr<table_writer> stream_writer(export_format format, const host_code_page& page, std::FILE* out);
+struct text_options {
+  export_format format = export_format::csv;
+  bool bom = false;   // CSV: a UTF-8 byte order mark first, for spreadsheet programs
+};
 
-// CSV, one file a record type in `folder` (made when missing), named by the
-// record type: NAME.csv, or type-NUMBER.csv where the name is empty or holds
-// more than letters, digits, "_", "-" and ".", or was taken by a type before.
-// A file that is `source`, the database exported, is refused.
-std::unique_ptr<table_writer> csv_folder_writer(const host_code_page& page, const std::string& folder,
-                                                const std::string& source);
+// CSV (RFC 4180: CR LF, a header row, fields quoted where they must be),
+// JSON ({"record_types": [...]}) or JSON lines (one object a record, keyed by
+// column name) to `out`. CSV and JSON lines hold one table: a second one is
+// not written to the same stream.
+std::unique_ptr<table_writer> stream_writer(const text_options& options, const host_code_page& page, std::FILE* out);
 
-// The file name a record type's table gets in a folder.
-std::string table_file_name(const std::string& name, int number);
+// CSV or JSON lines, one file a record type in `folder` (made when missing),
+// named by the record type: NAME.csv, or type-NUMBER.csv where the name is
+// empty or holds more than letters, digits, "_", "-" and ".", or was taken by
+// a type before. A file that is `source`, the database exported, is refused.
+std::unique_ptr<table_writer> folder_writer(const text_options& options, const host_code_page& page,
+                                            const std::string& folder, const std::string& source);
+
+// The file name a record type's table gets in a folder; `extension` with its dot.
+std::string table_file_name(const std::string& name, int number, const std::string& extension = ".csv");
 
 }  // namespace kesta::dbtool
