@@ -13,9 +13,11 @@ struct built_file {
   std::string path;
   std::vector<std::uint8_t> bytes;
   bool owner_only = false;   // readable by its owner only (it holds passwords)
-  std::uint64_t zeros = 0;   // zero bytes after `bytes` to the end of the file, written in pieces
-  // Called after each piece of the zeros; what it throws stops the writer as
-  // a failure does (zetc stops there for a signal).
+  // Zero bytes after `bytes` to the end of the file: blocks reserved where
+  // the file system can, else written in pieces.
+  std::uint64_t zeros = 0;
+  // Called after each piece of the zeros (once when they are reserved); what
+  // it throws stops the writer as a failure does (zetc stops there for a signal).
   std::function<void()> between_pieces{};
 };
 
