@@ -26,7 +26,10 @@ bool has_call(const std::vector<std::string>& calls, const char* kind) {
   return std::find(calls.begin(), calls.end(), kind) != calls.end();
 }
 
-bool one_line_from_dbtool(const std::string& err) {
+// One line of dbtool's, after the warnings a clean run gives too.
+bool one_line_from_dbtool(std::string err) {
+  while (err.rfind("dbtool: warning: ", 0) == 0 && err.find('\n') != std::string::npos)
+    err.erase(0, err.find('\n') + 1);
   return err.rfind("dbtool: ", 0) == 0 && std::count(err.begin(), err.end(), '\n') == 1 &&
          err.back() == '\n';
 }
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       reader_case{"check_json", "check --json file.db", 2, "cannot read file.db: "},
                       reader_case{"export", "export --format json file.db --all", 1, "file.db"},
                       reader_case{"export_protected", "export --format json file.db", 1, "cannot read "},
-                      reader_case{"dump", "dump file.db", 1, "cannot read file.db: "}),
+                      reader_case{"dump", "dump --all file.db", 1, "cannot read file.db: "},
+                      reader_case{"dump_protected", "dump file.db", 1, "cannot read "}),
     [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
 
 // Exports written to files (a SQLite database, one CSV a type): whatever

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -12,6 +16,7 @@
 #include "build/db_source.h"
 #include "db_fixture.h"
 #include "export_output.h"
+#include "export_sources.h"
 #include "export/db_export.h"
 
 namespace {
@@ -21,28 +26,6 @@ using kesta::dbtool::export_database;
 using kesta::dbtool::export_format;
 using kesta::dbtool::export_options;
 using kesta::dbtool::source_error;
-
-// Every type code, a link to another type, a protected field, an empty type 3,
-// a field that does not fit its record.
-const char* const all_types_source = R"({
-  "record_types": [
-    {"name": "ALL", "text": "Every type", "records": [
-      {"fields": {"N1": -7, "N2": -70000, "D3": 5, "M4": 2147483647, "T": "caf\u0082 ", "B6": "0102",
-                  "N7": 65535, "B8": "ff", "H": "abcdef", "PAY": 9},
-       "raw": [{"at": 46, "hex": "0200000000000000ffffffff"}]},
-      {"number": 3, "fields": {"D3": 32768}},
-      {"free": true}]},
-    {"name": "ORDER", "records": [{"fields": {"QTY": 1}}, {"fields": {"QTY": 2}}]}],
-  "fields": [{"name": "N1", "record_type": 1, "type": 1}, {"name": "N2", "record_type": 1, "type": 2},
-             {"name": "D3", "record_type": 1, "type": 3}, {"name": "M4", "record_type": 1, "type": 4},
-             {"name": "T", "record_type": 1, "type": 5, "length": 5}, {"name": "B6", "record_type": 1, "type": 6},
-             {"name": "N7", "record_type": 1, "type": 7}, {"name": "B8", "record_type": 1, "type": 8},
-             {"name": "H", "record_type": 1, "type": 100, "length": 3},
-             {"name": "PAY", "record_type": 1, "type": 1},
-             {"name": "QTY", "record_type": 2, "type": 1}],
-  "links": [{"type_a": "ALL", "type_b": "ORDER", "offset_a": 24, "offset_b": 4}],
-  "upasswd": [{"field": 10, "password": "secret"}]
-})";
 
 // Rows of a query as text, one line a row, "|" between columns, NULL as "NULL".
 struct database {
@@ -170,13 +153,17 @@ TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_tempor
   build_db(dir / "file.db", all_types_source);
   write_text(dir / "out.sqlite", "old");
   fs::permissions(dir / "out.sqlite", fs::perms::owner_read);
-  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "out.sqlite")).find("read-only"), std::string::npos);
+  export_options replacing = to_sqlite(dir / "out.sqlite");
+  replacing.replace = true;
+  EXPECT_NE(refusal(dir / "file.db", replacing).find("read-only"), std::string::npos);
   fs::permissions(dir / "out.sqlite", fs::perms::owner_read | fs::perms::owner_write);
   export_options unknown = to_sqlite(dir / "out.sqlite");
   unknown.type = "NOPE";
   EXPECT_NE(refusal(dir / "file.db", unknown).find("no record type"), std::string::npos);
   fs::create_directory(dir / "folder.sqlite");
-  EXPECT_NE(refusal(dir / "file.db", to_sqlite(dir / "folder.sqlite")).find("not a plain file"), std::string::npos);
+  export_options over_a_folder = to_sqlite(dir / "folder.sqlite");
+  over_a_folder.replace = true;
+  EXPECT_NE(refusal(dir / "file.db", over_a_folder).find("not a plain file"), std::string::npos);
   EXPECT_EQ(read_text(dir / "out.sqlite"), "old");
   // A slip that names the database as the output.
   const auto exported_bytes = read_bytes(dir / "file.db");
@@ -195,7 +182,7 @@ TEST(dbtool_export_sqlite, a_failed_export_leaves_the_old_database_and_no_tempor
   // A whole export replaces it, with its mode; what a killed run left is cleared.
   fs::permissions(dir / "out.sqlite", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   write_text(dir / ".out.sqlite.new-123", "left by a killed run");
-  export_to(dir / "file.db", to_sqlite(dir / "out.sqlite"));
+  export_to(dir / "file.db", replacing);
   database db(dir / "out.sqlite");
   EXPECT_EQ(db.rows("SELECT count(*) FROM \"ALL\""), std::vector<std::string>{"2"});
   EXPECT_EQ(fs::status(dir / "out.sqlite").permissions() & fs::perms::all,
@@ -344,6 +331,115 @@ TEST(dbtool_export, program_writes_a_database_and_refuses_what_does_not_fit) {
   EXPECT_EQ(mixed.status, 1);
   EXPECT_EQ(mixed.out, "");
   EXPECT_NE(mixed.err.find("holds 2 record types (CUST, ORDER)"), std::string::npos) << mixed.err;
+}
+
+// What stands at an output is the user's: a database of their own, a text,
+// one table's CSV among others. Refused, unchanged and with no file beside
+// it, unless --replace.
+TEST(dbtool_export, an_output_there_already_is_replaced_only_when_asked) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  const std::string dbtool = std::string(DBTOOL) + " export ";
+  const std::string file = (dir / "file.db").string();
+  fs::create_directory(dir / "tables");
+  const struct {
+    const char* why;
+    const char* made;        // the file there before, under dir
+    std::string args;        // after "dbtool export"
+    const char* refused;     // the output named in the refusal
+  } rows[] = {
+      {"a text over which SQLite would go", "notes.txt", "--format sqlite " + file + " " + (dir / "notes.txt").string(),
+       "notes.txt"},
+      {"a SQLite database of the user's", "own.sqlite", "--format sqlite " + file + " " + (dir / "own.sqlite").string(),
+       "own.sqlite"},
+      {"the second table's CSV: found before the first is written", "tables/ORDER.csv",
+       "--output-dir " + (dir / "tables").string() + " " + file, "tables/ORDER.csv"},
+  };
+  for (const auto& r : rows) {
+    write_text(dir / r.made, "the user's own\n");
+    child_result refused = run_child(dbtool + r.args, dir.path());
+    EXPECT_EQ(refused.status, 1) << r.why;
+    EXPECT_EQ(refused.err, "dbtool: cannot write " + (dir / r.refused).string() + ": it exists (--replace replaces it)\n")
+        << r.why;
+    EXPECT_EQ(read_text(dir / r.made), "the user's own\n") << r.why;
+    for (const fs::path& folder : {dir.path(), dir / "tables"})
+      for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name[0] != '.' && name != "CUST.csv") << r.why << ": " << name << " was written";
+      }
+    child_result replaced = run_child(dbtool + "--replace " + r.args, dir.path());
+    EXPECT_EQ(replaced.status, 0) << r.why << ": " << replaced.err;
+    EXPECT_NE(read_text(dir / r.made), "the user's own\n") << r.why;
+  }
+}
+
+// The exit status of `argv` stopped by `signal_number` once its first
+// hidden file shows in `folder` (it is paused meanwhile, so that the
+// signal comes in the middle of the rows however fast they go).
+int status_when_signalled(const std::vector<std::string>& argv, const fs::path& folder, int signal_number) {
+  pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  bool seen = false;
+  for (int polls = 0; !seen && polls < 20000000; ++polls) {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string()[0] == '.') seen = true;
+    int status = 0;
+    if (!seen && waitpid(child, &status, WNOHANG) == child) return -1;   // ended before the signal
+  }
+  kill(child, SIGSTOP);
+  kill(child, signal_number);
+  kill(child, SIGCONT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A stopped export ends itself: its hidden files go, what the user had
+// stays, and the status says which signal.
+TEST(dbtool_export, a_signal_stops_the_export_and_its_temporary_files_go) {
+  temp_dir dir;
+  std::string records;
+  for (int n = 1; n <= 150000; ++n) records += std::string(n > 1 ? "," : "") + "{}";
+  build_db(dir / "file.db", R"({"record_types": [{"name": "A", "per_extent": 150000, "records": [)" + records +
+                                R"(]}, {"name": "B", "records": [{}]}],
+      "fields": [{"name": "T", "record_type": 1, "type": 5, "length": 60}]})");
+  fs::create_directory(dir / "out");
+  write_text(dir / "out" / "own.sqlite", "the user's own");
+  write_text(dir / "out" / "A.csv", "the user's own");
+  const std::string dbtool = DBTOOL, file = (dir / "file.db").string();
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const auto& argv : {std::vector<std::string>{dbtool, "export", "--replace", "--format", "sqlite", file,
+                                                      (dir / "out" / "own.sqlite").string()},
+                             std::vector<std::string>{dbtool, "export", "--replace", "--output-dir",
+                                                      (dir / "out").string(), file}}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + ", " + argv[4]);
+      // A loaded machine may let the export reach its last rows before the
+      // pause; once it puts its files in place it finishes, and is tried again.
+      int status = 0;
+      for (int attempt = 0; attempt < 10 && status != 128 + signal_number; ++attempt) {
+        write_text(dir / "out" / "own.sqlite", "the user's own");
+        write_text(dir / "out" / "A.csv", "the user's own");
+        fs::remove(dir / "out" / "B.csv");
+        status = status_when_signalled(argv, dir / "out", signal_number);
+        if (status != 128 + signal_number) {
+          EXPECT_EQ(status, 0);
+        }
+      }
+      EXPECT_EQ(status, 128 + signal_number);
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"A.csv", "own.sqlite"})) << "a hidden file stayed, or a table came";
+      EXPECT_EQ(read_text(dir / "out" / "own.sqlite"), "the user's own");
+      EXPECT_EQ(read_text(dir / "out" / "A.csv"), "the user's own");
+    }
+  }
 }
 
 // dbtool --help names every command.

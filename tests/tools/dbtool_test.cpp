@@ -464,3 +464,68 @@ TEST(dbtool, create_replaces_records_only_when_asked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value that upasswd protects is in no output without --all: the dump
+// leaves it out and says that it cannot rebuild it; with --all the dump is
+// a whole backup again. The check names a record whose protected key no
+// search finds by its place only.
+TEST(dbtool, protected_values_stay_out_of_dump_and_check) {
+  temp_dir dir;
+  const std::string dbtool = DBTOOL;
+  build_db(dir / "file.db", R"({"record_types": [{"name": "STAFF", "key_field": "NAME", "records": [
+      {"fields": {"NAME": "Ada", "SALARY": 123456}},
+      {"fields": {"NAME": "Zuse", "SALARY": 654321}, "hash": false}]}],
+    "fields": [{"name": "NAME", "record_type": 1, "type": 5, "length": 8},
+               {"name": "SALARY", "record_type": 1, "type": 2}],
+    "upasswd": [{"field": 2, "password": "pay"}]})");
+  const std::string in_dir = "cd " + shell_quoted(dir.path().string()) + " && " + dbtool;
+
+  child_result dumped = run_child(in_dir + " dump file.db", dir.path());
+  EXPECT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.find("123456"), std::string::npos) << "a protected value was dumped";
+  EXPECT_EQ(dumped.out.find("SALARY\": "), dumped.out.find("SALARY\": {")) << dumped.out;
+  EXPECT_NE(dumped.out.find("\"Ada\""), std::string::npos) << "an open value was left out";
+  EXPECT_EQ(dumped.err,
+            "dbtool: warning: upasswd protects field 2 (SALARY): their values are left out, so this dump cannot "
+            "rebuild them (--all dumps a whole backup)\n");
+
+  child_result whole = run_child(in_dir + " dump --all file.db", dir.path());
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  EXPECT_NE(whole.out.find("123456"), std::string::npos);
+  fs::create_directory(dir / "again");
+  build_db(dir / "again" / "file.db", whole.out);
+  EXPECT_EQ(read_bytes(dir / "again" / "file.db"), read_bytes(dir / "file.db")) << "--all is a whole backup";
+
+  // What protects the field cannot be read: nothing is dumped.
+  fs::rename(dir / "upasswd", dir / "upasswd.kept");
+  fs::create_directory(dir / "upasswd");
+  child_result closed = run_child(in_dir + " dump file.db", dir.path());
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.out, "");
+  EXPECT_NE(closed.err.find("so nothing is dumped (--all dumps every field)"), std::string::npos) << closed.err;
+  fs::remove(dir / "upasswd");
+  fs::rename(dir / "upasswd.kept", dir / "upasswd");
+
+  // The check, with the key field protected: Zuse's record is unhashed.
+  fs::create_directory(dir / "keyed");
+  build_db(dir / "keyed" / "file.db", R"({"record_types": [{"name": "STAFF", "key_field": "NAME", "records": [
+      {"fields": {"NAME": "Zuse"}, "hash": false}]}],
+    "fields": [{"name": "NAME", "record_type": 1, "type": 5, "length": 8}],
+    "upasswd": [{"field": 1, "password": "who"}]})");
+  for (const char* json : {"", " --json"}) {
+    child_result checked = run_child(dbtool + " check" + json + " " + shell_quoted((dir / "keyed" / "file.db").string()),
+                                     dir.path());
+    EXPECT_EQ(checked.status, 1) << json;
+    EXPECT_NE(checked.out.find("no hash slot names it"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find(*json ? "\"record\":1," : "record 1:"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("Zuse"), std::string::npos) << "the protected key was shown: " << checked.out;
+  }
+  fs::remove(dir / "keyed" / "upasswd");
+  child_result open = run_child(dbtool + " check " + shell_quoted((dir / "keyed" / "file.db").string()), dir.path());
+  EXPECT_NE(open.out.find("\"Zuse\""), std::string::npos) << "an open key is still named: " << open.out;
+}
+
+}  // namespace

@@ -54,9 +54,13 @@ void check_records(check_state& s) {
                       p = problem_of("record-type-word", "is in use as " + record_type_label(l, word1) +
                                                              " in word 1, in the extents of another type");
                     } else if (t.key_size > 0 && s.hash_checked && !span.hashed[static_cast<std::size_t>(n - span.first)]) {
+                      // A protected key is never shown: the record's place names it.
                       p = problem_of("record-unhashed",
-                                     "is in use but no hash slot names it: a search for its key \"" +
-                                         key_text(bytes + 4, t.key_size) + "\" cannot find it");
+                                     t.key_protected
+                                         ? std::string("is in use but no hash slot names it: a search for its key "
+                                                       "(a protected field, not shown) cannot find it")
+                                         : "is in use but no hash slot names it: a search for its key \"" +
+                                               key_text(bytes + 4, t.key_size) + "\" cannot find it");
                     } else {
                       return;
                     }

@@ -23,6 +23,7 @@ struct extent_span {
 
 struct type_state {
   int key_size = 0;              // bytes of a usable key, 0 = no key to check
+  bool key_protected = false;    // upasswd protects the key field (or may: it cannot be read)
   bool placed = false;           // the descriptor and record length place records
   std::int64_t allocated = 0;    // records 1 .. allocated are allocated
   extent_span spans[EXTENT_COUNT];

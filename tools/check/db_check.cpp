@@ -1,6 +1,7 @@
 #include "check/db_check.h"
 
 #include "check/check_state.h"
+#include "read/upasswd_file.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"
 #include "build/db_source.h"
@@ -43,6 +44,13 @@ check_summary check_database(const std::string& path, const problem_sink& report
     check_schema(state);
     check_extents(state);
     check_hash_table(state);
+    upasswd_protection protection = fields_protected_beside(path, layout.h.NFLD);
+    for (int r = 1; r <= layout.h.NREC; ++r) {
+      int key = layout.key_field[static_cast<std::size_t>(r)];
+      state.types[static_cast<std::size_t>(r)].key_protected =
+          protection.read.state == upasswd_read::unreadable ||
+          (key >= 1 && key <= layout.h.NFLD && protection.fields[static_cast<std::size_t>(key)]);
+    }
     check_records(state);
     check_free_chains(state);
     std::string folder = host_native_folder(path);

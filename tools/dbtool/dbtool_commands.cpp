@@ -50,7 +50,9 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
       ->check(CLI::IsMember({"csv", "json", "jsonl", "sqlite", "postgres"}));
   c.app->add_option("--to", c.to, "Load into PostgreSQL: a libpq connection string or postgresql:// URI");
   c.app->add_option("--schema", c.schema, "PostgreSQL: the schema of the tables (made when missing)");
-  c.app->add_flag("--replace", c.replace, "PostgreSQL: drop and make again tables of the export's names");
+  c.app->add_flag("--replace", c.replace,
+                  "Replace OUT.sqlite, or the files of --output-dir, when there already; PostgreSQL: drop and make "
+                  "again tables of the export's names");
   c.app->add_option("--output-dir", c.output_dir, "CSV, JSON lines: one file a record type in this folder");
   c.app->add_flag("--bom", c.bom, "CSV: a UTF-8 byte order mark first, for spreadsheet programs");
   c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
@@ -167,6 +169,7 @@ int run_export(const export_command& c) {
   options.encoding = c.encoding;
   options.output = c.out == "-" ? "" : c.out;
   options.output_dir = c.output_dir;
+  options.replace = c.replace;
   host_file_status status;
   bool sized = host_native_status(c.path.c_str(), &status) == 0 && status.type == host_file_type::plain;
   // The progress line goes to a person, and never into the rows they watch.
@@ -195,8 +198,24 @@ int run_export(const export_command& c) {
     end_progress_line();
     std::fprintf(stderr, "dbtool: warning: %s: %s\n", c.path.c_str(), warning.c_str());
   };
+  // Files are written under hidden names: from here the interrupt and quit
+  // keys, SIGTERM and SIGHUP stop the export between its rows, with those
+  // removed and whatever stood at the output as it was.
+  struct stopped {
+    int number;
+  };
+  if (!rows_to_stdout) {
+    host_hold_signals();
+    options.between_rows = [] {
+      if (int number = host_pending_signal()) throw stopped{number};
+    };
+  }
   try {
     export_database(c.path, options, stdout);
+  } catch (const stopped& stop) {
+    end_progress_line();
+    std::fprintf(stderr, "dbtool: export stopped by signal %d; nothing was written or replaced\n", stop.number);
+    return 128 + stop.number;
   } catch (const source_error& e) {
     end_progress_line();
     std::fprintf(stderr, "dbtool: %s\n", e.what());

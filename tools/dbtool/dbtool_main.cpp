@@ -63,9 +63,14 @@ int run_create(const create_request& c) {
   return 0;
 }
 
-int run_dump(const std::string& path) {
+int run_dump(const std::string& path, bool all) {
   std::string locked_out = kesta::dbtool::lock_for_run(path, false);
   if (!locked_out.empty()) return report_fault("cannot read " + path + ": " + locked_out);
+  kesta::dbtool::dump_options options;
+  options.all = all;
+  options.warn = [&](const std::string& warning) {
+    std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
+  };
   // Written as it is read: a dump of any size takes little memory.
   kesta::dbtool::dump_database_to(path, [](const std::string& piece) {
     errno = 0;
@@ -75,7 +80,7 @@ int run_dump(const std::string& path) {
       kesta::host_output_failure_said();
       throw kesta::dbtool::source_error(std::string("cannot write standard output: ") + std::strerror(error));
     }
-  });
+  }, options);
   return 0;
 }
 
@@ -91,6 +96,7 @@ int run(int argc, char** argv) {
 
   create_request creating;
   std::string dump_path;
+  bool dump_all = false;
   CLI::App* create = app.add_subcommand("create", "Build OUT.db (and its companions) from SOURCE.json");
   create->add_option("source", creating.source, "JSON source")->required();
   create->add_option("out", creating.out, "database file to write")->required();
@@ -101,6 +107,7 @@ int run(int argc, char** argv) {
   create->add_flag("--replace", creating.replace, "Replace OUT.db also when it holds records");
   CLI::App* dump = app.add_subcommand("dump", "Print FILE.db as a JSON source");
   dump->add_option("file", dump_path, "database file")->required();
+  dump->add_flag("--all", dump_all, "Read-protected values too: a whole backup");
 
   kesta::dbtool::check_command check;
   kesta::dbtool::add_check_command(app, check);
@@ -138,7 +145,7 @@ int run(int argc, char** argv) {
 
   int status = FAULT;
   try {
-    status = create->parsed() ? run_create(creating) : run_dump(dump_path);
+    status = create->parsed() ? run_create(creating) : run_dump(dump_path, dump_all);
   } catch (const kesta::dbtool::source_error& e) {
     status = report_fault(e.what());
   } catch (const std::bad_alloc&) {

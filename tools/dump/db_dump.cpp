@@ -98,7 +98,7 @@ ordered_json dump_header(const std::vector<std::uint8_t>& file, const db_header&
     entry["type_b"] = e.type_b;
     entry["offset_a"] = e.offset_a;
     entry["offset_b"] = e.offset_b;
-    header["link0"] = entry;
+    header["link0"] = std::move(entry);
   }
   return header;
 }
@@ -114,7 +114,7 @@ ordered_json dump_volumes(const std::vector<std::uint8_t>& file, const db_header
     vol["base_block"] = e.base_block;
     if (!all_zero(e.lead, VOL_LEAD_SIZE)) vol["lead_hex"] = hex_digits(e.lead, VOL_LEAD_SIZE);
     if (!all_zero(e.tail, VOL_TAIL_SIZE)) vol["tail_hex"] = hex_digits(e.tail, VOL_TAIL_SIZE);
-    volumes.push_back(vol);
+    volumes.push_back(std::move(vol));
   }
   return volumes;
 }
@@ -146,7 +146,7 @@ ordered_json dump_record_types(const std::vector<std::uint8_t>& file, const db_h
     type["extents"] = ordered_json::array();
     for (int k = 0; k < used; ++k)
       type["extents"].push_back({{"start_block", d.extent_start[k]}, {"volume", d.extent_volume[k]}});
-    types.push_back(type);
+    types.push_back(std::move(type));
   }
   return types;
 }
@@ -170,7 +170,7 @@ ordered_json dump_fields(const std::vector<std::uint8_t>& file, const db_header&
     field["offset"] = e.word_offset;
     if (e.word8 != 0) field["word8"] = e.word8;
     if (e.word10 != 0) field["word10"] = e.word10;
-    out.push_back(field);
+    out.push_back(std::move(field));
   }
   return out;
 }
@@ -189,7 +189,7 @@ ordered_json dump_links(const std::vector<std::uint8_t>& file, const db_header& 
     link["offset_b"] = e.offset_b;
     if (e.word2 != 0) link["word2"] = e.word2;
     if (e.word4 != 0) link["word4"] = e.word4;
-    out.push_back(link);
+    out.push_back(std::move(link));
   }
   return out;
 }

@@ -25,23 +25,34 @@ using dump_reader = std::function<const std::uint8_t*(std::int64_t at, std::size
 
 // The records of record type `r` of a file of `size` bytes, one at a time, in
 // source form. `front` holds the file from its start to the end of its texts
-// at least, and `dumped` the dump_image of it.
+// at least, and `dumped` the dump_image of it. The values of the fields
+// marked in `hidden` (by field number; empty: none) are left out.
 void dump_type_records(const std::vector<std::uint8_t>& front, const nlohmann::ordered_json& dumped,
                        std::int64_t size, const dump_reader& read, int r,
-                       const std::function<void(nlohmann::ordered_json)>& record);
+                       const std::function<void(nlohmann::ordered_json)>& record,
+                       const std::vector<bool>& hidden = {});
 
 // The hash slots that are not all zero, one at a time, in source form.
 void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
                        const std::function<void(nlohmann::ordered_json)>& entry);
 
+struct dump_options {
+  // The values of fields that upasswd beside the file protects too; without
+  // it they are left out (an upasswd that cannot be read refuses the dump)
+  // and `warn` is told which, as such a dump cannot rebuild them.
+  bool all = false;
+  std::function<void(const std::string& warning)> warn{};
+};
+
 // Writes the dump of the file at `path` to `out` as it is read, piece by
 // piece, in the text dump_database gives; source_error before anything is
 // written when create would refuse its schema.
-void dump_database_to(const std::string& path, const std::function<void(const std::string&)>& out);
+void dump_database_to(const std::string& path, const std::function<void(const std::string&)>& out,
+                      const dump_options& options = {});
 
 // The file at `path` as JSON text (indented by 2) that create_database accepts.
 // A file whose values create would refuse (an all-zero file, say) is refused
 // with create's reason rather than dumped as a source that cannot be built.
-std::string dump_database(const std::string& path);
+std::string dump_database(const std::string& path, const dump_options& options = {});
 
 }  // namespace kesta::dbtool

@@ -90,7 +90,7 @@ std::set<std::int32_t> chain_of(std::int64_t size, const dump_reader& read, cons
 }
 
 ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_t n, bool on_chain,
-                         const schema& s) {
+                         const schema& s, const std::vector<bool>& hidden) {
   std::size_t bytes = static_cast<std::size_t>(2 * length);
   std::vector<bool> covered(bytes, false);
   for (std::size_t i = 0; i < 4 && i < bytes; ++i) covered[i] = true;
@@ -116,6 +116,7 @@ ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_
     if (e.record_type != r || size <= 0 || first < 0 || first + size > static_cast<long>(bytes))
       continue;
     for (int i = 0; i < size; ++i) covered[static_cast<std::size_t>(first + i)] = true;
+    if (f < hidden.size() && hidden[f]) continue;
     if (all_zero(at + first, static_cast<std::size_t>(size))) continue;
     values[s.field_names[f]] = value_of(e, at + first, size);
   }
@@ -138,7 +139,8 @@ ordered_json dump_record(const std::uint8_t* at, long length, int r, std::int32_
 }  // namespace
 
 void dump_type_records(const std::vector<std::uint8_t>& front, const ordered_json& dumped, std::int64_t size,
-                       const dump_reader& read, int r, const std::function<void(ordered_json)>& record) {
+                       const dump_reader& read, int r, const std::function<void(ordered_json)>& record,
+                       const std::vector<bool>& hidden) {
   schema s = read_schema(front, dumped);
   record_descriptor d{};
   read_descriptor_bytes(front.data() + descriptor_position(r), d);
@@ -154,7 +156,7 @@ void dump_type_records(const std::vector<std::uint8_t>& front, const ordered_jso
       bool on_chain = chain.count(number) > 0;
       const std::uint8_t* bytes = read(at, static_cast<std::size_t>(2 * length));
       if (!on_chain && all_zero(bytes, static_cast<std::size_t>(2 * length))) continue;
-      record(dump_record(bytes, length, r, number, on_chain, s));
+      record(dump_record(bytes, length, r, number, on_chain, s, hidden));
     }
   }
 }

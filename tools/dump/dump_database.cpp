@@ -17,6 +17,7 @@
 #include "dump/db_dump.h"
 #include "platform/host_names.h"
 #include "read/db_file.h"
+#include "read/upasswd_file.h"
 
 namespace kesta::dbtool {
 
@@ -138,9 +139,30 @@ bool mark_of(const std::string& line, std::string& indent, std::string& key, std
   return false;
 }
 
+// The fields a dump without --all leaves out, and the warning that says so.
+std::vector<bool> hidden_fields(const std::string& path, const ordered_json& dumped, const dump_options& options) {
+  int nfld = static_cast<int>(dumped["fields"].size());
+  if (options.all) return {};
+  upasswd_protection found = fields_protected_beside(path, nfld);
+  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
+  if (found.read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + upasswd + ": " + found.read.reason +
+                       "; the fields it protects are not known, so nothing is dumped (--all dumps every field)");
+  std::string named;
+  for (int f = 1; f <= nfld; ++f)
+    if (found.fields[static_cast<std::size_t>(f)])
+      named += (named.empty() ? "" : ", ") + std::to_string(f) + " (" +
+               dumped["fields"][static_cast<std::size_t>(f - 1)]["name"].get<std::string>() + ")";
+  if (!named.empty() && options.warn)
+    options.warn(upasswd + " protects field" + (named.find(',') == std::string::npos ? " " : "s ") + named +
+                 ": their values are left out, so this dump cannot rebuild them (--all dumps a whole backup)");
+  return found.fields;
+}
+
 }  // namespace
 
-void dump_database_to(const std::string& path, const std::function<void(const std::string&)>& out) {
+void dump_database_to(const std::string& path, const std::function<void(const std::string&)>& out,
+                      const dump_options& options) {
   std::string unmended = mend_replaced_files(path);
   if (!unmended.empty()) throw source_error("cannot read " + path + ": " + unmended);
   host_file_status status;
@@ -165,6 +187,7 @@ void dump_database_to(const std::string& path, const std::function<void(const st
     throw source_error(path + " holds values that create would refuse, so no dump is printed: " + e.what());
   }
 
+  std::vector<bool> hidden = hidden_fields(path, dumped, options);
   window_reader window(file, path);
   dump_reader read = [&](std::int64_t at, std::size_t count) { return window.read(at, count); };
   for (std::size_t r = 0; r < dumped["record_types"].size(); ++r)
@@ -188,7 +211,7 @@ void dump_database_to(const std::string& path, const std::function<void(const st
         dump_hash_entries(front, file.size(), read, item);
       } else {
         int r = std::stoi(what.substr(sizeof RECORDS_MARK - 1));
-        dump_type_records(front, dumped, file.size(), read, r, item);
+        dump_type_records(front, dumped, file.size(), read, r, item, hidden);
       }
       array.finish();
       continue;
@@ -201,9 +224,9 @@ void dump_database_to(const std::string& path, const std::function<void(const st
   w.flush();
 }
 
-std::string dump_database(const std::string& path) {
+std::string dump_database(const std::string& path, const dump_options& options) {
   std::string text;
-  dump_database_to(path, [&](const std::string& piece) { text += piece; });
+  dump_database_to(path, [&](const std::string& piece) { text += piece; }, options);
   return text;
 }
 

@@ -48,16 +48,12 @@ std::string utf8_of(const host_code_page& page, const std::string& bytes) {
 }  // namespace
 
 std::vector<bool> protected_fields(const std::string& path, int nfld) {
-  std::vector<bool> protect(static_cast<std::size_t>(nfld) + 1, false);
-  std::string upasswd = host_native_join(host_native_folder(path), "upasswd");
-  upasswd_read read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
-    long n = upasswd_field(record);
-    if (upasswd_sets_password(record) && n <= nfld) protect[static_cast<std::size_t>(n)] = true;
-  });
-  if (read.state == upasswd_read::unreadable)
-    throw source_error("cannot read " + upasswd + ": " + read.reason +
+  upasswd_protection found = fields_protected_beside(path, nfld);
+  if (found.read.state == upasswd_read::unreadable)
+    throw source_error("cannot read " + host_native_join(host_native_folder(path), "upasswd") + ": " +
+                       found.read.reason +
                        "; the fields it protects are not known, so nothing is exported (--all exports every field)");
-  return protect;
+  return found.fields;
 }
 
 std::vector<table_plan> plan_tables(const db_layout& l, const std::vector<int>& types,

@@ -9,6 +9,7 @@
 #include "build/db_source.h"
 #include "build/replace_marker.h"
 #include "export/sqlite_writer.h"
+#include "export/streamed_file.h"
 #include "export/text_writers.h"
 #include "platform/host_names.h"
 #include "read/record_walk.h"
@@ -18,6 +19,7 @@ namespace kesta::dbtool {
 namespace {
 
 constexpr std::int64_t PROGRESS_RECORDS = 1 << 16;
+constexpr std::int64_t STOP_CHECK_RECORDS = 1 << 12;
 
 // Formats whose stream holds one table.
 bool one_table_a_stream(export_format f) { return f == export_format::csv || f == export_format::jsonl; }
@@ -60,7 +62,8 @@ class exporter {
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
       if (first > last) break;
       walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
-        if (++done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
+        if (++done_ % STOP_CHECK_RECORDS == 0 && options_.between_rows) options_.between_rows();
+        if (done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
         if (!record_in_use(bytes)) return;
         columns.fill(t, n, bytes, values);
         writer_.row(values);
@@ -85,8 +88,8 @@ std::string type_list(const db_layout& l) {
 std::unique_ptr<table_writer> writer_for(const std::string& path, const export_options& options,
                                          const host_code_page& page, std::FILE* out) {
   if (options.writer) return options.writer(page);
-  text_options text{options.format, options.bom};
-  if (options.format == export_format::sqlite) return sqlite_writer(page, options.output);
+  text_options text{options.format, options.bom, options.replace};
+  if (options.format == export_format::sqlite) return sqlite_writer(page, options.output, options.replace);
   if (!options.output_dir.empty()) return folder_writer(text, page, options.output_dir, path);
   return stream_writer(text, page, out);
 }
@@ -136,13 +139,30 @@ std::vector<table_plan> export_tables(const export_source& source) {
   return plan_tables(source.layout, source.types, source.hidden, source.page);
 }
 
+// A file of the user's in the way of a folder's table, found before any
+// row is written.
+void refuse_files_there(const std::string& path, const export_options& options, const export_source& source) {
+  if (options.output_dir.empty() || options.writer) return;
+  table_file_namer names(options.format == export_format::csv ? ".csv" : ".jsonl");
+  for (int r : source.types) {
+    std::string table =
+        host_native_join(options.output_dir, names.next(source.layout.record_names[static_cast<std::size_t>(r)], r));
+    if (host_native_same_file(table.c_str(), path.c_str()))
+      throw source_error("cannot write " + table + ": it is " + path + ", the file exported");
+    if (std::string refusal = existing_output_refusal(table, options.replace); !refusal.empty())
+      throw source_error(refusal);
+  }
+}
+
 void export_database(const std::string& path, const export_options& options, std::FILE* out) {
   export_source source;
   open_export_source(path, options, source);
+  refuse_files_there(path, options, source);
   std::unique_ptr<table_writer> writer = writer_for(path, options, source.page, out);
   exporter(source, options, *writer).run(export_tables(source));
   // Nothing takes the output's name unless every record was read.
   if (source.file.failed()) throw source_error("cannot read " + path + ": " + source.file.failure());
+  if (options.between_rows) options.between_rows();
   writer->finish();
 }
 

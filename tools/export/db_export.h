@@ -32,10 +32,15 @@ struct export_options {
   std::string encoding = DEFAULT_ENCODING;   // code page of the file's texts
   std::string output;               // sqlite, postgres: the file to write
   std::string output_dir;           // csv, jsonl: one file a record type in this folder
+  bool replace = false;             // an output file there already may be replaced
   // Called now and then with the records walked and the records to walk.
   std::function<void(std::int64_t done, std::int64_t total)> progress;
   // Told what the export leaves out that a reader might miss.
   std::function<void(const std::string& warning)> warn;
+  // Called every few thousand records and before the output takes its
+  // name; what it throws ends the export with nothing put in place and its
+  // temporary files removed (dbtool stops there for a signal).
+  std::function<void()> between_rows;
   // Where the rows go when no format of this folder takes them.
   std::function<std::unique_ptr<table_writer>(const host_code_page& page)> writer;
 };

@@ -14,8 +14,8 @@ namespace {
 
 class database_writer : public table_writer {
  public:
-  database_writer(const host_code_page& page, const std::string& target)
-      : page_(page), file_(target), shown_(target) {
+  database_writer(const host_code_page& page, const std::string& target, bool replace)
+      : page_(page), file_(target, replace), shown_(target) {
     // One thread, and a new file of our own that no other program opens: it
     // is held by our lock, with which SQLite's own locks would clash, so
     // SQLite takes none ("unix-none").
@@ -101,8 +101,8 @@ class database_writer : public table_writer {
 
 }  // namespace
 
-std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target) {
-  return std::make_unique<database_writer>(page, target);
+std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target, bool replace) {
+  return std::make_unique<database_writer>(page, target, replace);
 }
 
 }  // namespace kesta::dbtool

@@ -10,8 +10,9 @@
 namespace kesta::dbtool {
 
 // Writes the database `target` under a temporary name, in one transaction,
-// and renames it when whole: the tables of the schema (export/sql_schema.h),
+// and renames it when whole (a file at `target` is refused unless
+// `replace`): the tables of the schema (export/sql_schema.h),
 // their key indexes made once the rows are in.
-std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target);
+std::unique_ptr<table_writer> sqlite_writer(const host_code_page& page, const std::string& target, bool replace);
 
 }  // namespace kesta::dbtool

@@ -12,7 +12,14 @@
 
 namespace kesta::dbtool {
 
-streamed_file::streamed_file(const std::string& target) : shown_(target) {
+std::string existing_output_refusal(const std::string& path, bool replace) {
+  host_file_status status;
+  if (replace || (host_native_status(path.c_str(), &status) != 0 && !host_native_is_link(path.c_str()))) return {};
+  return "cannot write " + path + ": it exists (--replace replaces it)";
+}
+
+streamed_file::streamed_file(const std::string& target, bool replace) : shown_(target) {
+  if (std::string refusal = existing_output_refusal(target, replace); !refusal.empty()) throw source_error(refusal);
   write_target where = target_of(target);
   target_ = where.path;
   replaces_ = where.exists;

@@ -12,13 +12,19 @@
 
 namespace kesta::dbtool {
 
+// Why the output `path` may not be written, or empty: something stands
+// there and the user did not ask for it to be replaced.
+std::string existing_output_refusal(const std::string& path, bool replace);
+
 class streamed_file {
  public:
   // Clears what killed runs left and creates the temporary file beside
-  // `target`. A symbolic link at `target` keeps pointing where it did (the
-  // file there is replaced). Throws source_error when `target` is read-only
-  // or not a plain file, or the temporary file cannot be made.
-  explicit streamed_file(const std::string& target);
+  // `target`. A file at `target` is the user's: without `replace` it is
+  // refused. A symbolic link at `target` keeps pointing where it did (the
+  // file there is replaced). Throws source_error when `target` is there and
+  // not to be replaced, read-only or not a plain file, or the temporary file
+  // cannot be made.
+  streamed_file(const std::string& target, bool replace);
   ~streamed_file();   // removes the temporary file unless committed
   streamed_file(const streamed_file&) = delete;
   streamed_file& operator=(const streamed_file&) = delete;

@@ -156,21 +156,17 @@ class table_files_writer : public text_writer {
  public:
   table_files_writer(const text_options& options, const host_code_page& page, const std::string& folder,
                      const std::string& source)
-      : text_writer(options, page), folder_(folder), source_(source),
-        extension_(options.format == export_format::csv ? ".csv" : ".jsonl") {
+      : text_writer(options, page), folder_(folder), source_(source), replace_(options.replace),
+        names_(options.format == export_format::csv ? ".csv" : ".jsonl") {
     if (host_native_make_folder(folder_.c_str()) != 0)
       throw source_error("cannot make the folder " + folder_ + ": " + std::strerror(errno));
   }
 
   void begin_table(const table_shape& shape) override {
-    std::string name = table_file_name(shape.name, shape.number, extension_);
-    if (names_.count(name)) name = table_file_name("", shape.number, extension_);
-    for (int again = 2; !names_.insert(name).second; ++again)
-      name = "type-" + std::to_string(shape.number) + "-" + std::to_string(again) + extension_;
-    std::string path = host_native_join(folder_, name);
+    std::string path = host_native_join(folder_, names_.next(shape.name, shape.number));
     if (host_native_same_file(path.c_str(), source_.c_str()))
       throw source_error("cannot write " + path + ": it is " + source_ + ", the file exported");
-    done_.push_back(std::make_unique<streamed_file>(path));
+    done_.push_back(std::make_unique<streamed_file>(path, replace_));
     text_writer::begin_table(shape);
   }
 
@@ -189,8 +185,9 @@ class table_files_writer : public text_writer {
  private:
   void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
 
-  std::string folder_, source_, extension_;
-  std::set<std::string> names_;
+  std::string folder_, source_;
+  bool replace_;
+  table_file_namer names_;
   std::vector<std::unique_ptr<streamed_file>> done_;
 };
 
@@ -205,6 +202,14 @@ std::string table_file_name(const std::string& name, int number, const std::stri
       plain = false;
   }
   return (plain ? name : "type") + (plain ? "" : "-" + std::to_string(number)) + extension;
+}
+
+std::string table_file_namer::next(const std::string& name, int number) {
+  std::string chosen = table_file_name(name, number, extension_);
+  if (names_.count(chosen)) chosen = table_file_name("", number, extension_);
+  for (int again = 2; !names_.insert(chosen).second; ++again)
+    chosen = "type-" + std::to_string(number) + "-" + std::to_string(again) + extension_;
+  return chosen;
 }
 
 std::unique_ptr<table_writer> stream_writer(const text_options& options, const host_code_page& page, std::FILE* out) {

@@ -12,7 +12,7 @@ class script_writer : public copy_writer {
  public:
   script_writer(const host_code_page& page, const std::string& schema, std::FILE* out, const std::string& target)
       : copy_writer(page, schema), out_(out) {
-    if (!target.empty()) file_ = std::make_unique<streamed_file>(target);
+    if (!target.empty()) file_ = std::make_unique<streamed_file>(target, true);
     // A failing statement ends the script, so that COMMIT is never reached
     // after one; the rows are UTF-8 whatever the client's locale.
     put("\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\nBEGIN;\n");

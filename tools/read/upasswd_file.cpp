@@ -33,4 +33,15 @@ upasswd_read read_upasswd(const std::string& path,
   return result;
 }
 
+upasswd_protection fields_protected_beside(const std::string& database, int nfld) {
+  upasswd_protection result;
+  result.fields.assign(static_cast<std::size_t>(nfld < 0 ? 0 : nfld) + 1, false);
+  std::string upasswd = host_native_join(host_native_folder(database), "upasswd");
+  result.read = read_upasswd(upasswd, [&](std::int64_t, std::int64_t, const std::uint8_t* record) {
+    long n = upasswd_field(record);
+    if (upasswd_sets_password(record) && n >= 1 && n <= nfld) result.fields[static_cast<std::size_t>(n)] = true;
+  });
+  return result;
+}
+
 }  // namespace kesta::dbtool

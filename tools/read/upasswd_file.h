@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kesta::dbtool {
 
@@ -21,5 +22,15 @@ struct upasswd_read {
 upasswd_read read_upasswd(const std::string& path,
                           const std::function<void(std::int64_t number, std::int64_t offset,
                                                    const std::uint8_t* record)>& visit);
+
+// The fields 1 to `nfld` of the database at `database` that the password
+// file beside it protects (index by field number), as the dictionary open
+// reads it. When `read.state` is unreadable what it protects is not known,
+// and every reader keeps every field hidden that it would have shown.
+struct upasswd_protection {
+  std::vector<bool> fields;
+  upasswd_read read;
+};
+upasswd_protection fields_protected_beside(const std::string& database, int nfld);
 
 }  // namespace kesta::dbtool
