@@ -230,7 +230,7 @@ void check_hash_table(check_state& s) {
   walk_slots(s.file, table, slots, 0, 0, slots, [&](std::int64_t, std::int64_t, const hash_slot& slot) {
     extent_span* span = nullptr;
     if (used(slot) && target_of(s, slot, span) == target::RECORD)
-      named.mark(named.ordinal_of(*span, slot.record_number));
+      named.mark(named_records::ordinal_of(*span, slot.record_number));
     return true;
   });
   named.read();
@@ -249,7 +249,7 @@ void check_hash_table(check_state& s) {
                   if (!used(slot)) continue;
                   t.kind = target_of(s, slot, t.span);
                   if (t.kind != target::RECORD) continue;
-                  t.place = named.place_of(named.ordinal_of(*t.span, slot.record_number));
+                  t.place = named.place_of(named_records::ordinal_of(*t.span, slot.record_number));
                   named.prefetch(t.place);
                 }
                 for (std::int64_t j = 0; j < count; ++j)
