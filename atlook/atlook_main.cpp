@@ -10,6 +10,7 @@
 #include "dict/dictionary.h"
 #include "field_lookup.h"
 #include "platform/host_handles.h"
+#include "platform/host_processes.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ int answer_requests(int requests, int answers, const field_index& index, bool& f
 }
 
 }  // namespace
+
+KESTA_MEMORY_EXHAUSTED_REPORT("ATLOOK: Insufficient memory", 99);
 
 int main(int argc, char** argv) try {
   check_version_option(argc, argv);

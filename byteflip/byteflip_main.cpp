@@ -71,6 +71,8 @@ void warn(const char* name) {
 
 }  // namespace
 
+KESTA_MEMORY_EXHAUSTED_REPORT("byteflip: Insufficient memory", 99);
+
 int main(int argc, char** argv) try {
   check_version_option(argc, argv);
   check_help_option(argc, argv, (std::string(USAGE) + HELP_MORE).c_str());
@@ -108,7 +110,7 @@ int main(int argc, char** argv) try {
   long long size = asked.size;
   schema_view schema = read_schema(name, file.read_handle, size, flags);
   refuse_short_file(name, schema, size);
-  refuse_damaged(name, file.read_handle, schema, flags, size);
+  free_chains chains = refuse_damaged(name, file.read_handle, schema, flags, size);
   refuse_unusable_field_index(name, schema);
   refuse_without_room(name, file.read_handle, size);
   announce_safety_copy(name);
@@ -147,10 +149,12 @@ int main(int argc, char** argv) try {
 
   std::fputs("** Phase II  **\n", stderr);
   if (flags.words) phase_two_words();
+  std::vector<type_plan> plans = plan_phase_three(flags);
+  if (flags.words) phase_two_free_chains(plans, chains);
   if (flags.bytes) phase_two_text();
 
   std::fputs("** Phase III **\n", stderr);
-  phase_three(flags, front);
+  phase_three(front, plans, chains);
 
   // Complete only once it is on the disk: a failed flush is not followed
   // by the closing message.

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::int64_t INT32_TOP = 0x7FFFFFFF;
 constexpr long READ_WINDOW = 1L << 16;   // records of a chain close together in one read
+constexpr long CLOSE_RECORDS = 4096;     // closer than this after the last read: a window
+constexpr int RECORD_HEAD = 6;           // word 1 and the link
 
 [[noreturn]] void damaged(const char* name, const std::string& what) {
   std::fprintf(stderr, "%s is damaged: %s.\n%s was not modified.\n", name, what.c_str(), name);
@@ -38,7 +40,7 @@ class record_reader {
 
   // Word 1 and the free-chain link of the record at byte `at`.
   void read(long long at, std::int16_t& word1, std::int32_t& link) {
-    std::uint8_t head[6];
+    std::uint8_t head[RECORD_HEAD];
     bytes(at, head, sizeof head);
     if (flags_.bytes) exchange_bytes(head, head, sizeof head);
     word1 = get_int16(head);
@@ -49,8 +51,12 @@ class record_reader {
  private:
   void bytes(long long at, std::uint8_t* out, int count) {
     if (at < start_ || at + count > start_ + valid_) {
+      // A record just ahead of the last promises more of the chain close
+      // by: a whole window. One far off costs only its own bytes.
+      bool close = at >= start_ && at - (start_ + valid_) < CLOSE_RECORDS;
       start_ = at;
-      int got = host_read_at(handle_, bytes_.data(), static_cast<unsigned>(READ_WINDOW), at);
+      long want = close ? READ_WINDOW : count;
+      int got = host_read_at(handle_, bytes_.data(), static_cast<unsigned>(want), at);
       if (got < 0) {
         int cause = errno;
         std::fprintf(stderr, "Cannot read %s: %s\n", name_, std::strerror(cause));
@@ -165,11 +171,20 @@ class checker {
   }
 
   // The free chain ends, and every record on it is a free record of the
-  // type, where the conversion can reach its link.
-  void free_chain(const type_view& t) {
+  // type, where the conversion can reach its link. Its records are kept in
+  // `chains` while there is room for them.
+  void free_chain(const type_view& t, free_chains& chains) {
     if (t.d.free_head == 0) return;
     const std::string chain = "the free chain of " + type_label(t.r);
+    std::vector<std::int32_t> records;
+    bool keeping = true;
     auto next = [&](std::int32_t v) -> std::int32_t {
+      if (keeping && chains.records_kept() + records.size() < free_chains::RECORDS_KEPT) {
+        records.push_back(v);
+      } else if (keeping) {
+        keeping = false;
+        records = {};
+      }
       if (v < 1 || v > t.records)
         damage(chain + " leads to record " + std::to_string(v) + ", and the type has records 1 to " +
                std::to_string(t.records));
@@ -190,6 +205,7 @@ class checker {
       damage(chain + " comes back to record " + std::to_string(end.met_twice));
     if (end.how == chain_end::too_long)
       damage(chain + " is longer than the type's " + std::to_string(t.records) + " records");
+    if (keeping) chains.keep(t.r, std::move(records));
   }
 
   // Records the schema places in the hole that runs from the file's last
@@ -246,11 +262,12 @@ std::vector<link_entry> link_table(const schema_view& s) {
 
 }  // namespace
 
-void refuse_damaged(const char* name, int handle, const schema_view& schema, const swab_flags& flags,
-                    long long size) {
+free_chains refuse_damaged(const char* name, int handle, const schema_view& schema, const swab_flags& flags,
+                           long long size) {
+  free_chains chains;
   if (!schema.sound) damaged(name, schema.unsound);
   // A file too short for its tables is refused as such before this.
-  if (!schema.has_tables) return;
+  if (!schema.has_tables) return chains;
   checker check(name, handle, schema, flags, size);
   if (flags.bytes && (schema.field_strings < 0 || schema.record_names < 0))
     check.damage("the lengths of its name blocks at byte " + std::to_string(schema.text_y) + " are " +
@@ -263,13 +280,14 @@ void refuse_damaged(const char* name, int handle, const schema_view& schema, con
     check.records_not_in_final_hole(t);
     // In the conversion's order: the free chains in phase II, the records
     // in phase III.
-    if (flags.words) check.free_chain(t);
+    if (flags.words) check.free_chain(t, chains);
     std::vector<record_change> changes = changes_of(static_cast<std::int16_t>(r), flags, fields, links);
     if (!changes.empty()) {
       check.records_reachable(t);
       check.changes_fit(t, changes);
     }
   }
+  return chains;
 }
 
 }  // namespace kesta

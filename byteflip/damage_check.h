@@ -5,6 +5,7 @@
 // file is reported as damaged with nothing changed, never found half-way.
 #pragma once
 
+#include "free_chains.h"
 #include "header_test.h"
 #include "schema_reading.h"
 
@@ -12,8 +13,8 @@ namespace kesta {
 
 // Ends the program with status 1, naming what is wrong, when the conversion
 // would stop on the file open on `handle` (`size` bytes): no copy is made
-// and the file is untouched.
-void refuse_damaged(const char* name, int handle, const schema_view& schema, const swab_flags& flags,
-                    long long size);
+// and the file is untouched. Returns the free chains it walked.
+free_chains refuse_damaged(const char* name, int handle, const schema_view& schema, const swab_flags& flags,
+                           long long size);
 
 }  // namespace kesta

@@ -69,6 +69,11 @@ std::string hooks_refusal(const index_words& file, const schema_view& schema) {
 void refuse_unusable_field_index(const char* name, const schema_view& schema) {
   if (!schema.sound) return;
   std::FILE* stream = path_fopen("$DBPATH:", "field.idx", "r", OPEN_BINARY);
+  if (stream == nullptr && !path_refusal(errno).empty()) {
+    std::fprintf(stderr, "The field index cannot be read: %s\n%s was not modified.\n", path_refusal(errno).c_str(),
+                 name);
+    terminate(1);
+  }
   if (stream == nullptr) return;   // none: no index
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(READ_LIMIT));
   std::size_t got = std::fread(bytes.data(), 1, bytes.size(), stream);

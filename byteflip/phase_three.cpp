@@ -69,12 +69,6 @@ void apply_changes(std::uint8_t* record, const std::vector<record_change>& chang
 
 // Where the records 1 .. next - 1 of a sound type lie: every extent they use
 // allocated on this file, every record inside the file.
-struct extent_span {
-  long first_byte;
-  std::int64_t first_record;   // counted from 1
-  std::int64_t count;
-};
-
 bool sound_extents(std::int16_t r, std::vector<extent_span>& spans) {
   record_descriptor d = cached_descriptor(r);
   std::int64_t records = static_cast<std::int64_t>(d.next_record) - 1;
@@ -102,9 +96,13 @@ struct records_progress {
   long long done = 0;
 };
 
-void convert_by_extents(std::int16_t r, const std::vector<record_change>& changes,
-                        const std::vector<extent_span>& spans, std::vector<std::uint8_t>& chunk,
-                        records_progress& progress) {
+// The link of a free record on a chain phase II left to this pass.
+void convert_chain_link(std::uint8_t* record) { exchange_halves_at(record + 2 * (REC_FREE_NEXT - 1)); }
+
+void convert_by_extents(std::int16_t r, const type_plan& plan, const free_chains& chains,
+                        std::vector<std::uint8_t>& chunk, records_progress& progress) {
+  const std::vector<record_change>& changes = plan.changes;
+  const std::vector<extent_span>& spans = plan.spans;
   long record_bytes = 2L * dict.record_length[static_cast<std::size_t>(r)];
   long per_chunk = std::max(1L, RECORD_CHUNK / record_bytes);
   if (chunk.size() < static_cast<std::size_t>(per_chunk * record_bytes))
@@ -121,7 +119,13 @@ void convert_by_extents(std::int16_t r, const std::vector<record_change>& change
       bool changed = false;
       for (long i = 0; i < count; ++i) {
         std::uint8_t* record = chunk.data() + i * record_bytes;
-        if (get_int16(record) <= 0) continue;   // free
+        if (get_int16(record) <= 0) {   // free
+          if (plan.chain_links && chains.on_chain(r, span.first_record + done + i)) {
+            convert_chain_link(record);
+            changed = true;
+          }
+          continue;
+        }
         apply_changes(record, changes);
         changed = true;
       }
@@ -138,19 +142,15 @@ void convert_by_extents(std::int16_t r, const std::vector<record_change>& change
 
 namespace {
 
-// How phase III goes for one type.
-struct type_plan {
-  std::vector<record_change> changes;
-  std::vector<extent_span> spans;
-  bool by_extents = false;
-};
-
 // The extents of the types with changes, in file order, when the one pass
 // can take them: every such type by its extents, all of them past `from`,
 // none overlapping another.
 struct placed_span {
   long start, end, record_bytes;
   const std::vector<record_change>* changes;
+  std::int16_t r;
+  std::int64_t first_record;
+  bool chain_links;
 };
 
 bool place_spans(const std::vector<type_plan>& plans, long from, std::vector<placed_span>& placed) {
@@ -161,7 +161,7 @@ bool place_spans(const std::vector<type_plan>& plans, long from, std::vector<pla
     long record_bytes = 2L * dict.record_length[r];
     for (const extent_span& span : plan.spans)
       placed.push_back({span.first_byte, span.first_byte + static_cast<long>(span.count) * record_bytes,
-                        record_bytes, &plan.changes});
+                        record_bytes, &plan.changes, static_cast<std::int16_t>(r), span.first_record, plan.chain_links});
   }
   std::sort(placed.begin(), placed.end(), [](const placed_span& a, const placed_span& b) { return a.start < b.start; });
   for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -175,7 +175,7 @@ bool place_spans(const std::vector<type_plan>& plans, long from, std::vector<pla
 // words exchanged as phase I exchanges them, the records in use within it
 // changed as phase III changes them, and written back once. A window ends
 // after a whole record, never inside one.
-void exchange_and_convert(const std::vector<placed_span>& spans, long from, long length) {
+void exchange_and_convert(const std::vector<placed_span>& spans, long from, long length, const free_chains& chains) {
   int handle = dict.volume_handles[0];
   long longest = 0;
   for (const placed_span& s : spans) longest = std::max(longest, s.record_bytes);
@@ -201,7 +201,10 @@ void exchange_and_convert(const std::vector<placed_span>& spans, long from, long
       long k = std::max(0L, (a - s.start + s.record_bytes - 1) / s.record_bytes);
       for (long at = s.start + k * s.record_bytes; at + s.record_bytes <= std::min(b, s.end); at += s.record_bytes) {
         std::uint8_t* record = window.data() + (at - a);
-        if (get_int16(record) > 0) apply_changes(record, *s.changes);
+        if (get_int16(record) > 0)
+          apply_changes(record, *s.changes);
+        else if (s.chain_links && chains.on_chain(s.r, s.first_record + (at - s.start) / s.record_bytes))
+          convert_chain_link(record);
       }
     }
     write_range(handle, a, window.data(), n);
@@ -227,11 +230,8 @@ void exchange_rest(long from, long length) {
 
 }  // namespace
 
-void phase_three(const swab_flags& flags, long unexchanged_from) {
-  // Each type's way is chosen first, so that the progress line knows the
-  // bytes of all records it will go through.
+std::vector<type_plan> plan_phase_three(const swab_flags& flags) {
   std::vector<type_plan> plans(static_cast<std::size_t>(dict.NREC) + 1);
-  long long total = 0;
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
     type_plan& plan = plans[static_cast<std::size_t>(r)];
     plan.changes = changes_of(r, flags, dict.fields, dict.links);
@@ -242,8 +242,18 @@ void phase_three(const swab_flags& flags, long unexchanged_from) {
     });
     read_descriptor(r);
     plan.by_extents = fits && !record_by_record() && sound_extents(r, plan.spans);
+  }
+  return plans;
+}
+
+void phase_three(long unexchanged_from, const std::vector<type_plan>& plans, const free_chains& chains) {
+  // The bytes of all records it will go through, for the progress line.
+  long long total = 0;
+  for (std::int16_t r = 1; r <= dict.NREC; ++r) {
+    const type_plan& plan = plans[static_cast<std::size_t>(r)];
     if (plan.by_extents)
-      for (const extent_span& span : plan.spans) total += span.count * 2LL * length;
+      for (const extent_span& span : plan.spans)
+        total += span.count * 2LL * dict.record_length[static_cast<std::size_t>(r)];
   }
   long length = host_seek(dict.volume_handles[0], 0, HOST_SEEK_END);
   if (unexchanged_from >= 0 && length < 0) {
@@ -255,7 +265,7 @@ void phase_three(const swab_flags& flags, long unexchanged_from) {
   if (unexchanged_from >= 0 && unexchanged_from < length) {
     std::vector<placed_span> placed;
     if (one_pass() && place_spans(plans, unexchanged_from, placed)) {
-      exchange_and_convert(placed, unexchanged_from, length);
+      exchange_and_convert(placed, unexchanged_from, length, chains);
       return;
     }
     exchange_rest(unexchanged_from, length);
@@ -263,11 +273,11 @@ void phase_three(const swab_flags& flags, long unexchanged_from) {
   records_progress progress{progress_line("phase III", total)};
   std::vector<std::uint8_t> chunk;
   for (std::int16_t r = 1; r <= dict.NREC; ++r) {
-    type_plan& plan = plans[static_cast<std::size_t>(r)];
+    const type_plan& plan = plans[static_cast<std::size_t>(r)];
     if (plan.changes.empty()) continue;
     read_descriptor(r);
     if (plan.by_extents)
-      convert_by_extents(r, plan.changes, plan.spans, chunk, progress);
+      convert_by_extents(r, plan, chains, chunk, progress);
     else
       convert_by_records(r, plan.changes);
   }

@@ -120,7 +120,6 @@ void phase_two_words() {
     for (int i = 0; i < DESC_INT32_COUNT; ++i) exchange_halves_at(descriptor + 4 * i);
     write_descriptor(r);
     stop_point("II");
-    convert_free_chain(r);
   }
 
   for (int v = 0; v < VOLUME_COUNT; ++v) {
@@ -140,6 +139,20 @@ void phase_two_words() {
   put_int32(geometry + 8, exchange_halves(dict.HTLTH));
   put_int32(geometry + 12, exchange_halves(dict.SDAREA));
   dwrit(database_handle(), HDR_HTLSTRT / 2, geometry, sizeof geometry / 2);
+}
+
+void phase_two_free_chains(std::vector<type_plan>& plans, const free_chains& chains) {
+  for (std::int16_t r = 1; r <= dict.NREC; ++r) {
+    type_plan& plan = plans[static_cast<std::size_t>(r)];
+    // Phase III goes through every record of such a type in large windows:
+    // the links are converted there, with no walk of small reads and writes.
+    if (chains.kept(r) && plan.by_extents) {
+      plan.chain_links = true;
+      continue;
+    }
+    read_descriptor(r);
+    convert_free_chain(r);
+  }
 }
 
 void phase_two_text() {

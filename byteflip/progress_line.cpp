@@ -34,13 +34,18 @@ progress_line::progress_line(const char* step, long long total)
 progress_line::~progress_line() { clear(); }
 
 void progress_line::show(long long done) {
-  if (!wanted || total_ < SMALL_STEP) return;
+  if (!wanted || total_ < SMALL_STEP || done == shown_done_) return;
   double now = seconds_now();
   if (shown_at_ >= 0 && now - shown_at_ < REDRAW_SECONDS && done < total_) return;
   shown_at_ = now;
+  shown_done_ = done;
   double elapsed = now - started_;
   char line[160];
-  int n = std::snprintf(line, sizeof line, "byteflip: %s %lld of %lld MiB", step_, mib(done), mib(total_));
+  // The whole of the step is claimed only when it is done: within its last
+  // MiB the count stays one short.
+  long long done_mib = mib(done);
+  if (done < total_ && done_mib >= mib(total_)) done_mib = mib(total_) - 1;
+  int n = std::snprintf(line, sizeof line, "byteflip: %s %lld of %lld MiB", step_, done_mib, mib(total_));
   if (elapsed > 0.2 && done > 0) {
     double rate = static_cast<double>(done) / elapsed;
     double left = static_cast<double>(total_ - done) / rate;
@@ -60,6 +65,7 @@ void progress_line::clear() {
   std::fputs(("\r" + std::string(static_cast<std::size_t>(width_), ' ') + "\r").c_str(), stderr);
   std::fflush(stderr);
   width_ = 0;
+  shown_done_ = -1;
 }
 
 }  // namespace kesta

@@ -28,6 +28,7 @@ class progress_line {
   long long total_;
   double started_;
   double shown_at_ = -1;
+  long long shown_done_ = -1;   // the count on the line now: shown once
   int width_ = 0;   // characters on the line now
 };
 

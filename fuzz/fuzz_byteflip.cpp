@@ -57,15 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long long length = look_at("file.db", file.read_handle).size;
     schema_view schema = read_schema("file.db", file.read_handle, length, flags);
     refuse_short_file("file.db", schema, length);
-    refuse_damaged("file.db", file.read_handle, schema, flags, length);
+    free_chains chains = refuse_damaged("file.db", file.read_handle, schema, flags, length);
     refuse_unusable_field_index("file.db", schema);
     long front = phase_one_end(schema, length, flags);
     link_window::bytes_unexchanged_from(front);
     if (flags.bytes) phase_one("file.db", front);
     db_open_long_name(database_open_name("file.db"), 0);
     if (flags.words) phase_two_words();
+    std::vector<type_plan> plans = plan_phase_three(flags);
+    if (flags.words) phase_two_free_chains(plans, chains);
     if (flags.bytes) phase_two_text();
-    phase_three(flags, front);
+    phase_three(front, plans, chains);
   });
   return 0;
 }

@@ -96,6 +96,8 @@ void refuse_unfinished_conversion(const std::string& file, int handle) {
 
 }  // namespace
 
+KESTA_MEMORY_EXHAUSTED_REPORT("IDXFIX: not enough memory", 1);
+
 int main(int argc, char** argv) try {
   set_program_name("IDXFIX");
   check_version_option(argc, argv);

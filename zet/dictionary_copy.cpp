@@ -15,7 +15,6 @@ namespace kesta {
 namespace {
 
 constexpr char DICTIONARY_NAME[] = "kesta.db";
-constexpr int DICTIONARY_MODE = 0600;   // read and written by its owner
 
 bool dictionary_found() {
   for (const char* next = path_next("$DBPATH:", DICTIONARY_NAME); next != nullptr;
@@ -51,8 +50,13 @@ bool provide_dictionary(std::string& problem) {
   // The copy has its name only once it is whole and on the disk, and never
   // takes the name of a kesta.db that appeared meanwhile: a kill or a full
   // disk leaves no part of a dictionary that every later start would use.
-  if (host_copy_durably(source.c_str(), target.c_str(), nullptr, DICTIONARY_MODE) == 0) return true;
+  // The mode is the installation's less the umask: in a folder shared by a
+  // group, the others of the group can read and write it too, as they must.
+  if (host_copy_durably(source.c_str(), target.c_str(), nullptr, HOST_COPY_MODE_LESS_UMASK) == 0) return true;
   int error = errno;
+  // Another zet started at the same time made it first: that copy is whole
+  // (it has its name only then) and is the one to use.
+  if (error == EEXIST && dictionary_found()) return true;
   problem = "no kesta.db in " + where + ", and " + source + " cannot be copied there: " +
             std::strerror(error);
   errno = error;

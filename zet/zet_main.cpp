@@ -12,6 +12,9 @@
 #include "screen_header.h"
 #include "term/screen.h"
 #include "term/term_io.h"
+#include "platform/host_processes.h"
+
+KESTA_MEMORY_EXHAUSTED_REPORT("zet: Insufficient memory", 99);
 
 namespace {
 

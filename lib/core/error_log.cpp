@@ -28,7 +28,12 @@ int append_log_entry(const char* calling, const char* offending, int status, int
                      const char* notes) {
   // Only a log that already exists along the path is written.
   std::FILE* probe = path_fopen(LOG_SEARCH_PATH, LOG_NAME, "r", OPEN_TEXT);
-  if (probe == nullptr) return LOG_NOT_WRITTEN;
+  if (probe == nullptr) {
+    // A log refused (another user's link, a FIFO) is said, not waited on.
+    std::string refused = path_refusal(errno);
+    if (!refused.empty()) std::fprintf(stderr, "The error log is not written: %s\n", refused.c_str());
+    return LOG_NOT_WRITTEN;
+  }
   close_stream(probe);
   std::FILE* log = path_fopen(LOG_SEARCH_PATH, LOG_NAME, "a", OPEN_TEXT);
   if (log == nullptr) return LOG_NOT_WRITTEN;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/search_path.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_handles.h"
 #include "platform/host_names.h"
 
@@ -39,7 +40,8 @@ int open_registered(const char* path, int oflag, int flags, int pmode) {
     errno = EMFILE;
     return -1;
   }
-  int handle = host_open(path, truncate ? oflag & ~HOST_O_TRUNC : oflag, pmode);
+  int open_flags = truncate ? oflag & ~HOST_O_TRUNC : oflag;
+  int handle = (flags & OPEN_CHOSEN) != 0 ? host_open_chosen(path, open_flags, pmode) : host_open(path, open_flags, pmode);
   if (handle < 0) return -1;
   // A handle past the table could never be closed at exit: refuse it.
   if (!in_range(handle)) {

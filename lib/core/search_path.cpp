@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host_chosen_names.h"
 #include "platform/host_environment.h"
 
 namespace kesta {
@@ -53,8 +54,8 @@ const char* path_next(const char* path_list, const char* name) {
 int path_open(const char* path_list, const char* name, int oflag, int flags) {
   for (const char* next = path_next(path_list, name); next != nullptr; next = path_next(nullptr, name)) {
     if (*next == '\0') continue;
-    int handle = open_registered(next, oflag, flags);
-    if (handle >= 0) return handle;
+    int handle = open_registered(next, oflag, flags | OPEN_CHOSEN);
+    if (handle >= 0 || host_chosen_refused(errno)) return handle;
   }
   return -1;
 }
@@ -62,10 +63,15 @@ int path_open(const char* path_list, const char* name, int oflag, int flags) {
 std::FILE* path_fopen(const char* path_list, const char* name, const char* mode, int flags) {
   for (const char* next = path_next(path_list, name); next != nullptr; next = path_next(nullptr, name)) {
     if (*next == '\0') continue;
-    std::FILE* stream = fopen_registered(next, mode, flags);
-    if (stream != nullptr) return stream;
+    std::FILE* stream = fopen_registered(next, mode, flags | OPEN_CHOSEN);
+    if (stream != nullptr || host_chosen_refused(errno)) return stream;
   }
   return nullptr;
+}
+
+std::string path_refusal(int error) {
+  if (!host_chosen_refused(error)) return {};
+  return host_chosen_last_refused() + ": " + host_chosen_refusal_text(error);
 }
 
 }  // namespace kesta

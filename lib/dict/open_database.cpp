@@ -81,6 +81,8 @@ int open_database(const char* name, bool long_name_allowed) {
   if (handle == -1) {
     std::string notes = "Unable to open data base file : ";
     notes += dict.db_name;
+    std::string refused = path_refusal(errno);
+    if (!refused.empty()) notes += "; " + refused;
     dbherr(notes.c_str());
   }
   if (lock_wanted.shared) lock_for_reading(handle);

@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <string>
 
+#include "core/reporting.h"
 #include "core/search_path.h"
 #include "dict/db_open.h"
 #include "dict/dictionary.h"
@@ -10,7 +12,12 @@ namespace kesta {
 
 void read_passwords() {
   int handle = path_open("$DBPATH:", "upasswd", HOST_O_RDWR, OPEN_BINARY);
-  if (handle == -1) return;
+  if (handle == -1) {
+    // What protects the fields is there but refused: nothing is shown.
+    std::string refused = path_refusal(errno);
+    if (!refused.empty()) dbherr(("The password file cannot be read: " + refused).c_str());
+    return;
+  }
   std::uint8_t record[UPASSWD_RECORD];
   // Ordinals are int16: records past 32767 cannot be named and are not read.
   for (long ordinal = 1; ordinal <= INT16_MAX; ++ordinal) {

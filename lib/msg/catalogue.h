@@ -1,5 +1,5 @@
-// The message catalogue: numbered texts of the installation, looked up when
-// they are shown.
+// The message catalogue: numbered texts of the installation, read once and
+// looked up when they are shown.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,10 @@ const char* msg_text(std::int16_t number);
 // one line that says it was not found and where it was looked for.
 std::string msg_catalogue_problem();
 
-// Closes the catalogue stream if one is open, then opens `path` read-only in
-// text mode. Returns 1 when the stream is open afterwards, 0 if not.
+// Forgets the catalogue read before, then reads `path` whole, once, in text
+// mode: only a plain file of at most 1 MiB (a name the system chooses, see
+// core/search_path.h OPEN_CHOSEN). Returns 1 when it was read, 0 if not
+// (msg_catalogue_problem says why).
 int msg_open(const char* path);
 
 }  // namespace kesta

@@ -5,7 +5,9 @@
 // two bytes or more, write half and report that; "N:full" is a disk filling
 // up: that write is short and every later write fails with ENOSPC;
 // "N:kill" kills the program with SIGKILL just before the Nth call, as a
-// user's kill -9 or a power cut would stop it there.
+// user's kill -9 or a power cut would stop it there; "N:stop" stops it
+// there (SIGSTOP) until a SIGCONT, so that a test runs another program in
+// between.
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
@@ -44,6 +46,7 @@ struct fault_plan {
   int error = 0;
   bool short_write = false;
   bool kill = false;        // the program dies before the call
+  bool stop = false;        // the program stops before the call
   bool disk_full = false;   // with short_write: the later writes fail
   bool full_now = false;
   long calls = 0;
@@ -61,6 +64,7 @@ fault_plan& plan() {
       if (std::strcmp(rest + 1, "short") == 0) p.short_write = true;
       else if (std::strcmp(rest + 1, "full") == 0) p.short_write = p.disk_full = true;
       else if (std::strcmp(rest + 1, "kill") == 0) p.kill = true;
+      else if (std::strcmp(rest + 1, "stop") == 0) p.stop = true;
       else p.error = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
     }
   }
@@ -89,6 +93,10 @@ outcome next_call(const char* kind) {
   errno = saved;
   if (p.calls != p.at) return outcome::pass;
   if (p.kill) std::raise(SIGKILL);
+  if (p.stop) {
+    std::raise(SIGSTOP);
+    return outcome::pass;
+  }
   return p.short_write ? outcome::short_write : outcome::fail;
 }
 

@@ -118,6 +118,18 @@ int give_name(int out, const std::string& partial, const std::string& target) {
   return ::linkat(out, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH);
 }
 
+// The permission bits of a copy of a file with `source_mode`.
+mode_t copy_mode(mode_t source_mode, int mode) {
+  if (mode >= 0) return static_cast<mode_t>(mode);
+  mode_t bits = source_mode & 0777;
+  if (mode == HOST_COPY_MODE_LESS_UMASK) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    bits &= ~mask;
+  }
+  return bits;
+}
+
 }  // namespace
 
 int host_create_new(const char* host_path, bool owner_only) {
@@ -180,7 +192,7 @@ int host_copy_durably(const char* from, const char* to, const host_copy_watch* w
     return -1;
   }
   bool whole = copy_bytes(in, out, info.st_size, watch) &&
-               host_calls.fchmod(out, mode >= 0 ? static_cast<mode_t>(mode) : info.st_mode & 0777) == 0 &&
+               host_calls.fchmod(out, copy_mode(info.st_mode, mode)) == 0 &&
                host_calls.fsync(out) == 0;
   bool named = whole && give_name(out, partial, target) == 0;
   int saved = errno;

@@ -45,6 +45,9 @@ struct host_copy_watch {
   bool (*step)(void* context, long long copied);
   void* context;
 };
+// `mode` HOST_COPY_MODE_LESS_UMASK gives the copy `from`'s bits less the
+// umask, as a new file of the user's gets them.
+constexpr int HOST_COPY_MODE_LESS_UMASK = -2;
 int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch = nullptr,
                       int mode = -1);
 

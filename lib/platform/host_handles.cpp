@@ -46,6 +46,9 @@ int host_flags(int oflag) {
   if (oflag & HOST_O_CREAT) flags |= O_CREAT;
   if (oflag & HOST_O_TRUNC) flags |= O_TRUNC;
   if (oflag & HOST_O_EXCL) flags |= O_EXCL;
+  if (oflag & HOST_O_NOFOLLOW) flags |= O_NOFOLLOW;
+  // A FIFO would wait for a writer: opened without waiting, then refused.
+  if (oflag & HOST_O_PLAIN_ONLY) flags |= O_NONBLOCK;
   return flags;
 }
 
@@ -180,7 +183,18 @@ int open_native(const char* host_path, int oflag, mode_t permission) {
   // open itself. Only a file put on a standard handle on purpose (the error
   // log as standard error at the exit) is meant for them.
   int handle = host_calls.open(host.c_str(), flags | O_CLOEXEC, permission);
+  // A FIFO without a reader is refused by the open itself.
+  if (handle < 0 && errno == ENXIO && (oflag & HOST_O_PLAIN_ONLY) != 0) errno = ENODEV;
   if (handle < 0) return -1;
+  if ((oflag & HOST_O_PLAIN_ONLY) != 0) {
+    struct stat opened;
+    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      host_calls.close(handle);
+      errno = ENODEV;
+      return -1;
+    }
+    (void)fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  }
   if (handle <= STANDARD_ERROR) fcntl(handle, F_SETFD, 0);
   handle_state& state = state_of(handle);
   state = handle_state{};

@@ -27,6 +27,11 @@ constexpr int HOST_O_TRUNC  = 0x0200;
 constexpr int HOST_O_EXCL   = 0x0400;
 constexpr int HOST_O_TEXT   = 0x4000;
 constexpr int HOST_O_BINARY = 0x8000;
+// The host's own, for names the system chooses (host_chosen_names.h): a
+// final symbolic link is not followed; anything but a plain file is refused
+// (errno ENODEV) without waiting on it.
+constexpr int HOST_O_NOFOLLOW = 0x10000;
+constexpr int HOST_O_PLAIN_ONLY = 0x20000;
 
 // Permission of a created file (the system's S_IREAD / S_IWRITE).
 constexpr int HOST_S_IREAD  = 0x0100;

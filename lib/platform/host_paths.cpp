@@ -76,7 +76,12 @@ std::string host_path_from(const char* path) {
   parsed_path parsed;
   if (!parse(path, &parsed)) return "";
   if (parsed.as_given) return parsed.given;
-  return join_host_path(drive_at(parsed.drive)->root, parsed.components);
+  std::string host = join_host_path(drive_at(parsed.drive)->root, parsed.components);
+  // A name that ends in a separator names a folder, never a file: the
+  // kernel is given the separator and says so ("Not a directory").
+  std::size_t length = path != nullptr ? std::strlen(path) : 0;
+  if (length > 0 && is_separator(path[length - 1]) && !host.empty() && host.back() != '/') host += '/';
+  return host;
 }
 
 int host_current_drive() { return current_drive_number(); }

@@ -28,10 +28,9 @@ void* memory_reserve = nullptr;
 // The first failure frees the reserve and fails all the same, so that the
 // room is there for what follows the failure, not for more of the work.
 void give_back_reserve() {
-  if (memory_reserve == nullptr) {
-    std::set_new_handler(nullptr);
-    throw std::bad_alloc();
-  }
+  // The exception that carries the failure may find no room of its own.
+  host_note_memory_exhausted();
+  if (memory_reserve == nullptr) throw std::bad_alloc();
   std::free(memory_reserve);
   memory_reserve = nullptr;
   throw std::bad_alloc();
@@ -58,7 +57,10 @@ void host_keep_memory_reserve() {
   // Under a tight limit a smaller reserve still saves the report.
   for (std::size_t size = MEMORY_RESERVE; memory_reserve == nullptr && size >= 4096; size /= 4)
     memory_reserve = std::malloc(size);
-  if (memory_reserve != nullptr) std::set_new_handler(give_back_reserve);
+  // Without any reserve the handler still marks the failure, so that an
+  // end for want of the exception's own memory is reported, not an abort.
+  std::set_new_handler(give_back_reserve);
+  host_report_memory_exhausted_end();
 }
 
 }  // namespace kesta

@@ -34,6 +34,10 @@ void note_problem(const char* path, int error) {
 constexpr char TERMCAP_NAME[] = "\\TERMCAP";
 constexpr int READ_BLOCK = 1024;
 
+// Far beyond any capability file of real terminals: a file that runs on
+// (a device, a file without line ends) is given up, not read for ever.
+constexpr long long CAP_FILE_READ_MAX = 16LL << 20;
+
 // Escapes after a backslash, searched in this order: character, meaning.
 constexpr char ESCAPES[] = "E\033^^\\\\::n\nr\rt\tb\bf\f";
 
@@ -66,11 +70,20 @@ cap_source choose_source(char* buffer, const char** path) {
   return cap_source::file;
 }
 
-// Reads the file line by line into `entry` until a line names `type`.
+// Reads the file line by line into `entry` until a line names `type`. The
+// first entry too long for the buffer is still tried, cut, and ends the
+// search: what follows a broken line is no list of entries to trust.
 std::int16_t search_file(int handle, char* entry, const char* type) {
   char block[READ_BLOCK];
   int length = 0;
+  long long read_so_far = 0;
+  bool too_long = false;
   for (;;) {
+    if (read_so_far >= CAP_FILE_READ_MAX) {
+      problem.error = EFBIG;
+      close_handle(handle);
+      return CAP_READ_FAILED;
+    }
     int got = host_read(handle, block, READ_BLOCK);
     if (got < 0) {
       // A file that cannot be read is not a file without the type.
@@ -79,6 +92,7 @@ std::int16_t search_file(int handle, char* entry, const char* type) {
       return CAP_READ_FAILED;
     }
     if (got == 0) break;
+    read_so_far += got;
     for (int i = 0; i < got; ++i) {
       char c = block[i];
       if (c == '\n') {
@@ -91,12 +105,17 @@ std::int16_t search_file(int handle, char* entry, const char* type) {
         continue;
       } else {
         term_error_text("Termcap entry too long\n");
+        too_long = true;
       }
       entry[length] = '\0';
       length = 0;
       if (cap_match(entry, type)) {
         close_handle(handle);
         return static_cast<std::int16_t>(cap_expand());
+      }
+      if (too_long) {
+        close_handle(handle);
+        return 0;
       }
     }
   }

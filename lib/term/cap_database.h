@@ -55,8 +55,9 @@ int term_type(char* buffer);
 
 // Loads the entry of `type` into `entry` (CAP_ENTRY_SIZE characters) and
 // expands its tc= field. 1 loaded; 0 not found or the expansion failed;
-// -1 the capability file could not be opened; -2 it could not be read
-// (cap_problem says which file and why).
+// -1 the capability file could not be opened; -2 it could not be read, or
+// holds more than 16 MiB before the type (cap_problem says which file and
+// why). The search ends at the first entry too long for the buffer.
 std::int16_t cap_load(char* entry, const char* type);
 
 // Value of a numeric capability, -1 when absent or cancelled.

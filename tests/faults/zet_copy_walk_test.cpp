@@ -84,4 +84,24 @@ TEST(zet_copy_walk, a_full_disk_during_the_copy_is_logged_with_the_file_and_the_
   EXPECT_FALSE(fs::exists(s.dir / "db" / "kesta.db"));
 }
 
+// Two zet started together without a kesta.db: one is stopped just before
+// its copy takes the name, the other copies meanwhile; the first then finds
+// the name taken and uses the copy that is there.
+TEST(zet_copy_walk, a_copy_made_meanwhile_by_another_zet_is_used) {
+  copy_scenario s;
+  s.reset();
+  std::vector<std::string> calls = walk_calls_of(s.command, s.dir);
+  auto naming = std::find(calls.begin(), calls.end(), "fchmod");   // the copy's last steps
+  ASSERT_NE(naming, calls.end());
+  s.reset();
+  std::string spec = std::to_string(naming - calls.begin() + 1) + ":stop";
+  child_result r = run_child("cd " + shell_quoted(s.dir.path().string()) + " && (KESTA_HOST_FAULT=" + spec + " " +
+                                 s.command + " >first.out 2>first.err & pid=$!; "
+                                 "until ps -o stat= -p $pid | grep -q T; do sleep 0.05; done; " +
+                                 s.command + " || exit 10; kill -CONT $pid; wait $pid)",
+                             s.dir.path());
+  EXPECT_EQ(r.status, 0) << read_text(s.dir / "first.err") << read_text(s.dir / "db" / "errlog");
+  EXPECT_EQ(read_bytes(s.dir / "db" / "kesta.db"), s.dictionary);
+}
+
 }  // namespace

@@ -57,12 +57,9 @@ std::string wide_zet() {
 }
 
 // From just enough address space to start to more than each run needs, in
-// small steps: on the way every program's allocations fail. At the very
-// edge the C++ run-time may have no memory left even for the exception
-// that would carry the report, and ends the program itself ("terminate
-// called without an active exception"); no program can prevent that, so
-// only that end is let through. An exception that no program caught ("after
-// throwing an instance of 'std::bad_alloc'") never is.
+// small steps: on the way every program's allocations fail, at the very
+// edge even the exception that would carry the report, and every one of
+// those ends is the program's report, never an abort.
 TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
@@ -93,11 +90,16 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
   };
   for (const row& r : rows) {
     int reported = 0, done = 0;
-    for (int kib = 5 * 1024; kib <= 32 * 1024; kib += 256) {
+    // Steps of 16 KiB up to 768 KiB past the first limit the loader gets
+    // through (the edge where not even the reserve of the start can be had
+    // is narrow), then of 256.
+    int first_run = 0;
+    for (int kib = 5 * 1024; kib <= 32 * 1024; kib += first_run == 0 || kib < first_run + 768 ? 16 : 256) {
       child_result result = run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
       std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
                         std::to_string(result.status) + "\n" + result.err;
-      if (loader_failed(result) || result.err.find("without an active exception") != std::string::npos) continue;
+      if (loader_failed(result)) continue;
+      if (first_run == 0) first_run = kib;
       EXPECT_FALSE(killed(result.status)) << why;
       if (result.status == 0) {
         ++done;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "catalogue_fixture.h"
 #include "core/search_path.h"
@@ -14,6 +18,7 @@ namespace {
 using kesta::msg_open;
 using kesta::msg_text;
 using kesta_test::catalogue_test;
+namespace fs = std::filesystem;
 
 // Every rule of the entry line, over one catalogue.
 const char* const TABLE_CATALOGUE =
@@ -110,24 +115,51 @@ TEST_F(catalogue_test, stays_open_once_opened) {
   EXPECT_STREQ(msg_text(5), "first catalogue");
 }
 
-TEST_F(catalogue_test, msg_open_replaces_the_stream) {
+TEST_F(catalogue_test, msg_open_replaces_the_catalogue_and_keeps_no_handle) {
   write("5 :installed\n");
   kesta_test::write_catalogue(dir_ / "other.msg", "5 :other\n");
-  int before = kesta::open_registered((dir_ / "other.msg").c_str(), kesta::HOST_O_RDONLY,
-                                      kesta::OPEN_TEXT);
-  ASSERT_GE(before, 0);
-  kesta::close_handle(before);
   EXPECT_EQ(msg_open((dir_ / "other.msg").c_str()), 1);
-  EXPECT_TRUE(kesta::handle_registered(before)) << "the catalogue takes that handle";
+  // Read once, whole: the file is not held open for the lookups.
+  int probe = kesta::open_registered((dir_ / "other.msg").c_str(), kesta::HOST_O_RDONLY, kesta::OPEN_TEXT);
+  ASSERT_GE(probe, 0);
+  kesta::close_handle(probe);
+  fs::remove(dir_ / "other.msg");
   EXPECT_STREQ(msg_text(5), "other");
   EXPECT_EQ(msg_open((dir_ / "missing.msg").c_str()), 0);
-  // The old stream was closed: its handle is the lowest free one again.
-  int probe = kesta::open_registered((dir_ / "other.msg").c_str(), kesta::HOST_O_RDONLY,
-                                     kesta::OPEN_TEXT);
-  EXPECT_EQ(probe, before);
+  EXPECT_EQ(kesta::open_registered((dir_ / "kesta.msg").c_str(), kesta::HOST_O_RDONLY, kesta::OPEN_TEXT), probe);
   kesta::close_handle(probe);
-  // Not open any more: the next lookup opens $KESTA/kesta.msg.
+  // Not loaded any more: the next lookup reads $KESTA/kesta.msg.
   EXPECT_STREQ(msg_text(5), "installed");
+}
+
+// A catalogue that is no plain file, or too big to be one of ours, is not
+// read: the lookups give the fallback at once, and the problem says why.
+TEST_F(catalogue_test, only_a_plain_file_within_the_limit_is_read) {
+  struct row {
+    const char* why;
+    std::function<void()> make;
+    std::string problem;
+  } rows[] = {
+      {"a FIFO nobody writes", [&] { ASSERT_EQ(::mkfifo((dir_ / "kesta.msg").c_str(), 0600), 0); },
+       "it is not a plain file (a FIFO or a device), not opened"},
+      {"a device without end", [&] { fs::create_symlink("/dev/zero", dir_ / "kesta.msg"); },
+       "it is not a plain file (a FIFO or a device), not opened"},
+      {"past 1 MiB without a line end", [&] { write(std::string((1 << 20) + 1, 'x')); }, "is larger than 1 MiB"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    fs::remove(dir_ / "kesta.msg");
+    r.make();
+    kesta::msg_open((dir_ / "none").c_str());
+    EXPECT_STREQ(msg_text(5), "Message number 5.");
+    EXPECT_NE(kesta::msg_catalogue_problem().find(r.problem), std::string::npos) << kesta::msg_catalogue_problem();
+  }
+  // One of 1 MiB is read, once, however many lookups follow.
+  write(std::string((1 << 20) - 12, '#') + "\n5 :found\n");
+  kesta::msg_open((dir_ / "none").c_str());
+  EXPECT_STREQ(msg_text(5), "found");
+  fs::remove(dir_ / "kesta.msg");
+  EXPECT_STREQ(msg_text(5), "found");
 }
 
 // $KESTA and "/kesta.msg" must fit 226 bytes with the terminator: a value of

@@ -1,6 +1,7 @@
 // Finding, loading and querying capability entries.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,12 +76,23 @@ TEST_F(cap_database_test, loads_entries_from_a_capability_file) {
   }
 }
 
-TEST_F(cap_database_test, rest_of_a_cut_line_is_read_as_a_line_of_its_own) {
-  // The 1025th character is dropped; what follows it is a new line.
-  std::string file = "x:" + std::string(1022, 'b') + "Zvt:co#9:\n";
-  EXPECT_EQ(load(file, "vt"), 1);
-  EXPECT_EQ(std::string(entry), "vt:co#9:");
+TEST_F(cap_database_test, the_first_entry_too_long_ends_the_search) {
+  // The cut entry is tried; what follows it is not read.
+  std::string file = "x:" + std::string(1022, 'b') + "Zvt:co#9:\nvt:co#9:\n";
+  EXPECT_EQ(load(file, "vt"), 0);
   EXPECT_EQ(errors.take(), "Termcap entry too long\n");
+  // A device that never ends: one message, and the load is over.
+  env.set("TERMCAP", "/dev/zero");
+  EXPECT_EQ(cap_load(entry, "vt"), 0);
+  EXPECT_EQ(errors.take(), "Termcap entry too long\n");
+}
+
+TEST_F(cap_database_test, a_file_past_the_read_limit_is_given_up) {
+  // Empty lines only: no entry too long, and no end within the limit.
+  env.set("TERMCAP", dir.write("caps", std::string((16 << 20) + 1, '\n') + "vt:co#9:\n"));
+  EXPECT_EQ(cap_load(entry, "vt"), kesta::CAP_READ_FAILED);
+  EXPECT_EQ(kesta::cap_problem().error, EFBIG);
+  EXPECT_EQ(errors.take(), "");
 }
 
 TEST_F(cap_database_test, joined_entry_is_cut_to_1023_characters) {

@@ -168,13 +168,18 @@ TEST(file_replace, a_replaced_file_keeps_its_mode_owner_and_group) {
   bool root = ::geteuid() == 0;
   if (root) {
     ASSERT_EQ(::chown((dir / "a.db").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((dir / "upasswd").c_str(), 65534, 65534), 0);
   }
   replace_files({{dir / "a.db", {'n'}}, {dir / "upasswd", {'p'}, true}, {dir / "field.idx", {'i'}}});
   const fs::perms owner_group_read = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   EXPECT_EQ(fs::status(dir / "a.db").permissions(), owner_group_read);
-  EXPECT_EQ(fs::status(dir / "upasswd").permissions(), owner_group_read) << "the owner chose to share it";
   EXPECT_EQ(read_text(dir / "a.db"), "n");
   struct stat info{};
+  // The passwords are the writer's own whatever was there: a file another
+  // user made at the name, or left readable, shows them to nobody else.
+  ASSERT_EQ(::stat((dir / "upasswd").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
   ASSERT_EQ(::stat((dir / "a.db").c_str(), &info), 0);
   if (root) {
     EXPECT_EQ(info.st_uid, 65534u);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "format/layout.h"
 #include "zet_fixture.h"
 
@@ -438,8 +440,16 @@ TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
 }
 
 TEST_F(zet_test, the_dictionary_is_copied_into_a_database_directory_without_one) {
+  // The installation's mode less the umask: another user of a shared
+  // folder can use the copy.
+  fs::permissions(kesta() / "kesta.db", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+  mode_t mask = ::umask(027);
   run({}, BACK);
+  ::umask(mask);
   EXPECT_EQ(read_bytes(db() / "kesta.db"), read_bytes(kesta() / "kesta.db"));
+  EXPECT_EQ(fs::status(db() / "kesta.db").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // One found along the search path (here the current directory) is used as
   // it is.
   fs::remove(db() / "kesta.db");

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build/db_image.h"
+#include "build/replace_targets.h"
 #include "build/whole_file.h"
 
 namespace kesta::dbtool {
@@ -41,10 +42,14 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
     write_records(files.back().bytes, db, records);
     database_to_order(files.back().bytes, order);
   }
-  if (db.upasswd)
-    files.push_back({host_native_join(folder, "upasswd"), upasswd_bytes(*db.upasswd), true});
+  // The companions' names are the system's own.
+  if (db.upasswd) {
+    files.push_back({chosen_in(folder, "upasswd"), upasswd_bytes(*db.upasswd), true});
+    files.back().chosen = true;
+  }
   if (db.field_idx) {
-    files.push_back({host_native_join(folder, "field.idx"), field_idx_bytes(*db.field_idx)});
+    files.push_back({chosen_in(folder, "field.idx"), field_idx_bytes(*db.field_idx)});
+    files.back().chosen = true;
     field_idx_to_order(files.back().bytes, index_order);
   }
   return files;

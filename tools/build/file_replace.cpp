@@ -64,7 +64,8 @@ int write_all(int handle, const built_file& file) {
 // the file it replaces, and puts it on the disk.
 void fill_temporary(const built_file& file, const write_target& target, const held_file& temp) {
   int error = write_all(temp.handle(), file);
-  if (error == 0 && target.exists && host_take_mode_and_owner(temp.handle(), target.path.c_str()) != 0)
+  if (error == 0 && target.exists && !file.owner_only &&
+      host_take_mode_and_owner(temp.handle(), target.path.c_str()) != 0)
     error = errno;
   if (error == 0 && host_sync(temp.handle()) != 0) error = errno;
   if (error != 0) cannot_write(file.path, error);
@@ -97,7 +98,7 @@ std::string role_of(const built_file& file, bool database) {
 void replace_files(const std::vector<built_file>& files, const std::function<void()>& before_rename) {
   if (files.empty()) return;
   std::vector<write_target> targets;
-  for (const auto& file : files) targets.push_back(target_of(file.path));
+  for (const auto& file : files) targets.push_back(target_of(file.path, file.chosen));
   std::string mend = mend_replaced_files(files.front().path);
   if (!mend.empty()) throw source_error("cannot write " + files.front().path + ": " + mend);
 

@@ -7,6 +7,7 @@
 
 #include "build/db_source.h"
 #include "build/replace_targets.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_handles.h"
 #include "platform/host_names.h"
@@ -138,6 +139,10 @@ std::string mend_replaced_files(const std::string& database) {
   std::string database_target = replaced_path(database);
   std::string marker = marker_of(database_target);
   if (host_name_taken(marker.c_str())) {
+    // Only a plain file of ours is a marker; another user's link or a FIFO
+    // at its name is said as such.
+    if (int refusal = host_chosen_refusal(marker))
+      return "cannot use " + marker + ": " + host_chosen_refusal_text(refusal) + "; remove it to go on";
     int handle = host_hold_existing(marker.c_str());
     if (handle < 0) {
       if (errno == EAGAIN) return "another program is replacing it";

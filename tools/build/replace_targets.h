@@ -15,8 +15,15 @@ struct write_target {
 };
 
 // Throws source_error "cannot write PATH: ..." for a read-only file or a
-// link that cannot be followed.
-write_target target_of(const std::string& path);
+// link that cannot be followed. A name the program chose itself (`chosen`:
+// a companion, a file in an output folder) is refused besides when it is
+// another user's link, a FIFO or a device (host_chosen_names.h).
+write_target target_of(const std::string& path, bool chosen = false);
+
+// The companion `name` in `folder` as the system finds it (host_find_chosen:
+// the exact name, else the one that differs only in case). Throws
+// source_error when two differ only in case.
+std::string chosen_in(const std::string& folder, const std::string& name);
 
 // The file `path` stands for, as target_of finds it, or `path` itself when
 // that cannot be told.

@@ -159,6 +159,14 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+// Set before any static object is made (those may allocate too); check
+// gives its own status to a file it could not check. The C library gives a
+// start-up function the command line.
+__attribute__((constructor(102))) static void set_memory_exhausted_report(int argc, char** argv, char**) {
+  bool check = argc > 1 && std::strcmp(argv[1], "check") == 0;
+  kesta::host_set_memory_exhausted_report("dbtool: not enough memory", check ? USAGE_ERROR : FAULT);
+}
+
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);

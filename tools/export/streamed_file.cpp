@@ -18,9 +18,10 @@ std::string existing_output_refusal(const std::string& path, bool replace) {
   return "cannot write " + path + ": it exists (--replace replaces it)";
 }
 
-streamed_file::streamed_file(const std::string& target, bool replace) : shown_(target) {
+streamed_file::streamed_file(const std::string& target, bool replace, bool chosen) : shown_(target) {
+  // Another user's link or a FIFO at a name of ours is said as such first.
+  write_target where = target_of(target, chosen);
   if (std::string refusal = existing_output_refusal(target, replace); !refusal.empty()) throw source_error(refusal);
-  write_target where = target_of(target);
   target_ = where.path;
   replaces_ = where.exists;
   host_file_status status;

@@ -23,8 +23,9 @@ class streamed_file {
   // refused. A symbolic link at `target` keeps pointing where it did (the
   // file there is replaced). Throws source_error when `target` is there and
   // not to be replaced, read-only or not a plain file, or the temporary file
-  // cannot be made.
-  streamed_file(const std::string& target, bool replace);
+  // cannot be made; a name the program chose (`chosen`, see target_of)
+  // besides when it is another user's link, a FIFO or a device.
+  streamed_file(const std::string& target, bool replace, bool chosen = false);
   ~streamed_file();   // removes the temporary file unless committed
   streamed_file(const streamed_file&) = delete;
   streamed_file& operator=(const streamed_file&) = delete;

@@ -166,7 +166,7 @@ class table_files_writer : public text_writer {
     std::string path = host_native_join(folder_, names_.next(shape.name, shape.number));
     if (host_native_same_file(path.c_str(), source_.c_str()))
       throw source_error("cannot write " + path + ": it is " + source_ + ", the file exported");
-    done_.push_back(std::make_unique<streamed_file>(path, replace_));
+    done_.push_back(std::make_unique<streamed_file>(path, replace_, true));
     text_writer::begin_table(shape);
   }
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "build/db_create.h"
+#include "build/replace_targets.h"
 #include "dump/replace_refusal.h"
 #include "dict/db_open.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_handles.h"
 #include "platform/host_names.h"
@@ -29,7 +31,17 @@ namespace {
 
 constexpr std::uintmax_t SOURCE_LIMIT = 4u << 20;      // a schema is far smaller
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) { return host_chosen_refusal_text(error); }
+
+// The error file that zet names (zet.err, in any case) is the system's own
+// name, in a folder other users may write: never another user's link or a
+// FIFO. Any other name is the user's, used as named.
+bool is_system_error_file(const std::string& path) {
+  std::string name = dbtool::file_name_of(path);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return name == "zet.err";
+}
 
 // One plain file under two names, or one name for a file yet to be made.
 // A terminal may be both the source and the error file.
@@ -79,19 +91,31 @@ std::FILE* standard_stream(const std::string& path) {
 // source: it is no easier to read than the source.
 class error_file {
  public:
-  error_file(const std::string& path, const std::string& source) : path_(path), stream_(standard_stream(path)) {
+  error_file(const std::string& path, const std::string& source) : path_(path) {
+    bool chosen = is_system_error_file(path);
+    if (chosen) {
+      path_ = host_find_chosen(path);
+      if (path_.empty()) {
+        path_ = path;
+        fault_ = errno;
+        return;
+      }
+      if ((fault_ = host_chosen_refusal(path_)) != 0) return;
+    }
+    stream_ = standard_stream(path_);
     if (stream_ != nullptr) return;
     // A file without its owner's write permission is read-only to every
     // program of the system, root's too.
     host_file_status status;
-    if (host_native_status(path.c_str(), &status) == 0 && status.type == host_file_type::plain &&
+    if (host_native_status(path_.c_str(), &status) == 0 && status.type == host_file_type::plain &&
         !status.owner_writable) {
       read_only_ = true;
       fault_ = EACCES;
       return;
     }
-    handle_ = host_open_like(path.c_str(), HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY,
-                             source.c_str());
+    const int flags = HOST_O_WRONLY | HOST_O_CREAT | HOST_O_TRUNC | HOST_O_BINARY;
+    handle_ = chosen ? host_open_chosen_like(path_.c_str(), flags, source.c_str())
+                     : host_open_like(path_.c_str(), flags, source.c_str());
     if (handle_ < 0) fault_ = errno;
   }
   ~error_file() {
@@ -173,7 +197,12 @@ std::optional<std::string> database_name() {
 
 int compile(const compile_request& request) {
   const std::string& source = request.source;
+  // The database's name is the system's (file.db, or DBNAME): found as the
+  // system finds it, and never another user's link or a FIFO.
   std::string database = host_native_join(database_directory(source), request.db_name);
+  std::string found = host_find_chosen(database);
+  int database_refusal = found.empty() ? errno : host_chosen_refusal(found);
+  if (!found.empty()) database = found;
   if (same_file(request.errors, source) || same_file(request.errors, database)) {
     std::fprintf(stderr, "zetc: the error file %s is the %s; nothing done\n", request.errors.c_str(),
                  same_file(request.errors, source) ? "source" : "database");
@@ -232,6 +261,7 @@ int compile(const compile_request& request) {
   // The database is locked before it is looked at and held through the
   // rename: no other writer of the system puts records into it between the
   // look and the replacement, and no reader of the system reads it half way.
+  if (database_refusal != 0) return fail("cannot write " + database + ": " + reason(database_refusal) + "; nothing done");
   host_path_lock lock = host_lock_path(database.c_str(), host_lock_kind::exclusive);
   locked_file held{lock.handle};
   if (lock.result == host_lock_result::held_elsewhere)
@@ -246,6 +276,7 @@ int compile(const compile_request& request) {
     std::vector<dbtool::built_file> files;
     try {
       files = dbtool::build_files(result.db, dbtool::records_source{}, database);
+      files.front().chosen = true;
     } catch (const dbtool::source_error& e) {
       return fail_at_largest(e.what());
     }

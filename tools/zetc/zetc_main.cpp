@@ -8,6 +8,7 @@
 
 #include "core/reporting.h"
 #include "zetc_compile.h"
+#include "platform/host_processes.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ std::size_t error_limit(const char* text) {
 }
 
 }  // namespace
+
+KESTA_MEMORY_EXHAUSTED_REPORT("zetc: not enough memory; the database is as it was", 1);
 
 int main(int argc, char** argv) try {
   kesta::set_program_name("zetc");
