@@ -12,6 +12,7 @@ fail() { echo "$*"; exit 1; }
 deb=$(ls "$work"/out/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q libc6 || fail "no dependency on libc6 declared: $depends"
+echo "$depends" | grep -q sensible-utils || fail "no dependency on sensible-utils (zet's launcher runs sensible-editor): $depends"
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
@@ -39,11 +40,15 @@ grep -qx 'Files: \*' "$copyright" || fail "the copyright file has no Files: * pa
 grep -q '^Copyright: ' "$copyright" || fail "the copyright file names no copyright"
 grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no licence"
 grep -q 'Permission is hereby granted' "$copyright" || fail "the copyright file lacks the licence text"
-[ -f "$doc/changelog.Debian.gz" ] || fail "no changelog.Debian.gz"
+# A version without a Debian revision makes a native package, whose
+# changelog is changelog.gz.
 version=$(dpkg-deb -f "$deb" Version)
-entry=$(gzip -dc "$doc/changelog.Debian.gz" | head -1)
+case $version in *-*) fail "version $version has a Debian revision: the changelog would be changelog.Debian.gz" ;; esac
+[ -f "$doc/changelog.gz" ] || fail "no changelog.gz"
+[ ! -e "$doc/changelog.Debian.gz" ] || fail "changelog.Debian.gz in a native package"
+entry=$(gzip -dc "$doc/changelog.gz" | head -1)
 [ "$entry" = "kesta-utilities ($version) unstable; urgency=medium" ] || fail "changelog starts: $entry"
-gzip -dc "$doc/changelog.Debian.gz" | grep -Eq '^ -- .+ <[^@ ]+@[^@ ]+\.[a-z]+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [+-][0-9]{4}$' ||
+gzip -dc "$doc/changelog.gz" | grep -Eq '^ -- .+ <[^@ ]+@[^@ ]+\.[a-z]+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [+-][0-9]{4}$' ||
   fail "the changelog has no valid trailer line"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 case $maintainer in
@@ -55,6 +60,20 @@ esac
 [ "$(dpkg-deb -f "$deb" Priority)" = optional ] || fail "priority: $(dpkg-deb -f "$deb" Priority)"
 homepage=$(dpkg-deb -f "$deb" Homepage)
 case $homepage in ""|https://*) ;; *) fail "homepage: $homepage" ;; esac
+
+# lintian itself: no error or warning that is not overridden, and every
+# override in the package says why on the comment line above it.
+command -v lintian >/dev/null || fail "lintian is missing (scripts/deps installs it)"
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" \
+  >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+overrides=$root/usr/share/lintian/overrides/kesta-utilities
+if [ -f "$overrides" ]; then
+  awk '/^[^#[:space:]]/ && previous !~ /^#/ {print; bad = 1} {previous = $0} END {exit bad}' "$overrides" >"$work/overrides.bare" ||
+    fail "lintian overrides without a reason: $(cat "$work/overrides.bare")"
+fi
+for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
+  if readelf -SW "$root/$program" | grep -q ' \.comment '; then fail "$program keeps its .comment section"; fi
+done
 
 # Every program hardened as Debian builds them: a position-independent
 # executable with full RELRO and immediate binding, the stack protector and

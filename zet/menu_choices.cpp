@@ -9,6 +9,7 @@
 #include "menu_settings.h"
 #include "msg/catalogue.h"
 #include "term/message_line.h"
+#include "platform/host_environment.h"
 #include "platform/host_names.h"
 #include "screen_header.h"
 #include "term/prompts.h"
@@ -25,6 +26,9 @@ constexpr char COMPILER[] = "zetc";
 constexpr char ASK_ERROR_FILE[] = "Would you like to edit the ZET error file: zet.err? <y/n>";
 constexpr char ASK_SOURCE_FILE[] = "Would you like to edit the ZET source file: fields.zet? <y/n>";
 constexpr char PRINT_ENDED[] = "The print command has ended; its output, if any, is above";
+constexpr char PRINT_NOT_SET[] = "No print command is set: set SPOOLER to one (export SPOOLER=lp)";
+constexpr char PRINT_NOT_RUN[] = "The print command did not start: set SPOOLER to one on PATH";
+constexpr char PRINT_NO_DIRECTORY[] = "Nothing printed: the database directory cannot be entered";
 
 // Results of run_line besides the program's exit status.
 constexpr int NOT_STARTED = -1;
@@ -87,7 +91,11 @@ void offer_files() {
 
 }  // namespace
 
-void show_message(int number) { msg_line(msg_position, msg_text(static_cast<std::int16_t>(number))); }
+void show_message(int number) {
+  // Both texts come through the catalogue's one buffer: the message is kept first.
+  std::string text = msg_text(static_cast<std::int16_t>(number));
+  msg_line(msg_position, text.c_str(), msg_text(MSG_MENU_HELP));
+}
 
 void paint_menu_screen() {
   if (!show_header("zet")) {
@@ -131,8 +139,19 @@ void print_choice() {
   show_status(msg_position, "Printing");
   cursor_move(1, 3);
   std::fflush(term_output());
-  spool_file(settings.source_path);
-  msg_line(msg_position, PRINT_ENDED);
+  int status = 0;
+  std::string ended = PRINT_ENDED;
+  if (spool_file(settings.source_path, &status) == 0) {
+    ended = PRINT_NO_DIRECTORY;
+  } else if (status == -1 || (last_status_from_interpreter() && (status == SHELL_NOT_FOUND ||
+                                                                 status == SHELL_NOT_EXECUTABLE))) {
+    const char* spooler = host_environment("SPOOLER");
+    ended = spooler == nullptr || spooler[0] == '\0' ? PRINT_NOT_SET : PRINT_NOT_RUN;
+  } else if (status != 0) {
+    // A failed print is never told as one that ended well.
+    ended = "The print command ended with status " + std::to_string(status) + "; its output, if any, is above";
+  }
+  msg_line(msg_position, ended.c_str());
   paint_menu_screen();
   cursor_move(msg_position.column, msg_position.row);
   clear_eol();

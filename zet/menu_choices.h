@@ -9,6 +9,7 @@ constexpr int MSG_COMPILE_CLEAN = 1601;
 constexpr int MSG_EDITOR_NOT_RUN = 1602;
 constexpr int MSG_COMPILER_NOT_RUN = 1603;
 constexpr int MSG_NOT_A_CHOICE = 1604;
+constexpr int MSG_MENU_HELP = 1607;   // the help key's text at every message of the menu
 constexpr int MSG_NO_SOURCE = 1605;
 constexpr int MSG_LINE_TOO_LONG = 1606;
 

@@ -32,7 +32,13 @@ std::size_t last_separator(const std::string& path) {
 
 }  // namespace
 
-int spool_file(const char* path) {
+const char* spooler_command() {
+  // An empty one would leave the file's name as the command.
+  const char* spooler = host_environment("SPOOLER");
+  return spooler != nullptr && spooler[0] != '\0' ? spooler : DEFAULT_SPOOLER;
+}
+
+int spool_file(const char* path, int* status) {
   if (path == nullptr) return 0;
   // The first spool of the run may be what fills the start location.
   dir_save local_save;
@@ -70,12 +76,13 @@ int spool_file(const char* path) {
     name = !rest.empty() && is_path_separator(rest[0]) ? rest.substr(1) : rest;
   }
 
-  std::string line = env_or("SPOOLER", DEFAULT_SPOOLER);
+  std::string line = spooler_command();
   line += ' ';
   line += name;
   line += ' ';
   line += env_or("SPOOLDEV", "");
-  run_shell(line.c_str());
+  int result = run_shell(line.c_str());
+  if (status != nullptr) *status = result;
 
   if (drive_given) restore_dir(&drive_dir);
   restore_dir(save);

@@ -36,13 +36,13 @@ void show(screen_pos position, const char* text) {
 
 }  // namespace
 
-void msg_line(screen_pos position, const char* text) {
+void msg_line(screen_pos position, const char* text, const char* help) {
   show(position, text);
   // A failed read (the end of the input too) ends the wait like a key.
   int key = term_wait_key();
   if (key == 0) term_wait_key();
   if (key == MSG_HELP_KEY) {
-    show(position, MSG_NO_HELP);
+    show(position, help);
     term_wait_byte();
   }
   cursor_move(position.column, position.row);

@@ -11,7 +11,7 @@ extern const char MSG_NO_HELP[];        // "There is no additional information a
 constexpr int MSG_HELP_KEY = '?';
 
 // Shows `text` in standout at `position`, waits for a key (the help key
-// shows the help text and waits once more), then blanks the line.
-void msg_line(screen_pos position, const char* text);
+// shows `help` and waits once more), then blanks the line.
+void msg_line(screen_pos position, const char* text, const char* help = MSG_NO_HELP);
 
 }  // namespace kesta

@@ -59,7 +59,7 @@ class zet_test : public testing::Test {
     fs::create_directories(kesta());
     fs::create_directories(bin());
     std::string catalogue;
-    for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605, 1606})
+    for (int number : {3, 5, 1600, 1601, 1602, 1603, 1604, 1605, 1606, 1607})
       catalogue += std::to_string(number) + " |M" + std::to_string(number) + "\n";
     write_text(kesta() / "kesta.msg", catalogue);
     install_dictionary(false);

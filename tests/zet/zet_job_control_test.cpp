@@ -78,7 +78,7 @@ TEST_F(zet_job_control_test, after_fg_the_screen_and_every_key_are_as_before_the
       {"the menu, Enter alone", {}, "Enter", "M1604 ->->"},
       {"the menu, a choice", {}, "c Enter", "M1600 ->->"},
       {"a message", {{"Enter", "M1604 ->->"}}, "x", nullptr},
-      {"the help wait", {{"Enter", "M1604 ->->"}, {"?", "There is no additional information available."}},
+      {"the help wait", {{"Enter", "M1604 ->->"}, {"?", "M1607 ->->"}},
        "Enter", nullptr},
       {"a question", {{"c Enter", "M1600 ->->"}, {"Enter", "the ZET error file: zet.err? <y/n>"}}, "n Enter",
        "the ZET source file: fields.zet? <y/n>"},

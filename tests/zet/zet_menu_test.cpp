@@ -39,7 +39,7 @@ TEST_F(zet_test, menu_keys) {
       {"Enter as a newline", "\nk" + BACK, FRESH + menu() + message(1604) + LEAVE},
       {"the help key, then one byte", "\r?x" + BACK,
        FRESH + menu() + at(1, 23) + clear_line + esc("[7m") + "M1604 ->->" + esc("[0m") + at(1, 23) +
-           clear_line + esc("[7m") + "There is no additional information available. ->->" +
+           clear_line + esc("[7m") + "M1607 ->->" +
            esc("[0m") + at(1, 23) + clear_line + LEAVE},
   };
   for (const row& r : rows) {
@@ -94,6 +94,25 @@ TEST_F(zet_test, without_dbpath_the_files_are_in_the_current_directory) {
     EXPECT_EQ(calls("zetc"), (std::vector<std::string>{db().string(), "fields.zet", "zet.err"}));
     EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet"}));
   }
+}
+
+// A source copied from a DOS disk as FIELDS.ZET, with its ZET.ERR: the
+// menu's files are those, when the names in lower case are missing; two
+// that differ only in case keep the menu from starting.
+TEST_F(zet_test, the_source_and_error_file_in_capitals_are_found) {
+  fs::remove(db() / "fields.zet");
+  write_text(db() / "FIELDS.ZET", "source\n");
+  write_text(db() / "Zet.Err", "");
+  run({}, "e\rc\rkp\r" + BACK);
+  std::string dir = db().string();
+  EXPECT_EQ(calls("editor"), (std::vector<std::string>{dir, dir + "/FIELDS.ZET"}));
+  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{dir, dir + "/FIELDS.ZET", dir + "/Zet.Err"}));
+  EXPECT_EQ(calls("spooler"), (std::vector<std::string>{dir, "FIELDS.ZET"}));
+  write_text(db() / "Fields.zet", "another\n");
+  zet_result result = run({}, BACK);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "zet: fields.zet: two files differ from the name only in case: " + dir + "/FIELDS.ZET and " +
+                               dir + "/Fields.zet\n");
 }
 
 TEST_F(zet_test, a_relative_dbpath_is_given_relative_with_host_separators) {
@@ -286,6 +305,46 @@ TEST_F(zet_test, print_runs_the_print_command_in_the_source_directory) {
                                "The print command has ended; its output, if any, is above ->->" + esc("[0m") +
                                at(1, 23) + clear_line + FRESH + at(1, 23) + clear_line + LEAVE);
   EXPECT_EQ(calls("spooler"), (std::vector<std::string>{db().string(), "fields.zet", "lpt2"}));
+}
+
+// How the print command ended is what the message says: a failure is never
+// told as an end, and without a print command the user learns how to set one.
+TEST_F(zet_test, print_says_how_the_print_command_ended) {
+  write_text(db() / "fields.zet", "source\n");
+  write_script(bin() / "PRINT", "echo printed-by-PRINT\n");
+  struct row {
+    const char* why;
+    std::map<std::string, std::string> settings;   // "": unset
+    std::string message;
+    bool spooler_ran;
+  };
+  const std::string ended = "The print command has ended; its output, if any, is above";
+  const std::string not_set = "No print command is set: set SPOOLER to one (export SPOOLER=lp)";
+  const row rows[] = {
+      {"the command ends with 0", {}, ended, true},
+      {"the command fails", {{"spooler_status", "3"}},
+       "The print command ended with status 3; its output, if any, is above", true},
+      {"unset, no PRINT on PATH", {{"SPOOLER", ""}, {"PATH", "/usr/bin:/bin"}}, not_set, false},
+      {"empty, no PRINT on PATH", {{"SPOOLER", "="}, {"PATH", "/usr/bin:/bin"}}, not_set, false},
+      {"unset, a PRINT on PATH: the old default", {{"SPOOLER", ""}}, ended, false},
+      {"a command that is not there", {{"SPOOLER", "no-such-spooler"}},
+       "The print command did not start: set SPOOLER to one on PATH", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    auto saved = env;
+    for (const auto& [name, value] : r.settings) {
+      if (value.empty()) env.erase(name);
+      else env[name] = value == "=" ? "" : value;
+    }
+    fs::remove(folder.path() / "spooler.calls");
+    zet_result result = run({}, "p\rk" + BACK);
+    env = saved;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.screen.find(esc("[7m") + r.message + " ->->"), std::string::npos) << result.screen;
+    EXPECT_EQ(calls("spooler").empty(), !r.spooler_ran);
+    EXPECT_EQ(result.screen.find("printed-by-PRINT") != std::string::npos, r.message == ended && !r.spooler_ran);
+  }
 }
 
 TEST_F(zet_test, arguments) {

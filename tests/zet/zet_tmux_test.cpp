@@ -126,7 +126,7 @@ TEST_F(zet_tmux_test, help_at_the_message_line_leaves_the_screen_in_place) {
   std::vector<std::string> rows = pane.wait_for("M1604 ->->");
   EXPECT_EQ(rows[0], before[0]);
   pane.keys("?");
-  rows = pane.wait_for("There is no additional information available. ->->");
+  rows = pane.wait_for("M1607 ->->");
   pane.keys("a b c Enter");
   rows = pane.wait_until("the message line blank again", [](const std::vector<std::string>& r) {
     return trimmed(r[23]).empty();
