@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "fault_walk.h"
 #include "platform/host_durable_files.h"
 
