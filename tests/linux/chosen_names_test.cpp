@@ -161,6 +161,7 @@ TEST_F(chosen_names, our_tools_never_write_through_another_users_link_or_into_a_
 // program; two that differ only in case are refused, naming both.
 TEST_F(chosen_names, names_in_capitals_from_a_dos_disk_are_found) {
   const std::string protected_source = protected_json();
+  write_text(dir / "protected.json", protected_source);
   auto capitals = [&](const std::string& name, const std::string& in_capitals) {
     fs::rename(dir / name, dir / in_capitals);
   };
@@ -198,6 +199,15 @@ TEST_F(chosen_names, names_in_capitals_from_a_dos_disk_are_found) {
   EXPECT_TRUE(std::regex_search(r.err, both)) << r.err;
   fs::remove(dir / "Upasswd");
 
+  // dbtool create writes it too; a name the user types is used as typed.
+  r = run(DBTOOL + " create --replace protected.json protected.db");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "upasswd"));
+  EXPECT_EQ(fs::file_size(dir / "UPASSWD"), 51u);
+  r = run(IDXFIX + " file.db");
+  EXPECT_EQ(r.status, 1) << "FILE.DB is not the file.db typed";
+  write_bytes(dir / "UPASSWD", std::vector<std::uint8_t>(50, ' '));
+
   // zetc writes the password file that is there, in its case.
   write_text(dir / "fields.zet", protected_zet());
   fs::rename(dir / "FILE.DB", dir / "data.db");
@@ -207,7 +217,6 @@ TEST_F(chosen_names, names_in_capitals_from_a_dos_disk_are_found) {
   EXPECT_EQ(fs::file_size(dir / "UPASSWD"), 51u);
 
   // byteflip reads FIELD.IDX: one in the other byte order is refused.
-  write_text(dir / "protected.json", protected_source);
   r = run(DBTOOL + " create --order both protected.json foreign.db");
   ASSERT_EQ(r.status, 0) << r.err;
   capitals("field.idx", "FIELD.IDX");
