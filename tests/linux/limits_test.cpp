@@ -122,7 +122,13 @@ TEST_P(memory_limits, memory_that_runs_out_is_reported_never_an_abort) {
       if (++done >= 4 && kib >= edge + 768) break;
       continue;
     }
-    EXPECT_EQ(result.status, r.failure) << why;
+    // dbtool's own report when memory runs out while it reads its command
+    // line, before any command has begun: status 1 whatever the command.
+    bool before_command = r.command.rfind(DBTOOL, 0) == 0 && result.status == 1 &&
+                          result.err == "dbtool: not enough memory\n";
+    if (!before_command) {
+      EXPECT_EQ(result.status, r.failure) << why;
+    }
     if (result.err.find(r.report) != std::string::npos) ++reported;
   }
   EXPECT_GT(reported, 0) << r.why << ": no limit met its report of missing memory";

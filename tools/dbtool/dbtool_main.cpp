@@ -88,8 +88,8 @@ int run(int argc, char** argv) {
   CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
                "prints them back as such sources (dump), checks that they are intact (check) and\n"
                "writes their records out as CSV, JSON, a SQLite database or into PostgreSQL (export),\n"
-               "prints the SQL of their tables (schema) and lists their record types (types), and\n"
-               "rebuilds their hash tables from their records (reindex).",
+               "prints the SQL of their tables (schema) and lists their record types (types),\n"
+               "rebuilds their hash tables from their records (reindex), and runs SQL on them (sql).",
                "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
@@ -115,6 +115,8 @@ int run(int argc, char** argv) {
   kesta::dbtool::add_export_command(app, exporting);
   kesta::dbtool::reindex_command reindexing;
   kesta::dbtool::add_reindex_command(app, reindexing);
+  kesta::dbtool::sql_command querying;
+  kesta::dbtool::add_sql_command(app, querying);
   kesta::dbtool::schema_command schema;
   kesta::dbtool::add_schema_command(app, schema);
   kesta::dbtool::types_command types;
@@ -141,6 +143,7 @@ int run(int argc, char** argv) {
   if (types.parsed()) return kesta::host_finish_output(kesta::dbtool::run_types(types));
   if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
   if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
+  if (querying.parsed()) return kesta::host_finish_output(kesta::dbtool::run_sql_command(querying));
   if (helping.parsed()) return kesta::host_finish_output(kesta::dbtool::run_help(app, helping));
 
   int status = FAULT;
