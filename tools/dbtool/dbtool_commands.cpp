@@ -61,6 +61,10 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
         std::string reason;
         return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
       });
+  c.app->add_flag("--dos-glyphs", c.dos_glyphs,
+                  "Bytes 0x01-0x1F and 0x7F of texts as the symbols a DOS screen showed (faces, suits, arrows)");
+  c.app->add_flag("--replace-undefined", c.replace_undefined,
+                  "Write U+FFFD for bytes the code page does not define (otherwise the export fails)");
   c.app->add_flag("--all", c.all, "Read-protected fields too");
 }
 
@@ -167,6 +171,8 @@ int run_export(const export_command& c) {
   options.bom = c.bom;
   options.all = c.all;
   options.encoding = c.encoding;
+  options.dos_glyphs = c.dos_glyphs;
+  options.replace_undefined = c.replace_undefined;
   options.output = c.out == "-" ? "" : c.out;
   options.output_dir = c.output_dir;
   options.replace = c.replace;

@@ -28,6 +28,13 @@ inline void append_char(std::string& out, const host_code_page& page, std::uint8
   out.append(page.utf8[b], page.length[b]);
 }
 
+// The character byte b stands for when it is one of ASCII (what quoting and
+// escapes look at: a byte the page shows as a symbol is no line end); 0x80
+// otherwise.
+inline unsigned char ascii_of(const host_code_page& page, std::uint8_t b) {
+  return page.length[b] == 1 ? static_cast<unsigned char>(page.utf8[b][0]) : 0x80;
+}
+
 }  // namespace
 
 export_value decode_field(int type_code, const std::uint8_t* at, int size) {
@@ -71,11 +78,13 @@ void append_text(std::string& out, export_format format, const host_code_page& p
                  const std::uint8_t* at, std::size_t size) {
   if (format == export_format::csv) {
     bool quote = false;
-    for (std::size_t i = 0; i < size && !quote; ++i)
-      quote = at[i] == ',' || at[i] == '"' || at[i] == '\r' || at[i] == '\n';
+    for (std::size_t i = 0; i < size && !quote; ++i) {
+      unsigned char c = ascii_of(page, at[i]);
+      quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
     if (quote) out += '"';
     for (std::size_t i = 0; i < size; ++i) {
-      if (at[i] == '"') out += '"';
+      if (ascii_of(page, at[i]) == '"') out += '"';
       append_char(out, page, at[i]);
     }
     if (quote) out += '"';
@@ -83,7 +92,11 @@ void append_text(std::string& out, export_format format, const host_code_page& p
   }
   out += '"';
   for (std::size_t i = 0; i < size; ++i) {
-    std::uint8_t b = at[i];
+    std::uint8_t b = ascii_of(page, at[i]);
+    if (b >= 0x80) {
+      append_char(out, page, at[i]);
+      continue;
+    }
     switch (b) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -96,7 +109,7 @@ void append_text(std::string& out, export_format format, const host_code_page& p
           out += HEX_DIGITS[b >> 4];
           out += HEX_DIGITS[b & 15];
         } else {
-          append_char(out, page, b);
+          out += static_cast<char>(b);
         }
     }
   }
