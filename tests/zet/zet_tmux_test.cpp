@@ -141,6 +141,39 @@ TEST_F(zet_tmux_test, help_at_the_message_line_leaves_the_screen_in_place) {
   EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
 }
 
+// What a command zet ran wrote, down to the last row, scrolls the screen:
+// the header, the menu row and the message are whole again before the key
+// that ends the message.
+TEST_F(zet_tmux_test, the_screen_is_whole_again_after_a_command_that_wrote_on_it) {
+  install_dictionary(true);
+  write_text(db() / "fields.zet", "source\n");
+  struct row {
+    const char* why;
+    std::string zetc;      // the compiler's script; empty: none on PATH
+    const char* message;
+  } rows[] = {
+      {"a compiler that is not found: the shell says so", "", "M1603 ->->"},
+      {"a compiler that writes lines on the terminal", "i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); done\n",
+       "M1601 ->->"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    fs::remove(bin() / "zetc");
+    if (!r.zetc.empty()) write_script(bin() / "zetc", r.zetc);
+    tmux_session pane(pane_command());
+    ASSERT_TRUE(pane.started());
+    std::vector<std::string> before = pane.wait_for("[E]dit");
+    pane.keys("c Enter");
+    std::vector<std::string> rows_now = pane.wait_for(r.message);
+    EXPECT_EQ(rows_now[0], before[0]);
+    EXPECT_EQ(rows_now[1], before[1]);
+    EXPECT_EQ(trimmed(rows_now[22]), menu_row());
+    for (int i = 2; i < 22; ++i) EXPECT_EQ(trimmed(rows_now[static_cast<std::size_t>(i)]), "") << "row " << i;
+    pane.keys("k C-u");
+    EXPECT_NE(tmux_session::joined(pane.wait_for("EXIT=")).find("EXIT=0"), std::string::npos);
+  }
+}
+
 TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
   struct row {
     const char* why;
