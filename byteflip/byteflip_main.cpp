@@ -165,6 +165,7 @@ int main(int argc, char** argv) try {
   std::fprintf(stderr, "Please run IDXFIX before using %s\n", name);
   stop_point("done");
   remove_safety_copy(name);
+  report_leftovers(name);
   terminate(0);
 } catch (const std::bad_alloc&) {
   // Reported like every failure of the conversion: the safety copy stays

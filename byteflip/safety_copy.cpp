@@ -207,4 +207,11 @@ void remove_safety_copy(const char* name) {
   terminate(1);
 }
 
+void report_leftovers(const char* name) {
+  std::string partial = host_copy_partial_name(safety_copy_name(name).c_str());
+  if (host_name_exists(partial.c_str()) != 1) return;
+  std::fprintf(stderr, "%s, a second name of the safety copy, could not be removed; it holds %s as it was. Remove it.\n",
+               partial.c_str(), name);
+}
+
 }  // namespace kesta

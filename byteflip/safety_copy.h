@@ -54,4 +54,9 @@ void mark_conversion_complete(const char* name);
 // program ends with status 1.
 void remove_safety_copy(const char* name);
 
+// After a success: a second name the copy was made under (where the file
+// system has no nameless files) that could not be removed is named on
+// standard error, for the user to remove; the next copy removes it too.
+void report_leftovers(const char* name);
+
 }  // namespace kesta

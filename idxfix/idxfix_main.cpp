@@ -17,6 +17,7 @@
 #include "platform/host_environment.h"
 #include "platform/host_handles.h"
 #include "platform/host_names.h"
+#include "platform/host_paths.h"
 #include "platform/host_processes.h"
 #include "platform/host_terminal.h"
 #include "reindex/conversion_copy.h"
@@ -57,7 +58,8 @@ std::string file_to_use(const char* name) {
   if (std::strpbrk(name, "/\\:") != nullptr || host_environment("DBPATH") == nullptr) return name;
   for (const char* candidate = path_next("$DBPATH:", name); candidate != nullptr;
        candidate = path_next(nullptr, name)) {
-    if (candidate[0] != '\0' && host_access(candidate, HOST_F_OK) == 0) return candidate;
+    // Shown as the Linux path that is opened, not as the search path joins it.
+    if (candidate[0] != '\0' && host_access(candidate, HOST_F_OK) == 0) return host_path_from(candidate);
   }
   return name;
 }

@@ -7,6 +7,7 @@
 #include "core/installation_data.h"
 #include "core/search_path.h"
 #include "menu_settings.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_durable_files.h"
 #include "platform/host_environment.h"
 #include "platform/host_names.h"
@@ -16,10 +17,23 @@ namespace {
 
 constexpr char DICTIONARY_NAME[] = "kesta.db";
 
+// `candidate` (a path of the system) with its last part as the system finds
+// its names (KESTA.DB from a DOS disk); empty when two differ only in case.
+std::string as_found(const std::string& candidate) {
+  std::string host = host_find_chosen_system(candidate.c_str());
+  if (host.empty()) return errno == HOST_CHOSEN_AMBIGUOUS ? std::string() : candidate;
+  std::size_t cut = candidate.find_last_of("\\/");
+  std::size_t host_cut = host.rfind('/');
+  return candidate.substr(0, cut == std::string::npos ? 0 : cut + 1) +
+         host.substr(host_cut == std::string::npos ? 0 : host_cut + 1);
+}
+
 bool dictionary_found() {
   for (const char* next = path_next("$DBPATH:", DICTIONARY_NAME); next != nullptr;
        next = path_next(nullptr, DICTIONARY_NAME)) {
-    if (*next != '\0' && host_access(next, HOST_R_OK | HOST_W_OK) == 0) return true;
+    if (*next == '\0') continue;
+    std::string found = as_found(next);
+    if (!found.empty() && host_access(found.c_str(), HOST_R_OK | HOST_W_OK) == 0) return true;
   }
   return false;
 }
@@ -32,7 +46,12 @@ bool provide_dictionary(std::string& problem) {
   std::string target = dir + DICTIONARY_NAME;
   const char* dbpath = host_environment("DBPATH");
   std::string where = dir.empty() ? std::string("the current directory") : std::string(dbpath);
-  if (host_access(target.c_str(), HOST_F_OK) == 0) {
+  std::string found = as_found(target);
+  if (found.empty()) {
+    problem = "kesta.db in " + where + ": " + host_chosen_refusal_text(HOST_CHOSEN_AMBIGUOUS);
+    return false;
+  }
+  if (host_access(found.c_str(), HOST_F_OK) == 0) {
     problem = "kesta.db in " + where + " may not be read and written";
     return false;
   }

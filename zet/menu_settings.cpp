@@ -2,10 +2,12 @@
 #include "menu_settings.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 #include "core/reporting.h"
 #include "dict/dictionary.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_environment.h"
 #include "platform/host_paths.h"
 
@@ -43,6 +45,11 @@ void copy_checked(char (&buffer)[MENU_BUFFER_SIZE], const std::string& text) {
   buffer[length] = '\0';
 }
 
+// `name` in the database directory as the system finds its names: the
+// exact one, else the one that differs from it only in case (from a DOS
+// disk). Two that differ only in case keep the menu from starting.
+std::string found_name(const std::string& db_dir, const char* name);
+
 }  // namespace
 
 void refuse_to_start(const std::string& text) {
@@ -50,6 +57,18 @@ void refuse_to_start(const std::string& text) {
   std::fflush(stderr);
   terminate(1);
 }
+
+namespace {
+
+std::string found_name(const std::string& db_dir, const char* name) {
+  std::string found = host_find_chosen_system((db_dir + name).c_str());
+  if (found.empty() && errno == HOST_CHOSEN_AMBIGUOUS)
+    refuse_to_start(std::string(name) + ": " + host_chosen_refusal_text(errno));
+  std::size_t slash = found.rfind('/');
+  return found.empty() ? std::string(name) : found.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+}  // namespace
 
 std::string command_path(const char* system_path) {
   bool from_root = system_path[0] == '\\' || system_path[0] == '/';
@@ -84,8 +103,8 @@ void load_menu_settings() {
 
   std::string db_dir = database_dir_from_env();
   copy_checked(settings.db_dir, db_dir);
-  copy_checked(settings.source_path, db_dir + SOURCE_NAME);
-  copy_checked(settings.error_path, db_dir + ERROR_NAME);
+  copy_checked(settings.source_path, db_dir + found_name(db_dir, SOURCE_NAME));
+  copy_checked(settings.error_path, db_dir + found_name(db_dir, ERROR_NAME));
   copy_checked(settings.editor, editor);
 
   settings.source_command_path = command_path(settings.source_path);

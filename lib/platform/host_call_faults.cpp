@@ -7,7 +7,9 @@
 // "N:kill" kills the program with SIGKILL just before the Nth call, as a
 // user's kill -9 or a power cut would stop it there; "N:stop" stops it
 // there (SIGSTOP) until a SIGCONT, so that a test runs another program in
-// between.
+// between. A second failure may follow after a comma, "N:E,M:F" with M
+// past N: the Mth call fails with errno F too, for a failure met only on
+// the way that another failure opens.
 // KESTA_HOST_CALL_LOG=FILE
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
@@ -48,6 +50,8 @@ struct fault_plan {
   bool stop = false;        // the program stops before the call
   bool disk_full = false;   // with short_write: the later writes fail
   bool full_now = false;
+  long also_at = 0;        // the second failing call, 0 for none
+  int also_error = 0;
   long calls = 0;
   int log = -1;
 };
@@ -65,6 +69,10 @@ fault_plan& plan() {
       else if (std::strcmp(rest + 1, "kill") == 0) p.kill = true;
       else if (std::strcmp(rest + 1, "stop") == 0) p.stop = true;
       else p.error = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    }
+    if (const char* second = std::strchr(fault, ',')) {
+      p.also_at = std::strtol(second + 1, &rest, 10);
+      p.also_error = rest != nullptr && *rest == ':' ? static_cast<int>(std::strtol(rest + 1, nullptr, 10)) : EIO;
     }
   }
   if (const char* path = std::getenv("KESTA_HOST_CALL_LOG")) {
@@ -90,6 +98,10 @@ outcome next_call(const char* kind) {
     (void)!::write(p.log, "\n", 1);
   }
   errno = saved;
+  if (p.also_at != 0 && p.calls == p.also_at) {
+    p.error = p.also_error;   // the first failure has been met by now
+    return outcome::fail;
+  }
   if (p.calls != p.at) return outcome::pass;
   if (p.kill) std::raise(SIGKILL);
   if (p.stop) {

@@ -103,7 +103,7 @@ int open_nameless_beside(const std::string& target, std::string* partial) {
   partial->clear();
   int out = host_calls.open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (out >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return out;
-  *partial = target + ".partial";
+  *partial = host_copy_partial_name(target.c_str());
   host_calls.unlink(partial->c_str());   // left by a copy that was stopped
   return host_calls.open(partial->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
 }
@@ -166,6 +166,8 @@ int host_rename_durably(const char* from, const char* to) {
   (void)sync_directory_of(to);
   return 0;
 }
+
+std::string host_copy_partial_name(const char* to) { return std::string(to) + ".partial"; }
 
 int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch, int mode) {
   std::string source = host_path_from(from);

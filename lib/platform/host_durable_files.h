@@ -8,6 +8,8 @@
 // system paths (see host_paths.h), as a program of the system names its files.
 #pragma once
 
+#include <string>
+
 namespace kesta {
 
 // Creates the file `host_path` for writing; fails when it exists already.
@@ -50,6 +52,12 @@ struct host_copy_watch {
 constexpr int HOST_COPY_MODE_LESS_UMASK = -2;
 int host_copy_durably(const char* from, const char* to, const host_copy_watch* watch = nullptr,
                       int mode = -1);
+
+// The name a copy to `to` is made under where the file system has no
+// nameless files (`to` with ".partial" after it). A copy that succeeded may
+// leave it, a second name of the copy, when it could not be removed; the
+// next copy to `to` removes it first.
+std::string host_copy_partial_name(const char* to);
 
 // Starts writing to disk, without waiting, the `count` bytes from byte
 // `offset` that were written through `handle`: a later host_sync then has

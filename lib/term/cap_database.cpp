@@ -44,8 +44,8 @@ constexpr char ESCAPES[] = "E\033^^\\\\::n\nr\rt\tb\bf\f";
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the entry comes from: the file named by TERMCAP, the file "\TERMCAP"
-// under KESTA, or (no file) the built-in entry.
-enum class cap_source { file, unopenable, builtin };
+// under KESTA (a name the system chooses), or (no file) the built-in entry.
+enum class cap_source { file, installed, unopenable, builtin };
 
 // Chooses the source; for a file, `*path` names it (`buffer` may hold it).
 cap_source choose_source(char* buffer, const char** path) {
@@ -67,7 +67,7 @@ cap_source choose_source(char* buffer, const char** path) {
   std::strcpy(buffer, kesta);
   std::strcat(buffer, TERMCAP_NAME);
   *path = buffer;
-  return cap_source::file;
+  return cap_source::installed;
 }
 
 // Reads the file line by line into `entry` until a line names `type`. The
@@ -139,7 +139,8 @@ std::int16_t cap_load(char* entry, const char* type) {
   cap_entry = entry;
   char buffer[CAP_PATH_SIZE];
   const char* path = nullptr;
-  switch (choose_source(buffer, &path)) {
+  cap_source source = choose_source(buffer, &path);
+  switch (source) {
     case cap_source::builtin:
       std::strcpy(entry, CAP_BUILTIN_CONTROLS);
       std::strcat(entry, CAP_BUILTIN_GRAPHICS);
@@ -147,10 +148,13 @@ std::int16_t cap_load(char* entry, const char* type) {
     case cap_source::unopenable:
       return -1;
     case cap_source::file:
+    case cap_source::installed:
       break;
   }
   note_problem(path, 0);
-  int handle = open_registered(path, HOST_O_RDONLY, OPEN_TEXT);
+  // The installation's file is found as the system finds its names (a
+  // "termcap" in any case); the one TERMCAP names is opened as named.
+  int handle = open_registered(path, HOST_O_RDONLY, source == cap_source::installed ? OPEN_TEXT | OPEN_CHOSEN : OPEN_TEXT);
   if (handle < 0) {
     problem.error = errno;
     return CAP_OPEN_FAILED;

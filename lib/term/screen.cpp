@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/reporting.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_terminal.h"
 #include "term/cap_output.h"
 #include "term/term_io.h"
@@ -120,7 +121,7 @@ void term_start() {
     const char* kesta_note = problem.no_installation ? " (KESTA, the installation folder, is not set)" : "";
     if (loaded == CAP_OPEN_FAILED)
       std::fprintf(err, "Unable to open the termcap file %s%s: %s.\n", problem.path.c_str(), kesta_note,
-                   std::strerror(problem.error));
+                   host_chosen_refusal_text(problem.error).c_str());
     else if (loaded == CAP_READ_FAILED)
       std::fprintf(err, "Unable to read the termcap file %s: %s.\n", problem.path.c_str(),
                    std::strerror(problem.error));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "support/atlook_records.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "core/search_path.h"
 #include "dict/dictionary.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 
 namespace kesta_test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../byteflip/conversion_source.h"
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "fault_walk.h"
 #include "build/db_create.h"
 #include "format/layout.h"
@@ -216,6 +216,58 @@ TEST(host_fault_walk, byteflip_on_a_foreign_file) {
     }
   });
   EXPECT_GT(runs, 30);
+}
+
+// Where the file system has no nameless files, the safety copy is made
+// under a second name first; when that name cannot be removed, the run
+// still converts, and says at its end that the name is left.
+TEST(host_fault_walk, byteflip_says_when_a_second_name_of_the_copy_is_left) {
+  temp_dir dir{"kesta_faults"};
+  kesta::dbtool::create_database(conversion_source(), (dir / "file.db").string(), kesta::dbtool::byte_order::both,
+                                 kesta::dbtool::byte_order::native);
+  const auto original = read_bytes(dir / "file.db");
+  write_text(dir / "answer", "y\n");
+  const std::string command = "env -u DBPATH -u DBNAME " + std::string(BYTEFLIP_FAULTS) + " file.db <answer";
+  auto reset = [&] {
+    write_bytes(dir / "file.db", original);
+    for (const char* leftover : {"file.db.before-byteflip", "file.db.before-byteflip.partial"})
+      fs::remove(dir / leftover);
+  };
+  // The call that opens the nameless copy: the last open before the copy's clone.
+  reset();
+  std::vector<std::string> calls = walk_calls_of(command, dir);
+  auto clone = std::find(calls.begin(), calls.end(), "clone");
+  ASSERT_NE(clone, calls.end());
+  const long nameless = std::find(std::make_reverse_iterator(clone), calls.rend(), "open").base() - calls.begin();
+  // With that open refused as a file system without nameless files does,
+  reset();
+  fs::path log = dir / "calls.log";
+  fs::remove(log);
+  run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_FAULT=" + std::to_string(nameless) +
+                ":95 KESTA_HOST_CALL_LOG=" + shell_quoted(log.string()) + " " + command,
+            dir.path());
+  // the copy's second name goes at the first unlink after the copy's mode
+  // is set (the unlink before it clears a name left by an earlier copy).
+  std::vector<std::string> named = read_lines(log);
+  auto mode = std::find(named.begin() + nameless, named.end(), "fchmod");
+  ASSERT_NE(mode, named.end());
+  const long second_name = std::find(mode, named.end(), "unlink") - named.begin() + 1;
+  ASSERT_LE(second_name, static_cast<long>(named.size()));
+  reset();
+  child_result result = run_with_fault(command, dir, std::to_string(nameless) + ":95," + std::to_string(second_name) + ":5");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(dir / "file.db.before-byteflip.partial"));
+  EXPECT_FALSE(fs::exists(dir / "file.db.before-byteflip"));
+  EXPECT_TRUE(result.err.ends_with("file.db.before-byteflip.partial, a second name of the safety copy, could not be "
+                                   "removed; it holds file.db as it was. Remove it.\n"))
+      << result.err;
+  // The next copy removes it.
+  write_bytes(dir / "file.db", original);
+  child_result again = run_child("cd " + shell_quoted(dir.path().string()) + " && KESTA_HOST_FAULT=" +
+                                     std::to_string(nameless) + ":95 " + command,
+                                 dir.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_FALSE(fs::exists(dir / "file.db.before-byteflip.partial"));
 }
 
 // IDXFIX on a converted file while any one call fails: it ends with the

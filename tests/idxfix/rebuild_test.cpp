@@ -237,7 +237,8 @@ TEST_F(rebuild, a_bare_name_is_looked_for_along_dbpath) {
   temp_dir elsewhere{"kesta_idxfix_cwd"};
   child_result r = run_idxfix(elsewhere.path(), "file.db", "DBPATH=" + shell_quoted(dir.path().string()));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("hash table rebuilt"), std::string::npos) << r.out;
+  // Named by the path that was opened, as Linux writes it.
+  EXPECT_NE(r.out.find(file.string() + ": hash table rebuilt"), std::string::npos) << r.out;
   expect_searchable(sources[0], "along DBPATH");
 }
 

@@ -4,7 +4,9 @@
 // and says why. The same names copied from a DOS disk in capitals are found.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "support/foreign_files.h"
 #include "linux_fixture.h"
@@ -152,6 +154,82 @@ TEST_F(chosen_names, our_tools_never_write_through_another_users_link_or_into_a_
   EXPECT_TRUE(fs::is_symlink(dir / "upasswd"));
   EXPECT_EQ(fs::file_size(dir / "root_owned/target"), 51u);
   EXPECT_EQ(fs::status(dir / "root_owned/target").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Files copied from a DOS disk carry their names in capitals: each name the
+// system chooses is found so when the exact one is missing, by every
+// program; two that differ only in case are refused, naming both.
+TEST_F(chosen_names, names_in_capitals_from_a_dos_disk_are_found) {
+  const std::string protected_source = protected_json();
+  write_text(dir / "protected.json", protected_source);
+  auto capitals = [&](const std::string& name, const std::string& in_capitals) {
+    fs::rename(dir / name, dir / in_capitals);
+  };
+  // The database and its password file: ATLOOK answers, export leaves the
+  // protected field out, check reads the file.
+  build_db(dir / "p.db", protected_source);
+  capitals("file.db", "FILE.DB");
+  child_result r = run(ATLOOK + " requests answers");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(dir / "answers"), example_answers());
+  fs::rename(dir / "p.db", dir / "protected.db");
+  capitals("upasswd", "UPASSWD");
+  r = run(DBTOOL + " export --type CUST protected.db");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "record_number,CUSTNO,CITY") << "BALANCE is protected";
+  write_bytes(dir / "UPASSWD", std::vector<std::uint8_t>(50, ' '));
+  r = run(DBTOOL + " check protected.db");
+  EXPECT_NE(r.out.find("upasswd"), std::string::npos) << r.out;
+  // The log: an entry for a database that cannot be read.
+  write_text(dir / "ERRLOG", "");
+  write_text(dir / "bad.db", "garbage");
+  r = run("env DBNAME=bad.db " + ATLOOK + " requests answers");
+  EXPECT_EQ(r.status, 99);
+  EXPECT_NE(read_text(dir / "ERRLOG").find("Program: ATLOOK"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "errlog"));
+  // Two that differ only in case: refused, naming both.
+  write_bytes(dir / "Upasswd", read_bytes(dir / "UPASSWD"));
+  // Named as each program names the folder: whole, or as given.
+  const std::regex both("two files differ from the name only in case: (\\S*/)?UPASSWD and (\\S*/)?Upasswd");
+  r = run(ATLOOK + " requests answers");
+  EXPECT_EQ(r.status, 99);
+  EXPECT_TRUE(std::regex_search(read_text(dir / "ERRLOG"), both)) << read_text(dir / "ERRLOG");
+  r = run(DBTOOL + " export --type CUST protected.db");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(std::regex_search(r.err, both)) << r.err;
+  fs::remove(dir / "Upasswd");
+
+  // dbtool create writes it too; a name the user types is used as typed.
+  r = run(DBTOOL + " create --replace protected.json protected.db");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "upasswd"));
+  EXPECT_EQ(fs::file_size(dir / "UPASSWD"), 51u);
+  r = run(IDXFIX + " file.db");
+  EXPECT_EQ(r.status, 1) << "FILE.DB is not the file.db typed";
+  write_bytes(dir / "UPASSWD", std::vector<std::uint8_t>(50, ' '));
+
+  // zetc writes the password file that is there, in its case.
+  write_text(dir / "fields.zet", protected_zet());
+  fs::rename(dir / "FILE.DB", dir / "data.db");
+  r = run(ZETC + " fields.zet zet.err");
+  EXPECT_EQ(r.status, 0) << read_text(dir / "zet.err");
+  EXPECT_FALSE(fs::exists(dir / "upasswd"));
+  EXPECT_EQ(fs::file_size(dir / "UPASSWD"), 51u);
+
+  // byteflip reads FIELD.IDX: one in the other byte order is refused.
+  r = run(DBTOOL + " create --order both protected.json foreign.db");
+  ASSERT_EQ(r.status, 0) << r.err;
+  capitals("field.idx", "FIELD.IDX");
+  r = run("echo y | " + BYTEFLIP + " foreign.db");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("field.idx, the field index of foreign.db, is written in the other byte order"),
+            std::string::npos) << r.err;
+
+  // zet uses KESTA.DB and copies none beside it.
+  fs::copy_file(KESTA_BINARY_DIR "/data/kesta.db", dir / "KESTA.DB");
+  r = run("TERM=vt100 " + ZET + " XYZ </dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "kesta.db"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // never an abort or a signal, and no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ namespace {
 
 bool killed(int status) { return status > 128 && status != 255; }
 
+// The loader could not start the program (more libraries take more room): nothing of it ran.
 bool loader_failed(const child_result& r) {
   return r.status == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
-                             r.err.find("cannot allocate TLS data") != std::string::npos);
+                             r.err.find("cannot allocate TLS data") != std::string::npos ||
+                             r.err.find("cannot allocate memory for find-object data") != std::string::npos);
 }
 
 std::vector<std::string> leftovers(const temp_dir& dir) {
@@ -79,19 +82,26 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
   };
   for (const row& r : rows) {
     int reported = 0, done = 0;
-    // Steps of 16 KiB up to 768 KiB past the first limit the loader gets
-    // through (the edge where not even the reserve of the start can be had
-    // is narrow), then of 256.
-    int first_run = 0;
-    for (int kib = 5 * 1024; kib <= 32 * 1024; kib += first_run == 0 || kib < first_run + 768 ? 16 : 256) {
-      child_result result = run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
+    auto run_in = [&](int kib) {
+      return run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
+    };
+    // Steps of 16 KiB from just below the first limit the loader gets
+    // through to 768 KiB past it (the edge where not even the reserve of
+    // the start can be had is narrow), then of 256.
+    int edge = 5 * 1024;
+    while (edge < 32 * 1024 && loader_failed(run_in(edge))) edge += 256;
+    std::vector<int> limits;
+    for (int kib = std::max(5 * 1024, edge - 256); kib < edge + 768; kib += 16) limits.push_back(kib);
+    for (int kib = edge + 768; kib <= 32 * 1024; kib += 256) limits.push_back(kib);
+    for (int kib : limits) {
+      child_result result = run_in(kib);
       std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
                         std::to_string(result.status) + "\n" + result.err;
       if (loader_failed(result)) continue;
-      if (first_run == 0) first_run = kib;
       EXPECT_FALSE(killed(result.status)) << why;
       if (result.status == 0) {
-        ++done;
+        // Past a few limits in a row that were enough, more is enough too.
+        if (++done >= 4 && kib >= edge + 768) break;
         continue;
       }
       EXPECT_EQ(result.status, r.failure) << why;

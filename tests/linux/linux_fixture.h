@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "support/atlook_records.h"
 
 namespace kesta_test {

@@ -92,6 +92,20 @@ TEST_F(catalogue_test, lookups_share_one_buffer_and_rescan_from_the_start) {
   EXPECT_STREQ(msg_text(2), "two");
 }
 
+// Copied from a DOS disk in capitals: the one that differs only in case is
+// the catalogue; two such are refused, naming both.
+TEST_F(catalogue_test, the_catalogue_in_capitals_is_found) {
+  kesta_test::write_catalogue(dir_ / "KESTA.MSG", "5 :from the disk\n");
+  EXPECT_STREQ(msg_text(5), "from the disk");
+  kesta_test::write_catalogue(dir_ / "Kesta.Msg", "5 :another\n");
+  msg_open((dir_ / "none").c_str());
+  EXPECT_STREQ(msg_text(5), "Message number 5.");
+  EXPECT_NE(kesta::msg_catalogue_problem().find("two files differ from the name only in case: " +
+                                                (dir_ / "KESTA.MSG").string() + " and " + (dir_ / "Kesta.Msg").string()),
+            std::string::npos)
+      << kesta::msg_catalogue_problem();
+}
+
 TEST_F(catalogue_test, kesta_unset_gives_the_fallback_for_any_number) {
   write("3 :three\n1600 :errors\n");
   env_.unset("KESTA");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "build/db_create.h"
 #include "dump/db_dump.h"
 #include "format/key_hash.h"

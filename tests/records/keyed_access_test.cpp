@@ -343,4 +343,19 @@ const damage_row damage_rows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(records, damaged_search, ::testing::ValuesIn(damage_rows));
 
+// The slot of a key in the table, and the key length of each record type.
+class key_hash_open : public records_test {};
+
+TEST_F(key_hash_open, slot_address_and_key_length) {
+  open_db(R"({"header": {"hash_slots": 7},
+    "record_types": [{"name": "T", "key_field": "K"}, {"name": "U"}],
+    "fields": [{"name": "K", "record_type": "T", "type": 5, "length": 2},
+               {"name": "V", "record_type": "U", "type": 2}]})");
+  // "A " hashes to 99460 (the format tests work it out): 99460 mod 7 = 4
+  EXPECT_EQ(key_hash(1, "A "), dict.HTLSTRT + 3 * 4);
+  EXPECT_EQ(key_length(1), 2);
+  EXPECT_EQ(key_length(2), 0) << "no key field";
+  EXPECT_EQ(key_length(3), 0) << "no such record type";
+}
+
 }  // namespace

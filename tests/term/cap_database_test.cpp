@@ -3,9 +3,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "platform/host_chosen_names.h"
 #include "platform/host_paths.h"
 #include "term/cap_database.h"
 #include "term_fixture.h"
@@ -270,6 +274,21 @@ TEST_F(cap_database_test, term_set_reads_termcap_under_kesta) {
     EXPECT_EQ(cap_load(entry, "vt"), 1);
     EXPECT_EQ(kesta::cap_num("co"), 77);
   }
+}
+
+// The installation's file is a name of the system: found in any case (a
+// copy from another machine as "termcap"), and never waited on as a FIFO.
+// The file TERMCAP names is opened as named.
+TEST_F(cap_database_test, the_installed_file_is_found_in_any_case_and_never_a_fifo) {
+  dir.write("termcap", "vt:co#55:\n");
+  env.set("KESTA", dir.path().string());
+  env.set("TERM", "vt");
+  EXPECT_EQ(cap_load(entry, "vt"), 1);
+  EXPECT_EQ(kesta::cap_num("co"), 55);
+  std::filesystem::remove(dir.path() / "termcap");
+  ASSERT_EQ(::mkfifo((dir.path() / "TERMCAP").c_str(), 0600), 0);
+  EXPECT_EQ(cap_load(entry, "vt"), kesta::CAP_OPEN_FAILED);
+  EXPECT_EQ(kesta::cap_problem().error, kesta::HOST_CHOSEN_NOT_PLAIN);
 }
 
 TEST_F(cap_database_test, term_set_without_kesta_reads_the_root_of_the_current_drive) {

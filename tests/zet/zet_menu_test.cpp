@@ -96,6 +96,25 @@ TEST_F(zet_test, without_dbpath_the_files_are_in_the_current_directory) {
   }
 }
 
+// A source copied from a DOS disk as FIELDS.ZET, with its ZET.ERR: the
+// menu's files are those, when the names in lower case are missing; two
+// that differ only in case keep the menu from starting.
+TEST_F(zet_test, the_source_and_error_file_in_capitals_are_found) {
+  fs::remove(db() / "fields.zet");
+  write_text(db() / "FIELDS.ZET", "source\n");
+  write_text(db() / "Zet.Err", "");
+  run({}, "e\rc\rkp\r" + BACK);
+  std::string dir = db().string();
+  EXPECT_EQ(calls("editor"), (std::vector<std::string>{dir, dir + "/FIELDS.ZET"}));
+  EXPECT_EQ(calls("zetc"), (std::vector<std::string>{dir, dir + "/FIELDS.ZET", dir + "/Zet.Err"}));
+  EXPECT_EQ(calls("spooler"), (std::vector<std::string>{dir, "FIELDS.ZET"}));
+  write_text(db() / "Fields.zet", "another\n");
+  zet_result result = run({}, BACK);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "zet: fields.zet: two files differ from the name only in case: " + dir + "/FIELDS.ZET and " +
+                               dir + "/Fields.zet\n");
+}
+
 TEST_F(zet_test, a_relative_dbpath_is_given_relative_with_host_separators) {
   fs::create_directories(db() / "sub");
   write_text(db() / "sub" / "fields.zet", "source\n");

@@ -9,6 +9,7 @@
 #include "format/layout.h"
 #include "format/upasswd_record.h"
 #include "read/upasswd_file.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_names.h"
 
 namespace kesta::dbtool {
@@ -47,10 +48,15 @@ void check_upasswd(check_state& s, const std::string& path) {
                                    " bytes, shorter than a 51-byte record, which is passed over"));
 }
 
-void check_field_idx(check_state& s, const std::string& path) {
+void check_field_idx(check_state& s, const std::string& asked) {
   db_file file;
   std::string reason;
   const char* name = "field.idx";
+  std::string path = host_find_chosen(asked);
+  if (path.empty()) {
+    s.report(companion_problem("field-idx-unreadable", name, 0, "cannot be read: " + host_chosen_refusal_text(errno)));
+    return;
+  }
   host_file_status status;
   if (host_native_status(path.c_str(), &status) != 0 && errno == ENOENT && !host_native_is_link(path.c_str())) return;
   if (!file.open(path, reason)) {

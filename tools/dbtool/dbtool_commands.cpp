@@ -51,8 +51,8 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
   c.app->add_option("--to", c.to, "Load into PostgreSQL: a libpq connection string or postgresql:// URI");
   c.app->add_option("--schema", c.schema, "PostgreSQL: the schema of the tables (made when missing)");
   c.app->add_flag("--replace", c.replace,
-                  "Replace OUT.sqlite, or the files of --output-dir, when there already; PostgreSQL: drop and make "
-                  "again tables of the export's names");
+                  "Replace OUT (.sqlite, .sql), or the files of --output-dir, when there already; --to: drop and "
+                  "make again tables of the export's names");
   c.app->add_option("--output-dir", c.output_dir, "CSV, JSON lines: one file a record type in this folder");
   c.app->add_flag("--bom", c.bom, "CSV: a UTF-8 byte order mark first, for spreadsheet programs");
   c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
@@ -165,7 +165,7 @@ int run_export(const export_command& c) {
     options.writer = [target](const host_code_page& page) { return pg_load_writer(page, target); };
   } else if (options.format == export_format::postgres) {
     options.writer = [&c](const host_code_page& page) {
-      return psql_script_writer(page, c.schema, stdout, c.out == "-" ? "" : c.out);
+      return psql_script_writer(page, c.schema, stdout, c.out == "-" ? "" : c.out, c.replace);
     };
   }
   options.bom = c.bom;

@@ -113,34 +113,37 @@ std::vector<table_plan> plan_tables(const db_layout& l, const std::vector<int>& 
   return tables;
 }
 
-column_values::column_values(db_file& file, const db_layout& layout, const std::vector<table_plan>& tables)
-    : l_(layout) {
+column_values::column_values(db_file& file, const db_layout& l, const std::vector<table_plan>& tables)
+    : reads_(static_cast<std::size_t>(l.h.NREC) + 1) {
   for (const table_plan& t : tables)
     for (const column_source& s : t.sources)
       if (s.linked_type > 0 && linked_.count(s.linked_type) == 0)
-        linked_.emplace(s.linked_type, records_in_use(file, layout, s.linked_type));
-}
-
-void column_values::fill(const table_plan& t, std::int64_t n, const std::uint8_t* bytes,
-                         std::vector<export_value>& values) const {
-  const std::int64_t record_words = l_.record_length[static_cast<std::size_t>(t.shape.number)];
-  values.resize(t.sources.size());
-  for (std::size_t i = 0; i < t.sources.size(); ++i) {
-    const column_source& c = t.sources[i];
-    export_value& v = values[i];
-    v = export_value{};
-    if (c.field == 0 && c.word_offset == 0) {
-      v.kind = export_value::integer;
-      v.number = n;
-    } else if (c.field == 0) {
-      if (c.word_offset < 1 || c.word_offset + 1 > record_words || c.linked_type == 0) continue;
-      export_value link = decode_field(2, bytes + 2 * (c.word_offset - 1), 4);
-      if (linked_.at(c.linked_type).has(link.number)) v = link;
-    } else {
-      const field_entry& e = l_.fields[static_cast<std::size_t>(c.field)];
-      int size = field_storage_size(e.type_code, e.length);
-      if (size < 1 || e.word_offset < 1 || e.word_offset + (size + 1) / 2 - 1 > record_words) continue;
-      v = decode_field(e.type_code, bytes + 2 * (e.word_offset - 1), size);
+        linked_.emplace(s.linked_type, records_in_use(file, l, s.linked_type));
+  for (const table_plan& t : tables) {
+    const std::int64_t record_words = l.record_length[static_cast<std::size_t>(t.shape.number)];
+    std::vector<column_read>& reads = reads_[static_cast<std::size_t>(t.shape.number)];
+    for (const column_source& c : t.sources) {
+      column_read read;
+      if (c.field == 0 && c.word_offset == 0) {
+        read.kind = column_read::record_number;
+      } else if (c.field == 0) {
+        // A value that does not fit its record is null, as is one of a link to no record type.
+        if (c.word_offset >= 1 && c.word_offset + 1 <= record_words && c.linked_type != 0) {
+          read.kind = column_read::link;
+          read.byte_offset = 2 * (c.word_offset - 1);
+          read.linked = &linked_.at(c.linked_type);
+        }
+      } else {
+        const field_entry& e = l.fields[static_cast<std::size_t>(c.field)];
+        int size = field_storage_size(e.type_code, e.length);
+        if (size >= 1 && e.word_offset >= 1 && e.word_offset + (size + 1) / 2 - 1 <= record_words) {
+          read.kind = column_read::field;
+          read.type_code = e.type_code;
+          read.byte_offset = 2 * (e.word_offset - 1);
+          read.size = size;
+        }
+      }
+      reads.push_back(read);
     }
   }
 }

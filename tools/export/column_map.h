@@ -62,13 +62,56 @@ class column_values {
   // in use (a bit a record).
   column_values(db_file& file, const db_layout& layout, const std::vector<table_plan>& tables);
 
-  // One value a column of `table` for record `number`, whose bytes are at `bytes`.
+  // A column's value, found once for every record of the table.
+  struct column_read {
+    enum { none, record_number, field, link } kind = none;
+    int type_code = 0, byte_offset = 0, size = 0;
+    const records_in_use* linked = nullptr;
+    // What the column holds in record `number`, told to `to` as
+    // visit_field tells it.
+    template <typename receiver>
+    auto visit(std::int64_t number, const std::uint8_t* bytes, receiver&& to) const {
+      switch (kind) {
+        case record_number: return to.integer(number);
+        case field: return visit_field(type_code, bytes + byte_offset, size, to);
+        case link: {
+          std::int32_t n = get_int32(bytes + byte_offset);
+          return linked->has(n) ? to.integer(n) : to.null();
+        }
+        default: return to.null();
+      }
+    }
+    void put(std::int64_t number, const std::uint8_t* bytes, export_value& v) const {
+      visit(number, bytes, value_into{v});
+    }
+  };
+
+  // How the columns of `table`, one of those given to the constructor, are read.
+  const std::vector<column_read>& reads(const table_plan& table) const {
+    return reads_[static_cast<std::size_t>(table.shape.number)];
+  }
+
+  // One value a column of `table`, one of those given to the constructor,
+  // for record `number`, whose bytes are at `bytes`.
   void fill(const table_plan& table, std::int64_t number, const std::uint8_t* bytes,
-            std::vector<export_value>& values) const;
+            std::vector<export_value>& values) const {
+    const std::vector<column_read>& reads = reads_[static_cast<std::size_t>(table.shape.number)];
+    values.resize(reads.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) reads[i].put(number, bytes, values[i]);
+  }
 
  private:
-  const db_layout& l_;
   std::map<int, records_in_use> linked_;
+  std::vector<std::vector<column_read>> reads_;   // by record type
+};
+
+// A writer that makes its rows straight from the records' bytes, without a
+// row of values between: the text forms, where that is most of the time.
+class record_formatter {
+ public:
+  virtual ~record_formatter() = default;
+  virtual void record(const std::vector<column_values::column_read>& reads, std::int64_t number,
+                      const std::uint8_t* bytes) = 0;
 };
 
 }  // namespace kesta::dbtool

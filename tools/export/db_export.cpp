@@ -90,18 +90,31 @@ class exporter {
     const int r = t.shape.number;
     const record_descriptor& d = l_.descriptors[static_cast<std::size_t>(r)];
     std::int64_t allocated = allocated_records(l_, r);
+    const auto record_bytes = static_cast<std::size_t>(2 * l_.record_length[static_cast<std::size_t>(r)]);
     std::vector<export_value> values(t.sources.size());
+    // A writer of text takes the records as they are, without a row of values.
+    // Not when the code page leaves bytes undefined: those are counted in the values.
+    auto* direct = page_.all_defined ? dynamic_cast<record_formatter*>(&writer_) : nullptr;
+    const std::vector<column_values::column_read>& reads = columns.reads(t);
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
       std::int64_t last = std::min<std::int64_t>(first + d.per_extent - 1, allocated);
       if (first > last) break;
-      walk_extent(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::int64_t) {
-        if (++done_ % STOP_CHECK_RECORDS == 0 && options_.between_rows) options_.between_rows();
-        if (done_ % PROGRESS_RECORDS == 0 && options_.progress) options_.progress(done_, total_);
-        if (!record_in_use(bytes)) return;
-        columns.fill(t, n, bytes, values);
-        if (!page_.all_defined) count_in_row(t, n, values);
-        writer_.row(values);
+      walk_extent_pieces(file_, l_, r, first, last, [&](std::int64_t n, const std::uint8_t* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, bytes += record_bytes) {
+          if (!record_in_use(bytes)) continue;
+          if (direct != nullptr) {
+            direct->record(reads, n + static_cast<std::int64_t>(i), bytes);
+          } else {
+            columns.fill(t, n + static_cast<std::int64_t>(i), bytes, values);
+            if (!page_.all_defined) count_in_row(t, n + static_cast<std::int64_t>(i), values);
+            writer_.row(values);
+          }
+        }
+        std::int64_t before = done_;
+        done_ += static_cast<std::int64_t>(count);
+        if (options_.between_rows && done_ / STOP_CHECK_RECORDS != before / STOP_CHECK_RECORDS) options_.between_rows();
+        if (options_.progress && done_ / PROGRESS_RECORDS != before / PROGRESS_RECORDS) options_.progress(done_, total_);
       });
     }
   }

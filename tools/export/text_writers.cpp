@@ -1,12 +1,16 @@
 #include "export/text_writers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "build/db_source.h"
+#include "export/column_map.h"
 #include "export/streamed_file.h"
+#include "export/text_buffer.h"
 #include "platform/host_names.h"
 
 namespace kesta::dbtool {
@@ -30,7 +34,7 @@ const host_code_page& utf8_bytes() {
 }
 
 // Rows made into text and handed on a piece at a time.
-class text_writer : public table_writer {
+class text_writer : public table_writer, public record_formatter {
  public:
   text_writer(const text_options& options, const host_code_page& page) : options_(options), page_(page) {}
 
@@ -38,96 +42,136 @@ class text_writer : public table_writer {
     first_row_ = true;
     switch (options_.format) {
       case export_format::csv:
-        if (options_.bom) buffer_ += UTF8_BOM;
+        if (options_.bom) buffer_.append(UTF8_BOM);
         for (std::size_t i = 0; i < shape.columns.size(); ++i) {
-          if (i) buffer_ += ',';
+          if (i) buffer_.append(",");
           append_name(shape.columns[i].name);
         }
-        buffer_ += "\r\n";
+        buffer_.append("\r\n");
         return;
       case export_format::jsonl:
         keys_.clear();
+        keys_bytes_ = 0;
         for (std::size_t i = 0; i < shape.columns.size(); ++i) {
           std::string key = i ? ", " : "{";
           append_text(key, export_format::json, utf8_bytes(), reinterpret_cast<const std::uint8_t*>(shape.columns[i].name.data()),
                       shape.columns[i].name.size());
           keys_.push_back(key + ": ");
+          keys_bytes_ += keys_.back().size();
         }
         return;
       default: break;
     }
-    buffer_ += first_table_ ? "\n" : ",\n";
-    buffer_ += " {\"number\": " + std::to_string(shape.number) + ", \"name\": ";
+    buffer_.append(first_table_ ? "\n" : ",\n");
+    buffer_.append(" {\"number\": " + std::to_string(shape.number) + ", \"name\": ");
     append_name(shape.name);
-    buffer_ += ", \"text\": ";
+    buffer_.append(", \"text\": ");
     append_name(shape.text);
-    buffer_ += ",\n  \"columns\": [";
+    buffer_.append(",\n  \"columns\": [");
     for (std::size_t i = 0; i < shape.columns.size(); ++i) {
-      if (i) buffer_ += ", ";
+      if (i) buffer_.append(", ");
       append_name(shape.columns[i].name);
     }
-    buffer_ += "],\n  \"rows\": [";
+    buffer_.append("],\n  \"rows\": [");
     first_table_ = false;
   }
 
   void row(const std::vector<export_value>& values) override {
+    std::size_t need = keys_bytes_ + 8;
+    for (const export_value& v : values) need += value_text_limit(v);
+    put_row(need, values.size(), [&](char* out, std::size_t i, export_format format) {
+      return put_value(out, format, page_, values[i]);
+    });
+  }
+
+  // The same straight from the record: no row of values is kept.
+  void record(const std::vector<column_values::column_read>& reads, std::int64_t number,
+              const std::uint8_t* bytes) override {
+    if (&reads != limit_of_) {
+      record_limit_ = keys_bytes_ + 8;
+      for (const column_values::column_read& r : reads) record_limit_ += 6 * static_cast<std::size_t>(r.size) + 32;
+      limit_of_ = &reads;
+    }
+    put_row(record_limit_, reads.size(), [&](char* out, std::size_t i, export_format format) {
+      return reads[i].visit(number, bytes, text_form{out, format, page_});
+    });
+  }
+
+  // Formatted straight into the buffer, in room made for the row's worst
+  // case (`need`), value i written by put(at, i, format).
+  template <typename value_writer>
+  void put_row(std::size_t need, std::size_t count, const value_writer& put) {
+    char* out = buffer_.room(need);
     switch (options_.format) {
       case export_format::csv:
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          if (i) buffer_ += ',';
-          append_value(buffer_, export_format::csv, page_, values[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+          if (i) *out++ = ',';
+          out = put(out, i, export_format::csv);
         }
-        buffer_ += "\r\n";
+        *out++ = '\r';
+        *out++ = '\n';
         break;
       case export_format::jsonl:
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          buffer_ += keys_[i];
-          append_value(buffer_, export_format::json, page_, values[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+          out = put(std::copy(keys_[i].begin(), keys_[i].end(), out), i, export_format::json);
         }
-        buffer_ += "}\n";
+        *out++ = '}';
+        *out++ = '\n';
         break;
-      default:
-        buffer_ += first_row_ ? "\n   [" : ",\n   [";
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          if (i) buffer_ += ", ";
-          append_value(buffer_, export_format::json, page_, values[i]);
+      default: {
+        std::string_view lead = first_row_ ? "\n   [" : ",\n   [";
+        out = std::copy(lead.begin(), lead.end(), out);
+        for (std::size_t i = 0; i < count; ++i) {
+          if (i) {
+            *out++ = ',';
+            *out++ = ' ';
+          }
+          out = put(out, i, export_format::json);
         }
-        buffer_ += "]";
+        *out++ = ']';
+      }
     }
+    buffer_.done(out);
     first_row_ = false;
     if (buffer_.size() >= FLUSH_BYTES) flush();
   }
 
   void end_table() override {
-    if (options_.format == export_format::json) buffer_ += first_row_ ? "]}" : "\n  ]}";
+    if (options_.format == export_format::json) buffer_.append(first_row_ ? "]}" : "\n  ]}");
   }
 
  protected:
   void flush() {
-    if (!buffer_.empty()) put(buffer_);
+    if (!buffer_.empty()) put(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  virtual void put(const std::string& bytes) = 0;
+  virtual void put(const char* bytes, std::size_t count) = 0;
 
   text_options options_;
   const host_code_page& page_;
-  std::string buffer_;
+  text_buffer buffer_;
   bool first_table_ = true, first_row_ = true;
 
  private:
   void append_name(const std::string& utf8) {
-    append_text(buffer_, options_.format == export_format::csv ? export_format::csv : export_format::json,
+    std::string text;
+    append_text(text, options_.format == export_format::csv ? export_format::csv : export_format::json,
                 utf8_bytes(), reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+    buffer_.append(text);
   }
 
   std::vector<std::string> keys_;   // JSON lines: ", \"NAME\": " a column
+  std::size_t keys_bytes_ = 0;
+  const void* limit_of_ = nullptr;   // the reads whose worst case record_limit_ is
+  std::size_t record_limit_ = 0;
+
 };
 
 class stream_text_writer : public text_writer {
  public:
   stream_text_writer(const text_options& options, const host_code_page& page, std::FILE* out)
       : text_writer(options, page), out_(out) {
-    if (options_.format == export_format::json) buffer_ += "{\"record_types\": [";
+    if (options_.format == export_format::json) buffer_.append("{\"record_types\": [");
   }
 
   void begin_table(const table_shape& shape) override {
@@ -138,15 +182,14 @@ class stream_text_writer : public text_writer {
   }
 
   void finish() override {
-    if (options_.format == export_format::json) buffer_ += "\n]}\n";
+    if (options_.format == export_format::json) buffer_.append("\n]}\n");
     flush();
     if (std::fflush(out_) != 0 || std::ferror(out_)) throw source_error("cannot write the export");
   }
 
  private:
-  void put(const std::string& bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
-      throw source_error("cannot write the export");
+  void put(const char* bytes, std::size_t count) override {
+    if (std::fwrite(bytes, 1, count, out_) != count) throw source_error("cannot write the export");
   }
 
   std::FILE* out_;
@@ -183,7 +226,7 @@ class table_files_writer : public text_writer {
   }
 
  private:
-  void put(const std::string& bytes) override { done_.back()->write(bytes.data(), bytes.size()); }
+  void put(const char* bytes, std::size_t count) override { done_.back()->write(bytes, count); }
 
   std::string folder_, source_;
   bool replace_;

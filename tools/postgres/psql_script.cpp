@@ -10,9 +10,10 @@ namespace {
 
 class script_writer : public copy_writer {
  public:
-  script_writer(const host_code_page& page, const std::string& schema, std::FILE* out, const std::string& target)
+  script_writer(const host_code_page& page, const std::string& schema, std::FILE* out, const std::string& target,
+                bool replace)
       : copy_writer(page, schema), out_(out) {
-    if (!target.empty()) file_ = std::make_unique<streamed_file>(target, true);
+    if (!target.empty()) file_ = std::make_unique<streamed_file>(target, replace);
     // A failing statement ends the script, so that COMMIT is never reached
     // after one; the rows are UTF-8 whatever the client's locale.
     put("\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\nBEGIN;\n");
@@ -50,8 +51,8 @@ class script_writer : public copy_writer {
 }  // namespace
 
 std::unique_ptr<table_writer> psql_script_writer(const host_code_page& page, const std::string& schema,
-                                                 std::FILE* out, const std::string& target) {
-  return std::make_unique<script_writer>(page, schema, out, target);
+                                                 std::FILE* out, const std::string& target, bool replace) {
+  return std::make_unique<script_writer>(page, schema, out, target, replace);
 }
 
 }  // namespace kesta::dbtool

@@ -12,8 +12,9 @@
 namespace kesta::dbtool {
 
 // To `out`, or when `target` is not empty to that file, written under a
-// temporary name and renamed when whole. `schema` as for the direct load.
+// temporary name and renamed when whole (a file there already only with
+// `replace`). `schema` as for the direct load.
 std::unique_ptr<table_writer> psql_script_writer(const host_code_page& page, const std::string& schema,
-                                                 std::FILE* out, const std::string& target);
+                                                 std::FILE* out, const std::string& target, bool replace);
 
 }  // namespace kesta::dbtool

@@ -25,8 +25,12 @@ std::int64_t record_position(const db_layout& layout, int r, std::int64_t n) {
   return word < 0 ? -1 : 2 * word;
 }
 
-void walk_extent(db_file& file, const db_layout& layout, int r, std::int64_t first,
-                 std::int64_t last, const record_visit& visit) {
+namespace {
+
+// The walk itself, for a visit of each piece read and its file position.
+template <typename visit_piece>
+void walk_pieces(db_file& file, const db_layout& layout, int r, std::int64_t first, std::int64_t last,
+                 const visit_piece& visit) {
   std::int64_t position = record_position(layout, r, first);
   if (position < 0 || first > last) return;
   auto record_bytes = static_cast<std::size_t>(2 * layout.record_length[static_cast<std::size_t>(r)]);
@@ -35,13 +39,32 @@ void walk_extent(db_file& file, const db_layout& layout, int r, std::int64_t fir
   for (std::int64_t n = first; n <= last;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(per_piece), last - n + 1));
     std::size_t got = file.read_at(position, piece.data(), want * record_bytes) / record_bytes;
-    for (std::size_t i = 0; i < got; ++i)
-      visit(n + static_cast<std::int64_t>(i), piece.data() + i * record_bytes,
-            position + static_cast<std::int64_t>(i * record_bytes));
+    if (got > 0) visit(n, piece.data(), got, position, record_bytes);
     if (got < want) return;
     n += static_cast<std::int64_t>(got);
     position += static_cast<std::int64_t>(got * record_bytes);
   }
+}
+
+}  // namespace
+
+void walk_extent(db_file& file, const db_layout& layout, int r, std::int64_t first,
+                 std::int64_t last, const record_visit& visit) {
+  walk_pieces(file, layout, r, first, last,
+              [&](std::int64_t n, const std::uint8_t* bytes, std::size_t count, std::int64_t position,
+                  std::size_t record_bytes) {
+                for (std::size_t i = 0; i < count; ++i)
+                  visit(n + static_cast<std::int64_t>(i), bytes + i * record_bytes,
+                        position + static_cast<std::int64_t>(i * record_bytes));
+              });
+}
+
+void walk_extent_pieces(db_file& file, const db_layout& layout, int r, std::int64_t first,
+                        std::int64_t last, const piece_visit& visit) {
+  walk_pieces(file, layout, r, first, last,
+              [&](std::int64_t n, const std::uint8_t* bytes, std::size_t count, std::int64_t, std::size_t) {
+                visit(n, bytes, count);
+              });
 }
 
 records_past_next find_records_past_next(db_file& file, const db_layout& l, int r) {

@@ -27,6 +27,14 @@ using record_visit = std::function<void(std::int64_t number, const std::uint8_t*
 void walk_extent(db_file& file, const db_layout& layout, int record_type, std::int64_t first,
                  std::int64_t last, const record_visit& visit);
 
+// Calls `visit` for each piece of the records `first` .. `last` of a type, all
+// in one extent, that lie whole in the file, in record-number order: the
+// number of the piece's first record, its bytes and its count of records.
+// A walk that does its own work a record at a time calls a function a piece.
+using piece_visit = std::function<void(std::int64_t first, const std::uint8_t* bytes, std::size_t count)>;
+void walk_extent_pieces(db_file& file, const db_layout& layout, int record_type, std::int64_t first,
+                        std::int64_t last, const piece_visit& visit);
+
 // Records in use (word 1 is the type) at or past the next record number, in
 // every extent of volume 0 the descriptor places: records that no program
 // here reaches. The count and the lowest such record number (0 when none).

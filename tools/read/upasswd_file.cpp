@@ -4,14 +4,23 @@
 #include <cstring>
 
 #include "format/upasswd_record.h"
+#include "platform/host_chosen_names.h"
 #include "platform/host_names.h"
 #include "read/db_file.h"
 
 namespace kesta::dbtool {
 
-upasswd_read read_upasswd(const std::string& path,
+upasswd_read read_upasswd(const std::string& asked,
                           const std::function<void(std::int64_t, std::int64_t, const std::uint8_t*)>& visit) {
   upasswd_read result;
+  // The system's own name: UPASSWD from a DOS disk is the one, when it is
+  // the only name that differs from it in case.
+  std::string path = host_find_chosen(asked);
+  if (path.empty()) {
+    result.state = upasswd_read::unreadable;
+    result.reason = host_chosen_refusal_text(errno);
+    return result;
+  }
   host_file_status status;
   if (host_native_status(path.c_str(), &status) != 0 && errno == ENOENT && !host_native_is_link(path.c_str()))
     return result;

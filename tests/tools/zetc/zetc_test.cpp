@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "format/layout.h"
 #include "zetc/zetc_compile.h"
 

@@ -8,7 +8,7 @@
 
 #include "check/db_check.h"
 #include "export/db_export.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "export_output.h"
 #include "build/db_source.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "pg_server.h"
 #include "read/db_file.h"
 #include "read/db_layout.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../tools/db_fixture.h"
+#include "support/db_fixture.h"
 #include "dict/dictionary.h"
 #include "records/field_size.h"
 #include "format/layout.h"

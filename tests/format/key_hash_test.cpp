@@ -1,19 +1,16 @@
 // The key hash: its value before the reduction to a slot, worked out apart
-// from the code, the byte-order probe, the check byte, and the slot address
-// on an open database.
+// from the code, the byte-order probe and the check byte (the slot address
+// on an open database is a test of the keyed access).
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <string>
 
 #include "format/key_hash.h"
-#include "records/keyed_access.h"
-#include "records_fixture.h"
 
 namespace {
 
 using namespace kesta;
-using namespace kesta_test;
 
 struct hash_row {
   std::int16_t record_type;
@@ -52,20 +49,6 @@ TEST(key_hash, probe_and_check_byte) {
   EXPECT_EQ(key_check_byte("A ", 2), 0x61);
   EXPECT_EQ(key_check_byte("", 0), 0);
   EXPECT_EQ(key_check_byte("\x0f\xf0\xff", 3), 0x00);
-}
-
-class key_hash_open : public records_test {};
-
-TEST_F(key_hash_open, slot_address_and_key_length) {
-  open_db(R"({"header": {"hash_slots": 7},
-    "record_types": [{"name": "T", "key_field": "K"}, {"name": "U"}],
-    "fields": [{"name": "K", "record_type": "T", "type": 5, "length": 2},
-               {"name": "V", "record_type": "U", "type": 2}]})");
-  // 99460 mod 7 = 4
-  EXPECT_EQ(key_hash(1, "A "), dict.HTLSTRT + 3 * 4);
-  EXPECT_EQ(key_length(1), 2);
-  EXPECT_EQ(key_length(2), 0) << "no key field";
-  EXPECT_EQ(key_length(3), 0) << "no such record type";
 }
 
 }  // namespace

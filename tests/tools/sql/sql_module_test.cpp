@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "build/db_create.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "export/db_export.h"
-#include "export_sources.h"
+#include "tools/export/export_sources.h"
 #include "platform/host_handles.h"
 #include "platform/host_durable_files.h"
 #include "sql/kesta_module.h"

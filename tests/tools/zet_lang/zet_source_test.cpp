@@ -10,7 +10,7 @@
 
 #include "build/db_create.h"
 #include "dump/db_dump.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "zet_lang/zet_report.h"
 #include "zet_lang/zet_source.h"
 

@@ -15,7 +15,7 @@
 #include "check/check_report.h"
 #include "check/db_check.h"
 #include "dump/db_dump.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "read/db_layout.h"
 #include "read/record_walk.h"
 #include "format/header_order.h"

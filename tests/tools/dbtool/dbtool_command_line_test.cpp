@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 namespace kesta_test {
 namespace {

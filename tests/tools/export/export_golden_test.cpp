@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using namespace kesta_test;
 
 TEST(dbtool_export, every_form_writes_what_it_wrote_before) {
   temp_dir dir;
-  const fs::path golden = fs::path(KESTA_SOURCE_DIR) / "tests" / "tools" / "golden";
+  const fs::path golden = fs::path(KESTA_SOURCE_DIR) / "tests" / "tools" / "export" / "golden";
   build_db(dir / "file.db", read_text(golden / "export_source.json"));
   struct form {
     const char* options;

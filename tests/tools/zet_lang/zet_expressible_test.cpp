@@ -8,7 +8,7 @@
 #include <string>
 
 #include "build/db_create.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "zet_lang/zet_source.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "build/db_source.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "export_output.h"
 #include "export_sources.h"
 #include "export/db_export.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dump/db_dump.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "build/db_records.h"
 #include "build/db_source.h"
 #include "format/layout.h"

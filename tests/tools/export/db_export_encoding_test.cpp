@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 namespace kesta_test {
 namespace {
