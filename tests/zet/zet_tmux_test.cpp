@@ -174,6 +174,36 @@ TEST_F(zet_tmux_test, the_screen_is_whole_again_after_a_command_that_wrote_on_it
   }
 }
 
+// A window smaller than the terminal's entry: one line with both sizes and
+// status 1, before anything is painted; a window made larger while the menu
+// runs is painted again whole.
+TEST_F(zet_tmux_test, a_small_window_is_refused_and_a_resize_is_repainted) {
+  install_dictionary(true);
+  {
+    tmux_session pane(pane_command(), 60, 20);
+    ASSERT_TRUE(pane.started());
+    std::string shown;   // the rows run together: the line wraps at 60 columns
+    for (const std::string& row : pane.wait_for("EXIT=")) shown += row;
+    EXPECT_NE(shown.find("zet: the window is 60x20, smaller than the 80x24 of the terminal type tmux-256color: make"),
+              std::string::npos) << shown;
+    EXPECT_NE(shown.find("EXIT=1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("[E]dit"), std::string::npos) << "nothing painted";
+    EXPECT_FALSE(fs::exists(db() / "kesta.db")) << "nothing copied";
+  }
+  tmux_session pane(pane_command());
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> before = pane.wait_for("[E]dit");
+  // What was scribbled on the screen is gone once the window has a new size.
+  pane.scribble("\x1b[5;5HSCRIBBLED");
+  pane.wait_for("SCRIBBLED");
+  pane.resize(90, 26);
+  pane.wait_until("the screen painted again", [&](const std::vector<std::string>& r) {
+    return r[0] == before[0] && trimmed(r[22]) == menu_row() && tmux_session::joined(r).find("SCRIBBLED") == std::string::npos;
+  });
+  pane.keys("C-u");
+  EXPECT_NE(tmux_session::joined(pane.wait_for("EXIT=")).find("EXIT=0"), std::string::npos);
+}
+
 TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
   struct row {
     const char* why;
