@@ -5,6 +5,7 @@
 
 #include "platform/host_clock.h"
 #include "platform/host_terminal.h"
+#include "test_points.h"
 
 namespace kesta {
 
@@ -25,7 +26,7 @@ long long mib(long long bytes) { return bytes >> 20; }
 }  // namespace
 
 void decide_progress(long long file_size) {
-  wanted = file_size >= PROGRESS_FROM && host_is_terminal(STANDARD_ERROR);
+  wanted = file_size >= progress_from(PROGRESS_FROM) && host_is_terminal(STANDARD_ERROR);
 }
 
 progress_line::progress_line(const char* step, long long total)

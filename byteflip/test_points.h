@@ -16,4 +16,9 @@ bool record_by_record();
 // before it converts the records; so tests compare it with the one pass.
 bool one_pass();
 
+// The size from which a file's progress is shown: `usual` in the program;
+// the test build may take a smaller one, so that a test of the progress
+// line need not make a file of that size.
+long long progress_from(long long usual);
+
 }  // namespace kesta

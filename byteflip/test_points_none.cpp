@@ -11,4 +11,6 @@ bool one_pass() { return true; }
 
 bool record_by_record() { return false; }
 
+long long progress_from(long long usual) { return usual; }
+
 }  // namespace kesta

@@ -38,6 +38,8 @@ bool record_by_record() { return walk_record_by_record; }
 
 bool one_pass() { return in_one_pass; }
 
+long long progress_from(long long usual) { return usual; }
+
 }  // namespace kesta
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,9 @@
 namespace kesta {
 
 void read_passwords() {
-  int handle = path_open("$DBPATH:", "upasswd", HOST_O_RDWR, OPEN_BINARY);
+  // Read only: nothing here writes the file, and a password file made
+  // read-only to keep it from change must still protect its fields.
+  int handle = path_open("$DBPATH:", "upasswd", HOST_O_RDONLY, OPEN_BINARY);
   if (handle == -1) {
     // What protects the fields is there but refused: nothing is shown.
     std::string refused = path_refusal(errno);

@@ -43,13 +43,16 @@ class atlook : public ::testing::Test {
   // Runs ATLOOK with DBPATH at the test folder; `args` as given to the shell.
   int run(const std::string& args, const std::string& env = "") {
     return run_child("cd " + dir.path().string() + " && DBPATH=" + dir.path().string() + " " + env +
-                         " " + ATLOOK_PROGRAM + " " + args,
+                         " " + program + " " + args,
                      dir.path())
         .status;
   }
   std::string path(const char* name) const { return (dir / name).string(); }
 
   temp_dir dir{"kesta_atlook"};
+  // The ATLOOK that runs: ATLOOK_QUICK for a test in which it ends on
+  // a reported failure, so that the reporters' pause is not waited out.
+  std::string program = ATLOOK_PROGRAM;
 };
 
 TEST_F(atlook, answers_each_request_byte_for_byte) {
@@ -174,6 +177,7 @@ TEST_F(atlook, dbname_chooses_the_database) {
 // name a file is passed over for the current folder; a DBNAME longer than a
 // database name is reported.
 TEST_F(atlook, values_of_64_kib_in_dbpath_and_dbname) {
+  program = ATLOOK_QUICK;
   write_text(dir / "req", request("CUST", "CUSTNO"));
   const struct {
     const char* variable;
@@ -196,6 +200,7 @@ TEST_F(atlook, values_of_64_kib_in_dbpath_and_dbname) {
 }
 
 TEST_F(atlook, missing_database_ends_with_99_before_the_files_are_touched) {
+  program = ATLOOK_QUICK;
   std::filesystem::remove(dir / "file.db");
   write_text(dir / "errlog", "");
   write_text(dir / "req", request("CUST", "CUSTNO"));
@@ -211,7 +216,7 @@ TEST_F(atlook, missing_database_ends_with_99_before_the_files_are_touched) {
 TEST_F(atlook, closed_standard_handles_leave_the_database_alone) {
   // The finding: with handle 2 closed the database took its number and the
   // dictionary-error notice was written into it. Every case runs at once,
-  // so that the reporters' pause is waited for only once.
+  // without the reporters' pause.
   const char* closings[] = {"0<&-", "1>&-", "2>&-", "0<&- 1>&- 2>&-"};
   const std::string one = request("CUST", "CUSTNO");
   struct run_case {
@@ -229,7 +234,7 @@ TEST_F(atlook, closed_standard_handles_leave_the_database_alone) {
       if (damaged) truncate_to(folder / "file.db", 600);
       write_text(folder / "req", one + one);
       std::string at = shell_quoted(folder.string());
-      line += "(cd " + at + " && (exec " + closing + "; DBPATH=" + at + " " + ATLOOK_PROGRAM +
+      line += "(cd " + at + " && (exec " + closing + "; DBPATH=" + at + " " + ATLOOK_QUICK +
               " req ans); echo $? >status) & ";
       cases.push_back({folder, damaged, std::string(closing) + (damaged ? ", cut database" : "")});
     }

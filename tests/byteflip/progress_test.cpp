@@ -9,12 +9,15 @@
 namespace kesta_test {
 namespace {
 
-// About 67 MiB: one type of 2.2 million 16-word records with a 32-bit field.
-const std::string big_source = R"({"record_types": [{"name": "A", "record_length": 16, "per_extent": 2200000,
-                                                     "next_record": 2200001,
+// About 4 MiB: one type of 131072 16-word records with a 32-bit field. The
+// test build shows progress from 1 MiB on; the program proper from 64 MiB,
+// so that a file that size shows nothing with it.
+const std::string big_source = R"({"record_types": [{"name": "A", "record_length": 16, "per_extent": 131072,
+                                                     "next_record": 131073,
                                                      "records": [{"number": 1, "fields": {"N": 7}}]}],
                                    "fields": [{"name": "N", "string": "N", "record_type": "A", "type": 4,
                                                "offset": 3}]})";
+const environment progress_from_1_mib = {{"BYTEFLIP_PROGRESS_FROM", std::to_string(1 << 20)}};
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -22,27 +25,37 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// What `program` writes to its terminal converting big.db in `dir`.
+std::string on_a_terminal(const temp_dir& dir, const char* program, const environment& env) {
+  fs::path out = folder_beside(dir.path(), "_tty");
+  std::string command = "cd " + shell_quoted(dir.path().string()) + " && echo y | env -u DBPATH -u DBNAME -u KESTA";
+  for (const auto& [name, value] : env) command += " " + name + "=" + shell_quoted(value);
+  command += " " + std::string(program) + " big.db";
+  child_result tty = run_child("script -qec " + shell_quoted(command) + " " + shell_quoted((out / "typescript").string()),
+                               out);
+  EXPECT_EQ(tty.status, 0);
+  return read_text(out / "typescript");
+}
+
 TEST(progress, a_large_file_shows_each_step_on_a_terminal_and_nothing_elsewhere) {
   temp_dir dir("byteflip_progress");
   build_in_order(dir / "big.db", big_source, byte_order::both);
-  ASSERT_GE(fs::file_size(dir / "big.db"), 64u << 20);
+  ASSERT_GE(fs::file_size(dir / "big.db"), 4u << 20);
   const auto foreign = read_bytes(dir / "big.db");
 
-  child_result piped = run_byteflip(dir.path(), "big.db", "y\n");
+  child_result piped = run_byteflip(dir.path(), "big.db", "y\n", progress_from_1_mib, byteflip_variant);
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err.find("byteflip: "), std::string::npos) << "no progress off a terminal";
   const auto converted = read_bytes(dir / "big.db");
 
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
   write_bytes(dir / "big.db", foreign);
-  fs::path out = folder_beside(dir.path(), "_tty");
-  std::string command = "cd " + shell_quoted(dir.path().string()) + " && echo y | env -u DBPATH -u DBNAME -u KESTA " +
-                        byteflip_program + " big.db";
-  child_result tty = run_child("script -qec " + shell_quoted(command) + " " + shell_quoted((out / "typescript").string()),
-                               out);
-  EXPECT_EQ(tty.status, 0);
+  const std::string proper = on_a_terminal(dir, byteflip_program, {});
+  EXPECT_EQ(proper.find("byteflip: "), std::string::npos) << "progress below 64 MiB:\n" << proper;
   EXPECT_EQ(read_bytes(dir / "big.db"), converted);
-  std::string seen = read_text(out / "typescript");
+  write_bytes(dir / "big.db", foreign);
+  const std::string seen = on_a_terminal(dir, byteflip_variant, progress_from_1_mib);
+  EXPECT_EQ(read_bytes(dir / "big.db"), converted);
   const std::string mib = std::to_string(foreign.size() >> 20);
   // Phase I goes only over the front of the file (the rest goes with phase
   // III): too short a step to show.

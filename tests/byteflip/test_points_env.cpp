@@ -3,7 +3,8 @@
 // it is sent the interrupt, SIGTERM, SIGHUP and SIGPIPE, which it must hold
 // off; BYTEFLIP_REPORT_AT the place where a failure is reported as the record
 // layer reports one; BYTEFLIP_RECORD_BY_RECORD set makes phase III go one value at a time,
-// BYTEFLIP_TWO_PASSES set leaves the rest of phase I to a pass of its own.
+// BYTEFLIP_TWO_PASSES set leaves the rest of phase I to a pass of its own;
+// BYTEFLIP_PROGRESS_FROM gives the size (bytes) from which progress is shown.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -36,5 +37,13 @@ void stop_point(const char* where) {
 bool one_pass() { return std::getenv("BYTEFLIP_TWO_PASSES") == nullptr; }
 
 bool record_by_record() { return std::getenv("BYTEFLIP_RECORD_BY_RECORD") != nullptr; }
+
+long long progress_from(long long usual) {
+  const char* bytes = std::getenv("BYTEFLIP_PROGRESS_FROM");
+  if (bytes == nullptr) return usual;
+  char* end = nullptr;
+  long long value = std::strtoll(bytes, &end, 10);
+  return end != bytes && *end == '\0' && value > 0 ? value : usual;
+}
 
 }  // namespace kesta

@@ -149,6 +149,15 @@ TEST_F(db_open_test, passwords_number_every_full_record) {
   for (int f = 0; f <= 5; ++f) EXPECT_EQ(dict.read_protect[f], expected[f]) << "field " << f;
 }
 
+TEST_F(db_open_test, a_read_only_password_file_still_protects) {
+  build_db(dir / "file.db", three_types);
+  std::string r = "    3pw";
+  write_text(dir / "upasswd", r + std::string(51 - r.size(), ' '));
+  fs::permissions(dir / "upasswd", fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+  db_open("file.db", 0);
+  EXPECT_EQ(dict.read_protect[3], 1);
+}
+
 TEST_F(db_open_test, missing_password_file_protects_nothing) {
   build_db(dir / "file.db", three_types);
   db_open("file.db", 0);

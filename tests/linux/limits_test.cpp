@@ -48,11 +48,37 @@ std::string wide_source() {
 
 const std::string WIDE_ZET = "record WIDE\n  key K\n  per extent 20000\n  field K text 6\n  field F text 100\nend\n";
 
+// One program under a memory limit: what it runs and how it fails.
+struct memory_case {
+  const char* why;
+  std::string command;
+  int failure;            // the status of the program's reported failures
+  std::string report;     // what its report of missing memory holds
+};
+
+std::vector<memory_case> memory_cases() {
+  return {
+      {"ATLOOK", ATLOOK + " requests answers", 99, "nsufficient memory"},
+      {"byteflip_converting", "rm -f f.db.before-byteflip && cp foreign.db f.db && echo y | " + BYTEFLIP + " f.db", 99,
+       "nsufficient memory"},
+      {"zetc", "rm -f zc/file.db && " + ZETC + " zc/fields.zet zc/zet.err; s=$?; cat zc/zet.err >&2; exit $s", 1,
+       "not enough memory"},
+      {"dbtool_create", DBTOOL + " create --replace source.json out.db", 1, "not enough memory"},
+      {"dbtool_dump", DBTOOL + " dump file.db", 1, "not enough memory"},
+      {"dbtool_check", DBTOOL + " check file.db", 2, "not enough memory"},
+      {"dbtool_export", DBTOOL + " export file.db", 1, "not enough memory"},
+      {"IDXFIX", IDXFIX + " file.db", 1, "not enough memory"},
+  };
+}
+
+// Each program a case of its own, so that they run side by side.
+class memory_limits : public linux_use, public testing::WithParamInterface<std::size_t> {};
+
 // From just enough address space to start to more than each run needs, in
 // small steps: on the way every program's allocations fail, at the very
 // edge even the exception that would carry the report, and every one of
 // those ends is the program's report, never an abort.
-TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
+TEST_P(memory_limits, memory_that_runs_out_is_reported_never_an_abort) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
 #endif
@@ -63,55 +89,40 @@ TEST_F(linux_use, memory_that_runs_out_is_reported_never_an_abort) {
                                  kesta::dbtool::byte_order::both, kesta::dbtool::byte_order::native);
   fs::create_directory(dir / "zc");
   write_text(dir / "zc" / "fields.zet", WIDE_ZET);
-  struct row {
-    const char* why;
-    std::string command;
-    int failure;            // the status of the program's reported failures
-    std::string report;     // what its report of missing memory holds
-  } rows[] = {
-      {"ATLOOK", ATLOOK + " requests answers", 99, "nsufficient memory"},
-      {"byteflip converting", "rm -f f.db.before-byteflip && cp foreign.db f.db && echo y | " + BYTEFLIP + " f.db", 99,
-       "nsufficient memory"},
-      {"zetc", "rm -f zc/file.db && " + ZETC + " zc/fields.zet zc/zet.err; s=$?; cat zc/zet.err >&2; exit $s", 1,
-       "not enough memory"},
-      {"dbtool create", DBTOOL + " create --replace source.json out.db", 1, "not enough memory"},
-      {"dbtool dump", DBTOOL + " dump file.db", 1, "not enough memory"},
-      {"dbtool check", DBTOOL + " check file.db", 2, "not enough memory"},
-      {"dbtool export", DBTOOL + " export file.db", 1, "not enough memory"},
-      {"IDXFIX", IDXFIX + " file.db", 1, "not enough memory"},
-  };
-  for (const row& r : rows) {
-    int reported = 0, done = 0;
-    auto run_in = [&](int kib) {
-      return run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null");
-    };
-    // Steps of 16 KiB from just below the first limit the loader gets
-    // through to 768 KiB past it (the edge where not even the reserve of
-    // the start can be had is narrow), then of 256.
-    int edge = 5 * 1024;
-    while (edge < 32 * 1024 && loader_failed(run_in(edge))) edge += 256;
-    std::vector<int> limits;
-    for (int kib = std::max(5 * 1024, edge - 256); kib < edge + 768; kib += 16) limits.push_back(kib);
-    for (int kib = edge + 768; kib <= 32 * 1024; kib += 256) limits.push_back(kib);
-    for (int kib : limits) {
-      child_result result = run_in(kib);
-      std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
-                        std::to_string(result.status) + "\n" + result.err;
-      if (loader_failed(result)) continue;
-      EXPECT_FALSE(killed(result.status)) << why;
-      if (result.status == 0) {
-        // Past a few limits in a row that were enough, more is enough too.
-        if (++done >= 4 && kib >= edge + 768) break;
-        continue;
-      }
-      EXPECT_EQ(result.status, r.failure) << why;
-      if (result.err.find(r.report) != std::string::npos) ++reported;
+  const memory_case r = memory_cases().at(GetParam());
+  int reported = 0, done = 0;
+  auto run_in = [&](int kib) { return run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null"); };
+  // Steps of 16 KiB from just below the first limit the loader gets
+  // through to 768 KiB past it (the edge where not even the reserve of
+  // the start can be had is narrow), then of 256.
+  int edge = 5 * 1024;
+  while (edge < 32 * 1024 && loader_failed(run_in(edge))) edge += 256;
+  std::vector<int> limits;
+  for (int kib = std::max(5 * 1024, edge - 256); kib < edge + 768; kib += 16) limits.push_back(kib);
+  for (int kib = edge + 768; kib <= 32 * 1024; kib += 256) limits.push_back(kib);
+  for (int kib : limits) {
+    child_result result = run_in(kib);
+    std::string why = std::string(r.why) + " in " + std::to_string(kib) + " KiB: status " +
+                      std::to_string(result.status) + "\n" + result.err;
+    if (loader_failed(result)) continue;
+    EXPECT_FALSE(killed(result.status)) << why;
+    if (result.status == 0) {
+      // Past a few limits in a row that were enough, more is enough too.
+      if (++done >= 4 && kib >= edge + 768) break;
+      continue;
     }
-    EXPECT_GT(reported, 0) << r.why << ": no limit met its report of missing memory";
-    EXPECT_GT(done, 0) << r.why << ": no limit was enough to finish";
-    EXPECT_TRUE(leftovers(dir).empty()) << r.why;
+    EXPECT_EQ(result.status, r.failure) << why;
+    if (result.err.find(r.report) != std::string::npos) ++reported;
   }
+  EXPECT_GT(reported, 0) << r.why << ": no limit met its report of missing memory";
+  EXPECT_GT(done, 0) << r.why << ": no limit was enough to finish";
+  EXPECT_TRUE(leftovers(dir).empty()) << r.why;
 }
+
+INSTANTIATE_TEST_SUITE_P(each_program, memory_limits, testing::Range<std::size_t>(0, memory_cases().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(memory_cases().at(info.param).why);
+                         });
 
 // A big database: a record type of 2000 records of 106 bytes.
 const std::string BIG_ZET = "record BIG\n  key K\n  per extent 2000\n  field K text 6\n  field F text 100\nend\n";

@@ -20,6 +20,10 @@ declare -A expected=(
   [byteflip_faults]="field_index_byteflip host_calls_faults notice_catalogue pause_quick start_up_guard terminate_exit test_points_none"
   [byteflip_test_variant]="field_index_byteflip host_calls_real notice_catalogue pause_quick start_up_guard terminate_exit test_points_env"
   [IDXFIX_test_variant]="host_calls_real pause_quick reindex_stops_env start_up_guard terminate_exit"
+  [ATLOOK_quick]="field_index_none host_calls_real notice_fixed pause_quick start_up_guard terminate_exit"
+  [zet_quick]="field_index_none host_calls_real notice_catalogue pause_quick start_up_guard terminate_exit"
+  [byteflip_quick]="field_index_byteflip host_calls_real notice_catalogue pause_quick start_up_guard terminate_exit test_points_none"
+  [zetc_quick]="host_calls_real notice_fixed pause_quick start_up_guard terminate_exit"
 )
 
 failed=0

@@ -11,18 +11,30 @@
 namespace kesta_test {
 
 // The file's bytes; empty when it cannot be read.
-inline std::string read_text(const std::filesystem::path& file) {
+// Read in large blocks: the tests are built without optimisation, where a
+// byte-at-a-time copy of a file of many MiB takes seconds.
+template <typename Bytes>
+Bytes read_whole(const std::filesystem::path& file) {
+  Bytes bytes;
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  constexpr std::size_t block = 1 << 20;
+  while (in) {
+    std::size_t had = bytes.size();
+    bytes.resize(had + block);
+    in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(block));
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
 }
+
+inline std::string read_text(const std::filesystem::path& file) { return read_whole<std::string>(file); }
 
 inline void write_text(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_whole<std::vector<std::uint8_t>>(file);
 }
 
 inline void write_bytes(const std::filesystem::path& file,

@@ -99,7 +99,7 @@ class zet_test : public testing::Test {
     write_text(folder.path() / "keys", keys);
     std::string command = "cd " + shell_quoted((cwd.empty() ? db() : cwd).string()) + " && env -i";
     for (const auto& [name, value] : env) command += " " + shell_quoted(name + "=" + value);
-    command += " " + shell_quoted(ZET_PROGRAM);
+    command += " " + shell_quoted(program);
     for (const std::string& argument : arguments) command += " " + shell_quoted(argument);
     command += " < " + shell_quoted((folder.path() / "keys").string());
     child_result result = run_child(command, folder.path());
@@ -108,6 +108,9 @@ class zet_test : public testing::Test {
 
   temp_dir folder{"kesta_zet"};
   std::map<std::string, std::string> env;
+  // The zet that runs: ZET_QUICK for a test in which it ends on a
+  // reported failure, so that the reporters' pause is not waited out.
+  std::string program = ZET_PROGRAM;
 };
 
 // The built-in terminal entry's strings.

@@ -33,7 +33,7 @@ class zet_job_control_test : public zet_test {
   std::string shell_command() {
     std::string line = "exec env -i";
     for (const auto& [name, value] : env) line += " " + shell_quoted(name + "=" + value);
-    line += " " + shell_quoted(ZET_PROGRAM);
+    line += " " + shell_quoted(program);
     std::string dir = folder.path().string();
     write_text(folder.path() / "start.sh", "cd " + shell_quoted(db().string()) + "\necho $$ > " +
                                                shell_quoted(dir + "/pid") + "\ntty > " +

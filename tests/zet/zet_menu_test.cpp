@@ -458,6 +458,7 @@ TEST_F(zet_test, values_too_long_for_the_buffers_stop_before_anything_is_drawn) 
 // database's is not the dictionary's concern, a catalogue that cannot be
 // found shows the numbers, a print line too long runs nothing).
 TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
+  program = ZET_QUICK;
   const std::string huge(64 * 1024, 'v');
   fs::copy_file(KESTA_BINARY_DIR "/data/TERMCAP", kesta() / "TERMCAP");
   write_text(db() / "fields.zet", "x\n");
@@ -500,6 +501,7 @@ TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
 }
 
 TEST_F(zet_test, the_dictionary_is_copied_into_a_database_directory_without_one) {
+  program = ZET_QUICK;
   // The installation's mode less the umask: another user of a shared
   // folder can use the copy.
   fs::permissions(kesta() / "kesta.db", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
@@ -563,6 +565,7 @@ TEST_F(zet_test, the_menu_does_not_start_without_a_dictionary) {
 // zet at once, before any choice (an Edit would have been lost at the
 // repaint after it), with the report in the error log.
 TEST_F(zet_test, a_damaged_dictionary_ends_zet_before_the_menu) {
+  program = ZET_QUICK;
   // Copies cut short as a kill during an earlier copy left them: empty, and
   // the installation's kesta.db cut after its first 4096 bytes.
   const std::string installed = read_text(KESTA_BINARY_DIR "/data/kesta.db");
@@ -580,6 +583,7 @@ TEST_F(zet_test, a_damaged_dictionary_ends_zet_before_the_menu) {
 }
 
 TEST_F(zet_test, the_error_log_names_the_program_of_the_last_header) {
+  program = ZET_QUICK;
   fs::remove(kesta() / "kesta.db");
   write_text(db() / "errlog", "");
   zet_result result = run({"XYZ"}, "");

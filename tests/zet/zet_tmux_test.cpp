@@ -31,7 +31,7 @@ class zet_tmux_test : public zet_test {
   std::string pane_command(const std::string& arguments = "") {
     std::string line = "exec env -i";
     for (const auto& [name, value] : env) line += " " + shell_quoted(name + "=" + value);
-    line += " " + shell_quoted(ZET_PROGRAM) + " " + arguments;
+    line += " " + shell_quoted(program) + " " + arguments;
     std::string dir = shell_quoted(folder.path().string());
     write_text(folder.path() / "pane.sh",
                "cd " + shell_quoted(db().string()) + "\nstty -a > " + dir + "/before\n" +
@@ -205,6 +205,7 @@ TEST_F(zet_tmux_test, a_small_window_is_refused_and_a_resize_is_repainted) {
 }
 
 TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
+  program = ZET_QUICK;   // the reported failure would wait out the pause
   struct row {
     const char* why;
     std::string arguments;

@@ -306,7 +306,14 @@ TEST(dbtool_export, program_writes_a_database_and_refuses_what_does_not_fit) {
                          usage{file + " " + out, "OUT is for --format sqlite"},
                          usage{"--format json --output-dir " + (dir / "x").string() + " " + file, "--output-dir is for CSV"},
                          usage{"--type '' " + file, "needs a record-type name"},
-                         usage{"--encoding klingon " + file, "klingon"}}) {
+                         usage{"--encoding klingon " + file, "klingon"},
+                         // Into PostgreSQL: a server or a script, nothing else with it.
+                         usage{"--to 'dbname=x' --format json " + file, "--to loads into PostgreSQL"},
+                         usage{"--to 'dbname=x' " + file + " " + out, "OUT is for a psql script"},
+                         usage{"--schema s " + file, "--schema is for PostgreSQL"},
+                         usage{"--format postgres --output-dir " + (dir / "x").string() + " " + file,
+                               "--output-dir is for CSV and JSON lines"},
+                         usage{"--format postgres --bom " + file, "--bom is for CSV"}}) {
     child_result r = run_child(dbtool + u.options, dir.path());
     EXPECT_EQ(r.status, 2) << u.options;
     EXPECT_NE(r.err.find(u.message), std::string::npos) << u.options << ": " << r.err;
