@@ -165,7 +165,8 @@ TEST_F(zet_tmux_test, the_screen_is_whole_again_after_a_command_that_wrote_on_it
     std::vector<std::string> before = pane.wait_for("[E]dit");
     pane.keys("c Enter");
     std::vector<std::string> rows_now = pane.wait_for(r.message);
-    EXPECT_EQ(rows_now[0], before[0]);
+    // The header, but for its clock, whose minute may have turned meanwhile.
+    EXPECT_EQ(rows_now[0].substr(0, 60), before[0].substr(0, 60));
     EXPECT_EQ(rows_now[1], before[1]);
     EXPECT_EQ(trimmed(rows_now[22]), menu_row());
     for (int i = 2; i < 22; ++i) EXPECT_EQ(trimmed(rows_now[static_cast<std::size_t>(i)]), "") << "row " << i;
@@ -198,7 +199,8 @@ TEST_F(zet_tmux_test, a_small_window_is_refused_and_a_resize_is_repainted) {
   pane.wait_for("SCRIBBLED");
   pane.resize(90, 26);
   pane.wait_until("the screen painted again", [&](const std::vector<std::string>& r) {
-    return r[0] == before[0] && trimmed(r[22]) == menu_row() && tmux_session::joined(r).find("SCRIBBLED") == std::string::npos;
+    return r[0].substr(0, 60) == before[0].substr(0, 60) && trimmed(r[22]) == menu_row() &&
+           tmux_session::joined(r).find("SCRIBBLED") == std::string::npos;
   });
   pane.keys("C-u");
   EXPECT_NE(tmux_session::joined(pane.wait_for("EXIT=")).find("EXIT=0"), std::string::npos);
