@@ -1,10 +1,12 @@
-// make_export_input FILE COUNT [keyed]: a database of COUNT records in use (30
+// make_export_input FILE COUNT [keyed|spread]: a database of COUNT records in use (30
 // bytes each, in ten extents) for the export and check benchmarks. The
 // builder lays the file out; the records are then written in large pieces,
 // each with its own number, a text holding a comma and quotes, and a
 // balance. With "keyed" the text is the key, and every record is entered in
 // a hash table of 1.5 slots a record, as the search looks for it, so that
-// the check walks the table too.
+// the check walks the table too. Those keys spread poorly under the system's
+// hash (long runs of used slots); with "spread" the key is instead 16 hex
+// digits of a multiple of n, keys it spreads well.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +36,10 @@ void enter(std::vector<std::uint8_t>& table, std::int32_t slots, const std::uint
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool keyed = argc == 4 && std::strcmp(argv[3], "keyed") == 0;
+  const bool spread = argc == 4 && std::strcmp(argv[3], "spread") == 0;
+  const bool keyed = spread || (argc == 4 && std::strcmp(argv[3], "keyed") == 0);
   if (argc != 3 && !keyed) {
-    std::fprintf(stderr, "usage: make_export_input FILE COUNT [keyed]\n");
+    std::fprintf(stderr, "usage: make_export_input FILE COUNT [keyed|spread]\n");
     return 2;
   }
   const std::string path = argv[1];
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
         kesta::put_int16(record, 1);
         kesta::put_int16(record + 2, 0);
         char name[40];
-        int length = std::snprintf(name, sizeof name, "Name, \"%lld\"", n);
+        int length = spread ? std::snprintf(name, sizeof name, "K%016llx", static_cast<unsigned long long>(n) * 0x9E3779B97F4A7C15ULL)
+                            : std::snprintf(name, sizeof name, "Name, \"%lld\"", n);
         std::memcpy(record + 4, name, static_cast<std::size_t>(std::min(length, 20)));
         kesta::put_int32(record + 24, static_cast<std::int32_t>(n * 7 - 1000000));
         kesta::put_int16(record + 28, static_cast<std::int16_t>(n % 100));

@@ -17,6 +17,7 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
 for f in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zet usr/bin/zetc usr/libexec/kesta/zet \
+         usr/lib/kesta/kesta.so \
          usr/share/kesta/kesta.msg usr/share/kesta/TERMCAP usr/share/kesta/kesta.db \
          usr/share/man/man1/ATLOOK.1.gz usr/share/man/man1/byteflip.1.gz usr/share/man/man1/IDXFIX.1.gz \
          usr/share/man/man1/dbtool.1.gz \
@@ -82,7 +83,8 @@ done
 # executable with full RELRO and immediate binding, the stack protector and
 # the fortified C library calls.
 if [ "$hardened" = ON ]; then
-  for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet; do
+  for program in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/zetc usr/libexec/kesta/zet \
+                 usr/lib/kesta/kesta.so; do
     elf=$root/$program
     readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
     readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO"
@@ -154,4 +156,16 @@ nrec=$(od -An -td2 -j2 -N2 "$db/foreign.db" | tr -d ' ')
   fail "completions/zet does not lead to completions/dbtool"
 bash "$(dirname "$0")/check_completion.sh" "$root/usr/share/bash-completion/completions/zet" "$root/usr/bin" ||
   fail "the installed bash completion"
+
+# The SQLite extension of the package loads into the sqlite3 shell and reads
+# a database file there.
+# (Not a sanitizer build's: its runtime must be loaded first, which the
+# shell has not done.)
+extension=$root/usr/lib/kesta/kesta.so
+if command -v sqlite3 >/dev/null && ! readelf -dW "$extension" | grep -q 'NEEDED.*lib[a-z]*san'; then
+  tables=$(cd "$db" && sqlite3 :memory: ".load $extension" "SELECT kesta_tables('file.db')") ||
+    fail "sqlite3 cannot load /usr/lib/kesta/kesta.so"
+  [ "$tables" = "CUST, ORDER" ] || fail "the extension made the tables: $tables"
+fi
 echo "package $(basename "$deb"): Depends: $depends"
+

@@ -53,5 +53,6 @@ int real_fchown(int handle, uid_t owner, gid_t group) { return ::fchown(handle, 
 int real_lock_folder(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB); }
 
 int real_exists(const char* path) { return ::access(path, F_OK); }
+int real_fstat(int handle, struct stat* info) { return ::fstat(handle, info); }
 
 }  // namespace kesta

@@ -111,7 +111,13 @@ TEST_P(memory_limits, memory_that_runs_out_is_reported_never_an_abort) {
       if (++done >= 4 && kib >= edge + 768) break;
       continue;
     }
-    EXPECT_EQ(result.status, r.failure) << why;
+    // dbtool's own report when memory runs out while it reads its command
+    // line, before any command has begun: status 1 whatever the command.
+    bool before_command = r.command.rfind(DBTOOL, 0) == 0 && result.status == 1 &&
+                          result.err == "dbtool: not enough memory\n";
+    if (!before_command) {
+      EXPECT_EQ(result.status, r.failure) << why;
+    }
     if (result.err.find(r.report) != std::string::npos) ++reported;
   }
   EXPECT_GT(reported, 0) << r.why << ": no limit met its report of missing memory";
@@ -150,6 +156,11 @@ TEST_F(linux_use, writes_past_the_file_size_limit_fail_as_file_too_large) {
       {"ATLOOK's answers", ATLOOK + " many answers", 255, ""},
       {"dbtool create", DBTOOL + " create big.json out.db", 1, "dbtool: cannot write out.db: File too large"},
       {"dbtool dump", DBTOOL + " dump wide.db > dump.json", 1, "dbtool: cannot write standard output: File too large"},
+      {"dbtool export, JSON", DBTOOL + " export --format json wide.db > export.json", 1,
+       "dbtool: cannot write the export to standard output: File too large\n"},
+      {"dbtool export, CSV to a full disk", DBTOOL + " export wide.db > /dev/full", 1,
+       "dbtool: cannot write the export to standard output: No space left on device\n"},
+      {"dbtool export, SQLite", DBTOOL + " export --format sqlite wide.db export.sqlite", 1, "(File too large)\n"},
       {"zetc", "rm file.db && " + ZETC + " big.zet zet.err; s=$?; cat zet.err >&2; exit $s", 1, "File too large"},
       {"byteflip's safety copy", "echo y | " + BYTEFLIP + " foreign.db", 1,
        "Cannot make the safety copy foreign.db.before-byteflip: File too large"},

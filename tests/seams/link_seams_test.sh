@@ -24,6 +24,8 @@ declare -A expected=(
   [zet_quick]="field_index_none host_calls_real notice_catalogue pause_quick start_up_guard terminate_exit"
   [byteflip_quick]="field_index_byteflip host_calls_real notice_catalogue pause_quick start_up_guard terminate_exit test_points_none"
   [zetc_quick]="host_calls_real notice_fixed pause_quick start_up_guard terminate_exit"
+  # Loaded into another program: that program's start-up is its own.
+  [kesta.so]="host_calls_real"
 )
 
 failed=0

@@ -19,12 +19,21 @@
 #include "platform/host_terminal.h"
 #include "reindex/reindex.h"
 #include "reindex/reindex_report.h"
+#include "sql/result_writers.h"
+#include "sql/sql_session.h"
 
 namespace kesta::dbtool {
 
 namespace {
 
 constexpr std::int64_t PROGRESS_FILE_SIZE = 64LL << 20;   // smaller files export in a moment
+
+// A code page that --encoding names: empty, or why it is refused.
+std::string encoding_fault(const std::string& name) {
+  host_code_page page;
+  std::string reason;
+  return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
+}
 
 }  // namespace
 
@@ -55,17 +64,28 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
                   "make again tables of the export's names");
   c.app->add_option("--output-dir", c.output_dir, "CSV, JSON lines: one file a record type in this folder");
   c.app->add_flag("--bom", c.bom, "CSV: a UTF-8 byte order mark first, for spreadsheet programs");
-  c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")
-      ->check([](const std::string& name) {
-        host_code_page page;
-        std::string reason;
-        return host_load_code_page(name.c_str(), page, reason) ? "" : name + ": " + reason;
-      });
+  c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")->check(encoding_fault);
   c.app->add_flag("--dos-glyphs", c.dos_glyphs,
                   "Bytes 0x01-0x1F and 0x7F of texts as the symbols a DOS screen showed (faces, suits, arrows)");
   c.app->add_flag("--replace-undefined", c.replace_undefined,
                   "Write U+FFFD for bytes the code page does not define (otherwise the export fails)");
   c.app->add_flag("--all", c.all, "Read-protected fields too");
+}
+
+void add_sql_command(CLI::App& dbtool, sql_command& c) {
+  c.app = dbtool.add_subcommand("sql", "Run SQL on FILE.db, each record type a table (read-only)");
+  c.app->add_option("file", c.path, "database file")->required();
+  c.app->add_option("query", c.query, "SQL statements (default: read from standard input)");
+  c.app->add_option("--format", c.format, "csv (the default), json or table")
+      ->check(CLI::IsMember({"csv", "json", "table"}));
+  c.app->add_option("--encoding", c.encoding, "Code page of the files' texts (default cp437)")->check(encoding_fault);
+  c.app->add_flag("--all", c.all, "Read-protected fields too");
+  c.app->add_option("--attach", c.attach, "NAME=FILE.db: the record types of FILE.db as tables NAME.TYPE")
+      ->allow_extra_args(false)
+      ->check([](const std::string& a) {
+        std::size_t equals = a.find('=');
+        return equals == std::string::npos || equals == 0 || equals + 1 == a.size() ? "needs NAME=FILE.db" : "";
+      });
 }
 
 void add_reindex_command(CLI::App& dbtool, reindex_command& c) {
@@ -268,6 +288,53 @@ int run_reindex(const reindex_command& c) {
   host_close(handle);
   std::printf("%s\n", line.c_str());
   return 0;   // main checks that the line got out
+}
+
+namespace {
+
+// The statements of standard input, up to a limit: SQL text is small, a
+// stream without end is refused.
+constexpr std::size_t SQL_INPUT_LIMIT = std::size_t{64} << 20;
+
+std::string statements_from_input() {
+  std::string text;
+  char piece[65536];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, stdin)) > 0;) {
+    if (text.size() + got > SQL_INPUT_LIMIT)
+      throw source_error("the statements on standard input pass 64 MiB; give them as a file of less");
+    text.append(piece, got);
+  }
+  if (std::ferror(stdin)) throw source_error(std::string("cannot read standard input: ") + std::strerror(errno));
+  return text;
+}
+
+}  // namespace
+
+int run_sql_command(const sql_command& c) {
+  sql_session_options options;
+  options.file = c.path;
+  options.encoding = c.encoding;
+  options.all = c.all;
+  for (const std::string& a : c.attach) {
+    std::size_t equals = a.find('=');
+    options.attached.emplace_back(a.substr(0, equals), a.substr(equals + 1));
+  }
+  result_format format = c.format == "json" ? result_format::json : c.format == "table" ? result_format::table
+                                                                                      : result_format::csv;
+  try {
+    std::string statements = c.app->count("query") > 0 ? c.query : statements_from_input();
+    std::unique_ptr<result_writer> out = make_result_writer(format, stdout);
+    run_sql(options, statements, *out);
+  } catch (const source_error& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "dbtool: %s\n", e.what());
+    if (std::ferror(stdout)) host_output_failure_said();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "dbtool: not enough memory for the statements on %s\n", c.path.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace kesta::dbtool

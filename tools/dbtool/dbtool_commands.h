@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -26,6 +27,14 @@ struct export_command {
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 
+struct sql_command {
+  CLI::App* app = nullptr;
+  std::string path, query, format = "csv", encoding = DEFAULT_ENCODING;
+  std::vector<std::string> attach;   // NAME=FILE.db
+  bool all = false;
+  bool parsed() const { return app != nullptr && app->parsed(); }
+};
+
 struct reindex_command {
   CLI::App* app = nullptr;
   std::string path;
@@ -36,6 +45,7 @@ struct reindex_command {
 void add_check_command(CLI::App& dbtool, check_command& command);
 void add_export_command(CLI::App& dbtool, export_command& command);
 void add_reindex_command(CLI::App& dbtool, reindex_command& command);
+void add_sql_command(CLI::App& dbtool, sql_command& command);
 
 // Takes a lock of the kind on the file at `path` for the rest of the run
 // (the handle stays open until dbtool ends, and the kernel gives the lock
@@ -50,5 +60,7 @@ std::string lock_for_run(const std::string& path, bool exclusive);
 int run_check(const check_command& command);
 int run_export(const export_command& command);
 int run_reindex(const reindex_command& command);
+// sql: 0, or 1 with SQLite's message (or the file's fault) on one line.
+int run_sql_command(const sql_command& command);
 
 }  // namespace kesta::dbtool

@@ -15,6 +15,7 @@
 #include "build/db_create.h"
 #include "build/source_warnings.h"
 #include "dump/db_dump.h"
+#include "dump/kept_companions.h"
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
 #include "dbtool/schema_commands.h"
@@ -57,8 +58,10 @@ int run_create(const create_request& c) {
   kesta::host_hold_signals();
   auto order = *kesta::dbtool::byte_order_from(c.order);
   auto index_order = c.index_order.empty() ? order : *kesta::dbtool::byte_order_from(c.index_order);
-  kesta::dbtool::create_database(text, c.out, order, index_order);
+  kesta::dbtool::db_source made = kesta::dbtool::create_database(text, c.out, order, index_order);
   for (const std::string& warning : kesta::dbtool::source_warnings(text))
+    std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
+  for (const std::string& warning : kesta::dbtool::kept_companion_warnings(c.out, made))
     std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
   return 0;
 }
@@ -88,8 +91,8 @@ int run(int argc, char** argv) {
   CLI::App app{"Works on database files from the outside: builds them from readable JSON sources (create),\n"
                "prints them back as such sources (dump), checks that they are intact (check) and\n"
                "writes their records out as CSV, JSON, a SQLite database or into PostgreSQL (export),\n"
-               "prints the SQL of their tables (schema) and lists their record types (types), and\n"
-               "rebuilds their hash tables from their records (reindex).",
+               "prints the SQL of their tables (schema) and lists their record types (types),\n"
+               "rebuilds their hash tables from their records (reindex), and runs SQL on them (sql).",
                "dbtool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dbtool ") + KESTA_VERSION);
@@ -115,6 +118,8 @@ int run(int argc, char** argv) {
   kesta::dbtool::add_export_command(app, exporting);
   kesta::dbtool::reindex_command reindexing;
   kesta::dbtool::add_reindex_command(app, reindexing);
+  kesta::dbtool::sql_command querying;
+  kesta::dbtool::add_sql_command(app, querying);
   kesta::dbtool::schema_command schema;
   kesta::dbtool::add_schema_command(app, schema);
   kesta::dbtool::types_command types;
@@ -141,6 +146,7 @@ int run(int argc, char** argv) {
   if (types.parsed()) return kesta::host_finish_output(kesta::dbtool::run_types(types));
   if (exporting.parsed()) return kesta::host_finish_output(kesta::dbtool::run_export(exporting));
   if (reindexing.parsed()) return kesta::host_finish_output(kesta::dbtool::run_reindex(reindexing));
+  if (querying.parsed()) return kesta::host_finish_output(kesta::dbtool::run_sql_command(querying));
   if (helping.parsed()) return kesta::host_finish_output(kesta::dbtool::run_help(app, helping));
 
   int status = FAULT;

@@ -44,7 +44,7 @@ enum plan_bits : int {
   LINKS = 64,           // link columns are read: which linked records are in use is needed
 };
 
-std::atomic<std::int64_t> probes{0}, probed_records{0}, scanned_records{0};
+std::atomic<std::int64_t> probes{0}, probed_records{0}, probed_slots{0}, table_reads{0}, scanned_records{0};
 
 struct kesta_vtab {
   sqlite3_vtab base{};   // first, as SQLite sees it
@@ -66,6 +66,8 @@ struct kesta_cursor {
   bool listed = false;
   std::vector<probe_match> matches;
   std::size_t match_at = 0;
+  slot_cache slots;       // of the hash table, for the statement's searches
+  record_cache records;   // read by those searches
   std::int64_t next = 0, last = -1;
 
   // Records next .. read from the file, all in one extent.
@@ -337,13 +339,15 @@ void filter_by_key(kesta_cursor& c, const record_table& t, sqlite3_value* value)
   probe_counts counts;
   for (const std::string& form : *forms) {
     std::vector<probe_match> found = probe_key(r.file(), r.layout(), r.record_type(),
-                                               reinterpret_cast<const std::uint8_t*>(form.data()), size, counts);
+                                               reinterpret_cast<const std::uint8_t*>(form.data()), size, c.slots, c.records, counts);
     for (probe_match& m : found) c.matches.push_back(std::move(m));
   }
   r.check_reads();
   std::sort(c.matches.begin(), c.matches.end(), [](const probe_match& a, const probe_match& b) { return a.number < b.number; });
   probes += counts.probes;
   probed_records += counts.records;
+  probed_slots += counts.slots;
+  table_reads += counts.reads + counts.record_reads;
 }
 
 int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_value** argv) {
@@ -468,6 +472,8 @@ int register_kesta_module(sqlite3* db, char** error) {
   return status;
 }
 
-module_counts kesta_module_counts() { return {probes.load(), probed_records.load(), scanned_records.load()}; }
+module_counts kesta_module_counts() {
+  return {probes.load(), probed_records.load(), probed_slots.load(), table_reads.load(), scanned_records.load()};
+}
 
 }  // namespace kesta::dbtool

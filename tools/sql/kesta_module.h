@@ -18,6 +18,8 @@ int register_kesta_module(sqlite3* db, char** error);
 struct module_counts {
   std::int64_t probes = 0;
   std::int64_t probed_records = 0;
+  std::int64_t probed_slots = 0;     // hash slots looked at
+  std::int64_t table_reads = 0;      // reads of the file for them: blocks of slots and of records
   std::int64_t scanned_records = 0;
 };
 module_counts kesta_module_counts();

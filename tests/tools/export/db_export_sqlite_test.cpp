@@ -397,7 +397,8 @@ int status_when_signalled(const std::vector<std::string>& argv, const fs::path& 
     for (const auto& e : fs::directory_iterator(folder))
       if (e.path().filename().string()[0] == '.') seen = true;
     int status = 0;
-    if (!seen && waitpid(child, &status, WNOHANG) == child) return -1;   // ended before the signal
+    if (!seen && waitpid(child, &status, WNOHANG) == child)   // ended before the signal
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   kill(child, SIGSTOP);
   kill(child, signal_number);

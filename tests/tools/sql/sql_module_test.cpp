@@ -220,8 +220,8 @@ TEST(sql_module, files_that_cannot_be_read_are_errors_naming_file_and_reason) {
   truncate_to(dir / "short.db", 200);
   fs::create_directory(dir / "closed");
   build_db(dir / "closed" / "file.db", R"({"record_types": [{"name": "T"}],
-    "fields": [{"name": "F", "record_type": 1, "type": 1}], "upasswd": [{"field": 1, "password": "pw"}]})");
-  fs::permissions(dir / "closed" / "upasswd", fs::perms::none);
+    "fields": [{"name": "F", "record_type": 1, "type": 1}]})");
+  fs::create_directory(dir / "closed" / "upasswd");   // there, and no one can read it as a file
   struct refusal {
     std::string create, reason;
   } cases[] = {
@@ -242,13 +242,17 @@ TEST(sql_module, files_that_cannot_be_read_are_errors_naming_file_and_reason) {
     ASSERT_EQ(result.size(), 1u) << r.create;
     EXPECT_NE(result[0].find(r.reason), std::string::npos) << result[0];
   }
-  // Protected data fails closed: an upasswd that cannot be read hides
-  // nothing it might protect; every field with all=1. (Root reads it anyway.)
-  if (geteuid() != 0) {
-    rows closed = sql.rows("CREATE VIRTUAL TABLE temp.t USING kesta(file=" + literal(dir / "closed" / "file.db") +
-                           ", type=T)");
-    EXPECT_NE(closed[0].find("upasswd"), std::string::npos) << closed[0];
-  }
+  // Protected data fails closed: an upasswd that cannot be read refuses the
+  // table, since what it protects is not known; all=1 shows every field.
+  auto closed = [&](const std::string& table, const std::string& more) {
+    return "CREATE VIRTUAL TABLE temp." + table + " USING kesta(file=" + literal(dir / "closed" / "file.db") +
+           ", type=T" + more + ")";
+  };
+  rows refused = sql.rows(closed("c", ""));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("cannot read " + (dir / "closed" / "upasswd").string()), std::string::npos) << refused[0];
+  sql.run(closed("a", ", all=1"));
+  EXPECT_EQ(sql.rows("SELECT name FROM pragma_table_info('a')"), (rows{"'record_number'", "'F'"}));
   EXPECT_EQ(sql.rows("SELECT kesta_tables(" + literal(dir / "foreign.db") + ")")[0].find("error: "), 0u);
 }
 
