@@ -1,4 +1,5 @@
 #include "platform/host_code_page.h"
+#include "platform/gconv_names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +22,14 @@ bool host_load_code_page(const char* name, host_code_page& page, std::string& re
   page.all_defined = true;
   iconv_t converter = iconv_open("UTF-8", name);
   if (converter == reinterpret_cast<iconv_t>(-1)) {
-    reason = errno == EINVAL ? "the C library knows no character set of that name" : std::strerror(errno);
+    int error = errno;
+    if (error != EINVAL)
+      reason = std::string("its converter cannot be loaded: ") + std::strerror(error);
+    else if (gconv_lists_name(name))
+      reason = "the C library lists this character set, but its converter cannot be loaded (out of memory, or its "
+               "module is missing)";
+    else
+      reason = "the C library knows no character set of that name";
     return false;
   }
   bool single_byte = true;
