@@ -450,6 +450,24 @@ TEST(dbtool_export, a_signal_stops_the_export_and_its_temporary_files_go) {
   }
 }
 
+// A code page the C library lists but whose converter cannot be loaded is
+// told as such, not as a name it does not know.
+TEST(dbtool_export, a_converter_that_cannot_be_loaded_is_not_an_unknown_name) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  fs::create_directory(dir / "gconv");
+  write_text(dir / "gconv" / "gconv-modules", "module\tFROBPAGE//\tINTERNAL\tFROBPAGE\t1\n");
+  const std::string export_with = "GCONV_PATH=" + shell_quoted((dir / "gconv").string()) + " " + DBTOOL +
+                                  " export --type CUST " + shell_quoted((dir / "file.db").string()) + " --encoding ";
+  child_result listed = run_child(export_with + "frobpage", dir.path());
+  EXPECT_NE(listed.status, 0);
+  EXPECT_NE(listed.err.find("frobpage: the C library lists this character set, but its converter cannot be loaded"),
+            std::string::npos) << listed.err;
+  child_result unknown = run_child(export_with + "klingon", dir.path());
+  EXPECT_NE(unknown.err.find("klingon: the C library knows no character set of that name"), std::string::npos)
+      << unknown.err;
+}
+
 // dbtool --help names every command.
 TEST(dbtool_export, help_lists_every_command) {
   temp_dir dir;
