@@ -14,9 +14,10 @@
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
 // "fchmod", "clone", "copy_range", "read_at", "write_at", "lock", "link",
-// "fchown", "lock_folder", "exists", "fstat"), one a line, so
+// "fchown", "lock_folder", "exists", "fstat", "reserve"), one a line, so
 // that a test knows what to walk. A copy_range or a write_at that comes up
-// short, like a write, moves half.
+// short, like a write, moves half; a reserve planned short finds no room
+// (ENOSPC), and with "full" the writes after it fail too.
 //
 // Linked as an object into test programs ahead of kesta_platform, so that
 // its table is the one they use; the programs users get never contain it.
@@ -205,6 +206,19 @@ int faulty_fchown(int handle, uid_t owner, gid_t group) {
   return checked("fchown", real_fchown, handle, owner, group);
 }
 
+// Reserving blocks on a full disk finds no room: a reserve never comes up short.
+int faulty_reserve(int handle, off_t offset, off_t length) {
+  outcome what = next_call("reserve");
+  fault_plan& p = plan();
+  if (what == outcome::fail) return failed(p);
+  if (p.full_now || what == outcome::short_write) {
+    p.full_now = p.full_now || p.disk_full;
+    errno = ENOSPC;
+    return -1;
+  }
+  return real_reserve(handle, offset, length);
+}
+
 }  // namespace
 
 const host_call_table host_calls = {
@@ -212,6 +226,6 @@ const host_call_table host_calls = {
     faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
     faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range, faulty_read_at,
     faulty_write_at, faulty_lock, faulty_link, faulty_fchown, faulty_lock_folder, faulty_exists,
-    faulty_fstat};
+    faulty_fstat, faulty_reserve};
 
 }  // namespace kesta

@@ -318,4 +318,13 @@ int host_link_durably(const char* from, const char* to) {
 
 int host_sync_directory(const char* host_path) { return sync_directory_of(host_path); }
 
+int host_reserve_zeros(int handle, long long offset, long long count) {
+  if (count <= 0) return 1;
+  for (;;) {
+    if (host_calls.reserve(handle, static_cast<off_t>(offset), static_cast<off_t>(count)) == 0) return 1;
+    if (errno == EINTR) continue;
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == ENODEV || errno == ESPIPE ? 0 : -1;
+  }
+}
+
 }  // namespace kesta
