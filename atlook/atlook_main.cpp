@@ -28,33 +28,14 @@ constexpr const char* HELP =
 
 // Requests are read, and answers written, many at a time; the outcome is
 // that of reading one request after the other.
-constexpr int REQUESTS_PER_READ = 1024;
-
-struct answer_writer {
-  int handle;
-  std::vector<unsigned char> buffer;
-  bool failed = false;   // an answer could not be written: the run must not say 0
-
-  void add(std::int16_t type_code, std::int16_t length) {
-    unsigned char answer[ANSWER_SIZE];
-    std::memcpy(answer, &type_code, 2);
-    std::memcpy(answer + 2, &length, 2);
-    buffer.insert(buffer.end(), answer, answer + ANSWER_SIZE);
-    if (buffer.size() >= static_cast<std::size_t>(ANSWER_SIZE * REQUESTS_PER_READ)) flush();
-  }
-  void flush() {
-    if (!buffer.empty() &&
-        host_write(handle, buffer.data(), static_cast<unsigned>(buffer.size())) !=
-            static_cast<int>(buffer.size()))
-      failed = true;
-    buffer.clear();
-  }
-};
+constexpr int REQUESTS_PER_READ = 4096;
 
 // Answers every whole request; returns the result of the last read: 0 at
 // the end of the file, the size of an incomplete last request, or -1.
-int answer_requests(int requests, answer_writer& answers, const field_index& index) {
+// `failed` is set when answers could not be written: the run must not say 0.
+int answer_requests(int requests, int answers, const field_index& index, bool& failed) {
   std::vector<unsigned char> buffer(static_cast<std::size_t>(REQUEST_SIZE) * REQUESTS_PER_READ);
+  std::vector<unsigned char> out(static_cast<std::size_t>(ANSWER_SIZE) * REQUESTS_PER_READ);
   std::size_t held = 0;
   std::int16_t last_length = 0;   // a not-found first request answers length 0
   for (;;) {
@@ -62,16 +43,20 @@ int answer_requests(int requests, answer_writer& answers, const field_index& ind
     if (got < 0) return -1;
     held += static_cast<std::size_t>(got);
     std::size_t at = 0;
-    for (; held - at >= static_cast<std::size_t>(REQUEST_SIZE); at += REQUEST_SIZE) {
+    unsigned char* answer = out.data();
+    for (; held - at >= static_cast<std::size_t>(REQUEST_SIZE); at += REQUEST_SIZE, answer += ANSWER_SIZE) {
       int field = index.lookup_request(buffer.data() + at);
-      if (field == NOT_FOUND) {
-        answers.add(-1, last_length);
-      } else {
+      std::int16_t type_code = -1;
+      if (field != NOT_FOUND) {
         const field_entry& e = dict.fields[static_cast<std::size_t>(field)];
+        type_code = e.type_code;
         last_length = e.length;
-        answers.add(e.type_code, e.length);
       }
+      std::memcpy(answer, &type_code, 2);
+      std::memcpy(answer + 2, &last_length, 2);
     }
+    auto bytes = static_cast<unsigned>(answer - out.data());
+    if (bytes > 0 && host_write(answers, out.data(), bytes) != static_cast<int>(bytes)) failed = true;
     std::memmove(buffer.data(), buffer.data() + at, held - at);
     held -= at;
     if (got == 0) return static_cast<int>(held);
@@ -107,12 +92,11 @@ int main(int argc, char** argv) try {
 
   field_index index;
   index.build();
-  answer_writer answers{answer_handle, {}};
-  int last_read = answer_requests(requests, answers, index);
-  answers.flush();
+  bool failed = false;
+  int last_read = answer_requests(requests, answer_handle, index, failed);
   // Answers lost to a failed write end like a failed read: a caller never
   // takes an incomplete answer file for a whole one.
-  return host_finish_output(answers.failed ? -1 : last_read);
+  return host_finish_output(failed ? -1 : last_read);
 } catch (const std::bad_alloc&) {
   // Missing memory is a dictionary failure like the others of the open.
   dbherr("Insufficient memory");

@@ -5,12 +5,15 @@
 // carrying the name, and in its field range the lowest field of that record
 // type whose type code is not 100. A name with no NUL within its request
 // width, or an empty name, names nothing.
+//
+// One flat table of open addressing holds every pair of names a request can
+// carry, each name zero-filled to whole words: a lookup hashes and compares
+// words, not bytes, and meets at most a few neighbouring entries.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kesta {
 
@@ -27,25 +30,23 @@ class field_index {
   // Builds the index from dict.record_names and dict.field_names (both loaded).
   void build();
 
-  // Field number for the names, or NOT_FOUND.
-  int lookup(std::string_view record_name, std::string_view field_name) const;
-
   // Field number for one 54-byte request, or NOT_FOUND.
   int lookup_request(const unsigned char* request) const;
 
  private:
-  struct field_key {
-    int record_type;
-    std::string_view name;
-    bool operator==(const field_key&) const = default;
+  // The record name in one word, the field name in six (44 bytes and the NUL
+  // fit 48): zero bytes after each name.
+  static constexpr int KEY_WORDS = 7;
+  struct key_words {
+    std::uint64_t w[KEY_WORDS];
   };
-  struct field_key_hash {
-    std::size_t operator()(const field_key& k) const {
-      return std::hash<std::string_view>{}(k.name) * 31u + static_cast<std::size_t>(k.record_type);
-    }
+  struct alignas(64) entry {
+    key_words key;   // key.w[0] == 0: free (a record name is never empty)
+    std::int32_t field;
   };
-  std::unordered_map<std::string_view, int> record_types_;
-  std::unordered_map<field_key, int, field_key_hash> fields_;
+  void insert(const key_words& key, int field);
+
+  std::vector<entry> table_;   // a power of two long, at most half full
 };
 
 }  // namespace kesta

@@ -45,7 +45,15 @@ void look_up_everything(const std::uint8_t* data, std::size_t size) {
     std::string_view record_name = dict.record_names.entries[static_cast<std::size_t>(r)];
     for (int f = 1; f <= dict.NFLD && f <= NAMES_CHECKED; ++f) {
       std::string_view field_name = dict.field_names.entries[static_cast<std::size_t>(f)];
-      if (index.lookup(record_name, field_name) != scanned(record_name, field_name))
+      // The pair as a request carries it, the bytes after each NUL not zero.
+      if (record_name.size() >= REQ_RECORD_NAME_WIDTH || field_name.size() >= REQ_FIELD_NAME_WIDTH) continue;
+      unsigned char request[REQUEST_SIZE];
+      std::memset(request, 'q', sizeof request);
+      std::memcpy(request + REQ_RECORD_NAME, record_name.data(), record_name.size());
+      request[REQ_RECORD_NAME + record_name.size()] = 0;
+      std::memcpy(request + REQ_FIELD_NAME, field_name.data(), field_name.size());
+      request[REQ_FIELD_NAME + field_name.size()] = 0;
+      if (index.lookup_request(request) != scanned(record_name, field_name))
         kesta_fuzz::check_failed("ATLOOK's index and the dictionary scan disagree");
     }
   }

@@ -2,13 +2,15 @@
 // line "--kesta-companion--", upasswd and then field.idx, written beside it
 // (a part the input does not have is no file). Every problem must name
 // what it is; the summary must agree with the problems reported; the report
-// goes out in lines and in JSON, and the JSON must parse.
+// goes out in lines and in JSON, and the JSON must parse; read again in
+// small windows, the findings are the same.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (report == nullptr) kesta_fuzz::check_failed("cannot write the report");
   json_check_writer json(report, path);
   std::int64_t reported = 0;
+  std::vector<std::string> lines;
   check_summary summary = check_database(path, [&](const problem& p) {
     ++reported;
-    problem_line(path, p);
+    lines.push_back(problem_line(path, p));
     json.add(p);
     if (p.kind.empty() || p.message.empty()) kesta_fuzz::check_failed("a problem without a name or words");
     if (!p.file.empty() && p.file != "upasswd" && p.file != "field.idx")
@@ -53,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kesta_fuzz::check_failed("the summary counts other problems than were reported");
   if (!summary.readable && summary.reason.empty())
     kesta_fuzz::check_failed("an unreadable file without its reason");
+  // Read in small windows, the descriptions kept by rank: the same findings.
+  std::vector<std::string> again;
+  check_database(path, [&](const problem& p) { again.push_back(problem_line(path, p)); }, {40, true});
+  if (again != lines) kesta_fuzz::check_failed("the findings depend on how the named records are read");
   summary_line(path, summary);
   json.finish(summary, check_status(summary));
   std::fclose(report);

@@ -23,7 +23,10 @@ for f in usr/bin/ATLOOK usr/bin/byteflip usr/bin/IDXFIX usr/bin/dbtool usr/bin/z
          usr/share/man/man1/dbtool.1.gz \
          usr/share/man/man1/zet.1.gz usr/share/man/man1/zetc.1.gz usr/share/man/man5/kesta.5.gz \
          usr/share/doc/kesta-utilities/examples/file.json usr/share/doc/kesta-utilities/examples/demo/fields.zet \
-         usr/share/doc/kesta-utilities/tools/README.md usr/share/doc/kesta-utilities/tools/ZET.md; do
+         usr/share/doc/kesta-utilities/tools/README.md usr/share/doc/kesta-utilities/tools/ZET.md \
+         usr/share/bash-completion/completions/dbtool usr/share/bash-completion/completions/zet \
+         usr/share/bash-completion/completions/zetc usr/share/bash-completion/completions/byteflip \
+         usr/share/bash-completion/completions/IDXFIX usr/share/bash-completion/completions/ATLOOK; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 outside=$(cd "$root" && find . ! -type d ! -path './usr/*')
@@ -147,6 +150,12 @@ nrec=$(od -An -td2 -j2 -N2 "$db/foreign.db" | tr -d ' ')
 # ... and searchable by key again once the packaged IDXFIX has rebuilt its table.
 "$root/usr/bin/IDXFIX" "$db/foreign.db" >/dev/null || fail "IDXFIX failed"
 "$root/usr/bin/dbtool" check "$db/foreign.db" >/dev/null || fail "the rebuilt foreign database is not clean"
+# The completion as installed, reached by another program's name, with the
+# packaged dbtool.
+[ "$(readlink "$root/usr/share/bash-completion/completions/zet")" = dbtool ] ||
+  fail "completions/zet does not lead to completions/dbtool"
+bash "$(dirname "$0")/check_completion.sh" "$root/usr/share/bash-completion/completions/zet" "$root/usr/bin" ||
+  fail "the installed bash completion"
 
 # The SQLite extension of the package loads into the sqlite3 shell and reads
 # a database file there.

@@ -2,12 +2,14 @@
 #include "menu_choices.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cmd/command_runner.h"
 #include "cmd/print_spooler.h"
 #include "menu_settings.h"
 #include "msg/catalogue.h"
+#include "term/line_input.h"
 #include "term/message_line.h"
 #include "platform/host_environment.h"
 #include "platform/host_names.h"
@@ -89,7 +91,32 @@ void offer_files() {
   if (last_editor_result == NOT_STARTED) show_editor_not_run();
 }
 
+// Columns kept free between the menu's field and the way out.
+constexpr int WAY_OUT_GAP = 3;
+
+// A control key as the user knows it from the keyboard.
+std::string key_name(unsigned char key) {
+  if (key >= 1 && key <= 26) return std::string("Ctrl-") + static_cast<char>('A' + key - 1);
+  if (key >= 27 && key <= 31) return std::string("Ctrl-") + "[\\]^_"[key - 27];
+  return "Del";
+}
+
 }  // namespace
+
+// The menu line, and at the right of its row how to leave; the cursor ends
+// at the field. The way out stands on the menu's own row so that it goes
+// with the menu: at the questions the back key answers yes instead.
+void show_menu_line() {
+  show_status(prompt_position, settings.menu_text);
+  clear_eol();
+  int field = prompt_position.column + static_cast<int>(std::strlen(settings.menu_text));
+  std::string way_out = key_name(static_cast<unsigned char>(edit_keys[EDIT_UB])) + " or Esc leaves zet";
+  int start = screen_columns - 1 - static_cast<int>(way_out.size());
+  if (start < field + 1 + WAY_OUT_GAP) return;  // no room on a narrow screen
+  cursor_move(start, prompt_position.row);
+  term_puts(way_out.c_str());
+  cursor_move(field, prompt_position.row);
+}
 
 void show_message(int number) {
   // Both texts come through the catalogue's one buffer: the message is kept first.
@@ -119,6 +146,12 @@ void compile_choice() {
   show_status(msg_position, "Compiling");
   std::fflush(term_output());
   int status = run_line(line);
+  // What the compiler or the shell wrote (a "not found") may have scrolled
+  // the screen: it is whole again before the message waits for a key.
+  if (status != LINE_TOO_LONG) {
+    paint_menu_screen();
+    show_menu_line();
+  }
   if (status == 0) {
     show_message(MSG_COMPILE_CLEAN);
   } else if (status == LINE_TOO_LONG) {

@@ -16,6 +16,10 @@ constexpr int MSG_LINE_TOO_LONG = 1606;
 // Result of the latest editor run of this program run; 0 before the first.
 extern int last_editor_result;
 
+// The menu line at its row, the way out at its right; the cursor ends at
+// the menu's field.
+void show_menu_line();
+
 // Shows catalogue message `number` on the message line and waits for a key.
 void show_message(int number);
 

@@ -12,7 +12,9 @@
 #include "screen_header.h"
 #include "term/screen.h"
 #include "term/term_io.h"
+#include "platform/host_environment.h"
 #include "platform/host_processes.h"
+#include "platform/host_terminal.h"
 
 KESTA_MEMORY_EXHAUSTED_REPORT("zet: Insufficient memory", 99);
 
@@ -27,6 +29,20 @@ constexpr const char* HELP =
     "Settings: DBPATH (the database directory; else the current one), KESTA (the\n"
     "installation data), TERM, TERMCAP, EDIT (the editor), SPOOLER (the print\n"
     "command), DATETP.\n";
+
+// The menu paints rows 0 to 23 of an 80-column screen as the terminal's
+// entry describes it: in a smaller window the header scrolls off and the
+// menu wraps, so it does not start there.
+void refuse_a_small_window() {
+  int columns = 0, rows = 0;
+  if (!kesta::host_window_size(1, &columns, &rows)) return;
+  if (columns >= kesta::screen_columns && rows >= kesta::screen_lines) return;
+  const char* type = kesta::host_environment("TERM");   // term_name holds only its start
+  kesta::refuse_to_start("the window is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                         ", smaller than the " + std::to_string(kesta::screen_columns) + "x" +
+                         std::to_string(kesta::screen_lines) + " of the terminal type " +
+                         (type != nullptr && type[0] != '\0' ? type : kesta::term_name) + ": make the window larger");
+}
 
 }  // namespace
 
@@ -65,6 +81,7 @@ int main(int argc, char** argv) try {
     terminate(0);
   }
   if (argc >= 3 && argv[2][0] == '1') terminate(1);
+  refuse_a_small_window();
   load_menu_settings();
   // Every header reads kesta.db: without one the menu would end at the
   // first repaint, after the user's work, so it does not start.

@@ -14,9 +14,10 @@
 // appends the kind of every call made ("open", "read", "write", "lseek",
 // "close", "spawn", "fsync", "ftruncate", "rename", "unlink", "dup2",
 // "fchmod", "clone", "copy_range", "read_at", "write_at", "lock", "link",
-// "fchown", "lock_folder", "exists"), one a line, so
+// "fchown", "lock_folder", "exists", "fstat", "reserve"), one a line, so
 // that a test knows what to walk. A copy_range or a write_at that comes up
-// short, like a write, moves half.
+// short, like a write, moves half; a reserve planned short finds no room
+// (ENOSPC), and with "full" the writes after it fail too.
 //
 // Linked as an object into test programs ahead of kesta_platform, so that
 // its table is the one they use; the programs users get never contain it.
@@ -200,8 +201,22 @@ int faulty_lock(int handle, short kind) { return checked("lock", real_lock, hand
 int faulty_link(const char* from, const char* to) { return checked("link", real_link, from, to); }
 int faulty_lock_folder(int handle) { return checked("lock_folder", real_lock_folder, handle); }
 int faulty_exists(const char* path) { return checked("exists", real_exists, path); }
+int faulty_fstat(int handle, struct stat* info) { return checked("fstat", real_fstat, handle, info); }
 int faulty_fchown(int handle, uid_t owner, gid_t group) {
   return checked("fchown", real_fchown, handle, owner, group);
+}
+
+// Reserving blocks on a full disk finds no room: a reserve never comes up short.
+int faulty_reserve(int handle, off_t offset, off_t length) {
+  outcome what = next_call("reserve");
+  fault_plan& p = plan();
+  if (what == outcome::fail) return failed(p);
+  if (p.full_now || what == outcome::short_write) {
+    p.full_now = p.full_now || p.disk_full;
+    errno = ENOSPC;
+    return -1;
+  }
+  return real_reserve(handle, offset, length);
 }
 
 }  // namespace
@@ -210,6 +225,7 @@ const host_call_table host_calls = {
     faulty_open,  faulty_read,     faulty_write,  faulty_lseek,  faulty_close,
     faulty_spawn, faulty_fsync,    faulty_ftruncate, faulty_rename, faulty_unlink,
     faulty_dup2,  faulty_fchmod,   faulty_clone,  faulty_copy_range, faulty_read_at,
-    faulty_write_at, faulty_lock, faulty_link, faulty_fchown, faulty_lock_folder, faulty_exists};
+    faulty_write_at, faulty_lock, faulty_link, faulty_fchown, faulty_lock_folder, faulty_exists,
+    faulty_fstat, faulty_reserve};
 
 }  // namespace kesta

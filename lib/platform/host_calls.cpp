@@ -13,6 +13,6 @@ const host_call_table host_calls = {real_open,  real_read,      real_write,  rea
                                     real_clone, real_copy_range, real_read_at,
                                     real_write_at, real_lock,
                                     real_link,  real_fchown,    real_lock_folder,
-                                    real_exists};
+                                    real_exists, real_fstat, real_reserve};
 
 }  // namespace kesta

@@ -4,7 +4,7 @@
 // two ways of copying a file: clone and copy_file_range, and reads and
 // writes at a position: pread and pwrite, the advisory lock on a file, and
 // what a set of files replaced together needs: a second name for a file
-// and the owner of a new one).
+// and the owner of a new one, the status of an open file, and blocks reserved for a file without writing them).
 //
 // The entries are the real calls. A test build may link an object of its
 // own that defines the table instead (host_call_faults.cpp), so that any
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace kesta {
@@ -51,6 +52,11 @@ struct host_call_table {
   int (*lock_folder)(int handle);
   // Whether a name leads to a file (access F_OK); 0 or -1.
   int (*exists)(const char* path);
+  // The status of an open file; 0 or -1.
+  int (*fstat)(int handle, struct stat* info);
+  // Blocks reserved for bytes offset .. offset + length - 1 of a file, which
+  // read as zeros and grow it (fallocate); 0 or -1.
+  int (*reserve)(int handle, off_t offset, off_t length);
 };
 
 extern const host_call_table host_calls;
@@ -78,5 +84,7 @@ int real_link(const char* from, const char* to);
 int real_fchown(int handle, uid_t owner, gid_t group);
 int real_lock_folder(int handle);
 int real_exists(const char* path);
+int real_fstat(int handle, struct stat* info);
+int real_reserve(int handle, off_t offset, off_t length);
 
 }  // namespace kesta

@@ -51,7 +51,9 @@ int real_link(const char* from, const char* to) { return ::link(from, to); }
 int real_fchown(int handle, uid_t owner, gid_t group) { return ::fchown(handle, owner, group); }
 
 int real_lock_folder(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB); }
+int real_reserve(int handle, off_t offset, off_t length) { return ::fallocate(handle, 0, offset, length); }
 
 int real_exists(const char* path) { return ::access(path, F_OK); }
+int real_fstat(int handle, struct stat* info) { return ::fstat(handle, info); }
 
 }  // namespace kesta

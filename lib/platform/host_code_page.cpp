@@ -1,4 +1,5 @@
 #include "platform/host_code_page.h"
+#include "platform/gconv_names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +15,21 @@ constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";   // U+FFFD
 }  // namespace
 
 bool host_load_code_page(const char* name, host_code_page& page, std::string& reason) {
+  if (name[0] == '\0') {
+    reason = "an empty name names no code page";
+    return false;
+  }
+  page.all_defined = true;
   iconv_t converter = iconv_open("UTF-8", name);
   if (converter == reinterpret_cast<iconv_t>(-1)) {
-    reason = errno == EINVAL ? "the C library knows no character set of that name" : std::strerror(errno);
+    int error = errno;
+    if (error != EINVAL)
+      reason = std::string("its converter cannot be loaded: ") + std::strerror(error);
+    else if (gconv_lists_name(name))
+      reason = "the C library lists this character set, but its converter cannot be loaded (out of memory, or its "
+               "module is missing)";
+    else
+      reason = "the C library knows no character set of that name";
     return false;
   }
   bool single_byte = true;
@@ -35,9 +48,12 @@ bool host_load_code_page(const char* name, host_code_page& page, std::string& re
     } else if (done == static_cast<std::size_t>(-1) || length == 0 || length > 4) {
       page.length[b] = 3;
       std::memcpy(page.utf8[b], REPLACEMENT, 3);
+      page.defined[b] = false;
+      page.all_defined = false;
     } else {
       page.length[b] = static_cast<std::uint8_t>(length);
       std::memcpy(page.utf8[b], out, length);
+      page.defined[b] = true;
     }
   }
   iconv_close(converter);

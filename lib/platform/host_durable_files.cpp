@@ -226,10 +226,13 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file open on `handle` still has the name `host_path`.
-bool still_named(int handle, const char* host_path) {
+// The file open on `handle` still has the name `host_path`: 1, 0 when
+// another file took the name, -1 (errno set) when that cannot be told.
+int still_named(int handle, const char* host_path) {
   struct stat open_file{}, named{};
-  return ::fstat(handle, &open_file) == 0 && ::lstat(host_path, &named) == 0 && same_file(open_file, named);
+  if (host_calls.fstat(handle, &open_file) != 0) return -1;
+  if (::lstat(host_path, &named) != 0) return errno == ENOENT ? 0 : -1;
+  return same_file(open_file, named) ? 1 : 0;
 }
 
 }  // namespace
@@ -250,9 +253,14 @@ int host_create_held(const char* host_path, bool owner_only) {
     }
     return -1;
   }
-  if (!still_named(handle, host_path)) {
+  if (int named = still_named(handle, host_path); named != 1) {
+    // A run clearing leftovers took the name; or the status of the new
+    // file cannot be had, which says nothing of another program.
+    int error = named == 0 ? EEXIST : errno;
+    // Held by its lock since it was made, the name is still its own then.
+    if (named < 0) host_calls.unlink(host_path);
     host_calls.close(handle);
-    errno = EEXIST;
+    errno = error;
     return -1;
   }
   return handle;
@@ -282,7 +290,9 @@ int host_remove_unheld(const char* host_path) {
   } else if (S_ISREG(info.st_mode) && host_calls.lock(handle, F_RDLCK) == 0) {
     // Held by this read lock, the file cannot be taken by its writer
     // meanwhile; the name is removed only while it is still this file.
-    if (still_named(handle, host_path)) result = host_calls.unlink(host_path) == 0 ? 1 : -1;
+    int named = still_named(handle, host_path);
+    if (named < 0) result = -1;
+    if (named == 1) result = host_calls.unlink(host_path) == 0 ? 1 : -1;
   }
   int saved = errno;
   host_calls.close(handle);
@@ -307,5 +317,14 @@ int host_link_durably(const char* from, const char* to) {
 }
 
 int host_sync_directory(const char* host_path) { return sync_directory_of(host_path); }
+
+int host_reserve_zeros(int handle, long long offset, long long count) {
+  if (count <= 0) return 1;
+  for (;;) {
+    if (host_calls.reserve(handle, static_cast<off_t>(offset), static_cast<off_t>(count)) == 0) return 1;
+    if (errno == EINTR) continue;
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == ENODEV || errno == ESPIPE ? 0 : -1;
+  }
+}
 
 }  // namespace kesta

@@ -143,4 +143,11 @@ struct host_path_lock {
 // checks see to that file.
 host_path_lock host_lock_path(const char* host_path, host_lock_kind kind);
 
+// Gives the file open on `handle` the `count` zero bytes from byte `offset`
+// as blocks reserved without writing them (they read as zeros; the file
+// grows to offset + count). 1 done; 0 when the file system or the file (a
+// pipe, a device) cannot, and the caller writes the zeros itself; -1 failed
+// (errno set: ENOSPC when the disk has no room for them).
+int host_reserve_zeros(int handle, long long offset, long long count);
+
 }  // namespace kesta

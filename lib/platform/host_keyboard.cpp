@@ -93,6 +93,10 @@ void on_continue(int) {
   errno = saved;
 }
 
+// A window that changed its size has lost what was painted in it: the read
+// says so as after a continue, and the caller paints the screen again.
+void on_resize(int) { resumed = 1; }
+
 // A stop asked for during a read (the suspend key does not reach here: the
 // read's mode has no signal keys): the terminal goes back to the mode the
 // shell expects, then the program stops as it would have.
@@ -119,13 +123,16 @@ void on_stop(int number) {
 // SIGCONT is caught for the whole run (a stop can come between reads, and the
 // next read must then say so); inside a read it interrupts the wait, outside
 // one it lets every other call go on. SIGTSTP is caught only during a read,
-// and only when the program has not been told to ignore it.
+// and only when the program has not been told to ignore it. SIGWINCH, a new
+// window size, is taken the same way as SIGCONT.
 void set_continue_handler(bool interrupting) {
   struct sigaction action{};
   action.sa_handler = on_continue;
   sigemptyset(&action.sa_mask);
   action.sa_flags = interrupting ? 0 : SA_RESTART;
   sigaction(SIGCONT, &action, nullptr);
+  action.sa_handler = on_resize;
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 struct sigaction previous_stop;
@@ -157,6 +164,7 @@ bool wait_for_input() {
   sigset_t held, before;
   sigemptyset(&held);
   sigaddset(&held, SIGCONT);
+  sigaddset(&held, SIGWINCH);
   sigprocmask(SIG_BLOCK, &held, &before);
   bool ready = false;
   for (;;) {

@@ -21,6 +21,10 @@ bool host_is_terminal(int handle);
 // line written to one would mix with what is written to the other.
 bool host_same_terminal(int first, int second);
 
+// The window of the terminal at `handle`, in columns and rows, as the
+// kernel knows it; false when `handle` is no terminal or has no size (0 by 0).
+bool host_window_size(int handle, int* columns, int* rows);
+
 // Value of the read at the end of input: no key has it.
 constexpr int HOST_KEY_END = -1;
 

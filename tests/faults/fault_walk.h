@@ -1,6 +1,7 @@
 // The walk of failed host calls: a scenario run once for every call it makes
 // through the host-call table, with that call failing (EIO), and a write or
-// kernel copy also short, and short with the disk then full.
+// kernel copy also short, and short with the disk then full (a reserve of
+// blocks finding no room).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ inline std::vector<std::string> walk_faults(
   EXPECT_FALSE(calls.empty()) << "the scenario makes its calls through the table";
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     std::vector<std::string> specs = {std::to_string(n) + ":5"};
-    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range" || calls[n - 1] == "write_at") {
+    if (calls[n - 1] == "write" || calls[n - 1] == "copy_range" || calls[n - 1] == "write_at" ||
+        calls[n - 1] == "reserve") {
       specs.push_back(std::to_string(n) + ":short");
       specs.push_back(std::to_string(n) + ":full");
     }

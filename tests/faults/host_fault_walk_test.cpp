@@ -92,6 +92,12 @@ TEST(host_fault_walk, dbtool_create) {
     EXPECT_EQ(result.err.rfind("dbtool: ", 0), 0u) << why;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << why;
     EXPECT_FALSE(fs::exists(dir / "out.db")) << why << ": a half-written file was left";
+    // A status that cannot be had is said as the system says it, never as
+    // another program at work.
+    if (f.kind == "fstat") {
+      EXPECT_EQ(result.err.find("another program"), std::string::npos) << why;
+      EXPECT_NE(result.err.find("Input/output error"), std::string::npos) << why;
+    }
   });
 }
 

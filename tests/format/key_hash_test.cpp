@@ -51,4 +51,29 @@ TEST(key_hash, probe_and_check_byte) {
   EXPECT_EQ(key_check_byte("\x0f\xf0\xff", 3), 0x00);
 }
 
+TEST(key_hash, four_keys_at_once_hash_as_each_alone) {
+  // The worked rows side by side, in every length from 1 to 40 and both
+  // orders: each value that of the key alone.
+  std::uint32_t state = 17;
+  auto next_byte = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(state >> 16);
+  };
+  for (int n = 1; n <= 40; ++n) {
+    for (int order : {0, 1}) {
+      std::uint8_t bytes[4][40];
+      for (auto& key : bytes)
+        for (std::uint8_t& b : key) b = next_byte();
+      const std::uint8_t* keys[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+      for (std::int16_t record_type : {1, 255}) {
+        std::int32_t values[4];
+        key_hash_values4(record_type, keys, n, order, values);
+        for (int k = 0; k < 4; ++k)
+          EXPECT_EQ(values[k], key_hash_value(record_type, keys[k], n, order))
+              << "length " << n << ", order " << order << ", key " << k;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -46,7 +46,18 @@ std::string wide_source() {
          R"("per_extent": 256, "records": [)" + records + "]}], \"fields\": [" + fields + "]}";
 }
 
-const std::string WIDE_ZET = "record WIDE\n  key K\n  per extent 20000\n  field K text 6\n  field F text 100\nend\n";
+// A source of 2,000 fields in 20 record types: zetc holds its schema in
+// memory, while the empty extents and table go to the disk unwritten.
+std::string wide_zet() {
+  std::string source;
+  for (int r = 0; r < 20; ++r) {
+    source += "record R" + std::to_string(10 + r) + " \"Record " + std::to_string(r) + "\"\n";
+    if (r == 0) source += "  key K\n  per extent 20000\n  field K text 6 \"Key\"\n";
+    for (int f = 0; f < 100; ++f) source += "  field F" + std::to_string(1000 * (r + 1) + f) + " text 1 \"A field\"\n";
+    source += "end\n";
+  }
+  return source;
+}
 
 // One program under a memory limit: what it runs and how it fails.
 struct memory_case {
@@ -88,7 +99,7 @@ TEST_P(memory_limits, memory_that_runs_out_is_reported_never_an_abort) {
   kesta::dbtool::create_database(conversion_source(), (dir / "foreign.db").string(),
                                  kesta::dbtool::byte_order::both, kesta::dbtool::byte_order::native);
   fs::create_directory(dir / "zc");
-  write_text(dir / "zc" / "fields.zet", WIDE_ZET);
+  write_text(dir / "zc" / "fields.zet", wide_zet());
   const memory_case r = memory_cases().at(GetParam());
   int reported = 0, done = 0;
   auto run_in = [&](int kib) { return run("ulimit -v " + std::to_string(kib) + " && " + r.command + " >/dev/null"); };
@@ -156,6 +167,11 @@ TEST_F(linux_use, writes_past_the_file_size_limit_fail_as_file_too_large) {
       {"ATLOOK's answers", ATLOOK + " many answers", 255, ""},
       {"dbtool create", DBTOOL + " create big.json out.db", 1, "dbtool: cannot write out.db: File too large"},
       {"dbtool dump", DBTOOL + " dump wide.db > dump.json", 1, "dbtool: cannot write standard output: File too large"},
+      {"dbtool export, JSON", DBTOOL + " export --format json wide.db > export.json", 1,
+       "dbtool: cannot write the export to standard output: File too large\n"},
+      {"dbtool export, CSV to a full disk", DBTOOL + " export wide.db > /dev/full", 1,
+       "dbtool: cannot write the export to standard output: No space left on device\n"},
+      {"dbtool export, SQLite", DBTOOL + " export --format sqlite wide.db export.sqlite", 1, "(File too large)\n"},
       {"zetc", "rm file.db && " + ZETC + " big.zet zet.err; s=$?; cat zet.err >&2; exit $s", 1, "File too large"},
       {"byteflip's safety copy", "echo y | " + BYTEFLIP + " foreign.db", 1,
        "Cannot make the safety copy foreign.db.before-byteflip: File too large"},

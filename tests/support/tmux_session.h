@@ -26,10 +26,23 @@ inline std::string trimmed(std::string s) {
 
 class tmux_session {
  public:
-  explicit tmux_session(const std::string& command) {
+  explicit tmux_session(const std::string& command, int columns = 80, int rows = 24) : rows_(rows) {
     socket_ = unique_name("kesta_tmux");
     capture_ = (dir_.path() / "pane").string();
-    ok_ = tmux("-f /dev/null new-session -d -s demo -x 80 -y 24 " + shell_quoted(command)) == 0;
+    ok_ = tmux("-f /dev/null new-session -d -s demo -x " + std::to_string(columns) + " -y " +
+               std::to_string(rows) + " " + shell_quoted(command)) == 0;
+  }
+
+  // Text written on the pane's terminal from outside, as another program
+  // (a wall message) scribbles over the screen.
+  void scribble(const std::string& text) {
+    tmux("run-shell -t demo " + shell_quoted("printf '%s' " + shell_quoted(text) + " > #{pane_tty}"));
+  }
+
+  // The window made another size, as a person drags it.
+  void resize(int columns, int rows) {
+    rows_ = rows;
+    tmux("resize-window -t demo -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
   ~tmux_session() { tmux("kill-server"); }
   tmux_session(const tmux_session&) = delete;
@@ -55,11 +68,11 @@ class tmux_session {
     std::vector<std::string> seen;
     for (int attempt = 0; attempt < 300; ++attempt) {
       seen = rows(escapes);
-      if (seen.size() >= 24 && ready(seen)) return seen;
+      if (seen.size() >= static_cast<std::size_t>(rows_) && ready(seen)) return seen;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ADD_FAILURE() << "the screen never showed " << what << "\n" << joined(seen);
-    return std::vector<std::string>(24);
+    return std::vector<std::string>(static_cast<std::size_t>(rows_));
   }
 
   std::vector<std::string> wait_for(const std::string& text, bool escapes = false) {
@@ -85,6 +98,7 @@ class tmux_session {
   std::string socket_;
   std::string capture_;
   bool ok_ = false;
+  int rows_ = 24;
 };
 
 }  // namespace kesta_test

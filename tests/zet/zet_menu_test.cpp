@@ -144,7 +144,7 @@ TEST_F(zet_test, a_dbpath_on_a_drive_is_given_as_its_host_path) {
 TEST_F(zet_test, compile_without_errors) {
   write_text(db() / "fields.zet", "source\n");
   zet_result result = run({}, "c\rk" + BACK);
-  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1601) + LEAVE);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + FRESH + menu() + message(1601) + LEAVE);
   std::string dir = db().string();
   EXPECT_EQ(calls("zetc"), (std::vector<std::string>{dir, dir + "/fields.zet", dir + "/zet.err"}));
   EXPECT_TRUE(calls("editor").empty());
@@ -154,7 +154,7 @@ TEST_F(zet_test, compile_with_errors_asks_twice) {
   write_text(db() / "fields.zet", "source\n");
   env["zetc_status"] = "1";
   zet_result result = run({}, "C\rkn\rn\r" + BACK);
-  EXPECT_EQ(result.screen, FRESH + menu() + typed('C') + at(1, 23) + "Compiling" + message(1600) +
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('C') + at(1, 23) + "Compiling" + FRESH + menu() + message(1600) +
                                question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'n') +
                                FRESH + LEAVE);
   EXPECT_TRUE(calls("editor").empty());
@@ -172,7 +172,7 @@ TEST_F(zet_test, compile_with_errors_then_both_files_in_the_editor) {
   env["zetc_status"] = "3";
   // The back key at the first question counts as yes.
   zet_result result = run({}, "c\rk" + BACK + "y\r" + BACK);
-  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1600) + at(1, 22) +
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + FRESH + menu() + message(1600) + at(1, 22) +
                                clear_line + ASK_ERRORS + " " + at(1, 22) + clear_line +
                                whole_screen_cleared() + FRESH + clear_all + question(ASK_SOURCE, 'y') +
                                whole_screen_cleared() + FRESH + LEAVE);
@@ -202,7 +202,7 @@ TEST_F(zet_test, nothing_to_run_gives_1603_and_1602) {
   env["COMSPEC"] = "/nonexistent/sh";
   env["EDIT"] = "/nonexistent/editor";
   zet_result result = run({}, "c\rke\rk" + BACK);
-  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + menu() +
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + FRESH + menu() + message(1603) + menu() +
                                typed('e') + whole_screen_cleared() + FRESH + message(1602) + LEAVE);
 }
 
@@ -237,7 +237,7 @@ TEST_F(zet_test, a_program_the_interpreter_cannot_start_is_reported_as_not_start
   fs::create_directories(folder.path() / "no-programs");
   env["PATH"] = (folder.path() / "no-programs").string();   // no zetc
   zet_result result = run({}, "c\rk" + BACK);
-  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + message(1603) + LEAVE);
+  EXPECT_EQ(result.screen, FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + FRESH + menu() + message(1603) + LEAVE);
   for (const std::string& editor : {std::string("no-such-editor"), (db() / "not-executable").string()}) {
     SCOPED_TRACE(editor);
     env["EDIT"] = editor;
@@ -271,7 +271,7 @@ TEST_F(zet_test, an_editor_that_failed_blocks_the_source_edit_of_a_later_compile
   env["EDIT"] = "/nonexistent/editor";
   zet_result result = run({}, "e\rkc\rkn\ry\rk" + BACK);
   EXPECT_EQ(result.screen, FRESH + menu() + typed('e') + whole_screen_cleared() + FRESH + message(1602) + menu() +
-                               typed('c') + at(1, 23) + "Compiling" + message(1600) +
+                               typed('c') + at(1, 23) + "Compiling" + FRESH + menu() + message(1600) +
                                question(ASK_ERRORS, 'n') + clear_all + question(ASK_SOURCE, 'y') +
                                FRESH + message(1602) + LEAVE);
 }
@@ -469,7 +469,8 @@ TEST_F(zet_test, values_of_64_kib_in_every_variable_it_reads) {
     std::string errors;
     std::string screen;   // "*": not compared
   };
-  const std::string compile_clean = FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + at(1, 23) + clear_line;
+  const std::string compile_clean =
+      FRESH + menu() + typed('c') + at(1, 23) + "Compiling" + FRESH + menu() + at(1, 23) + clear_line;
   const row rows[] = {
       {"DBPATH", BACK, 1, "zet: DBPATH is too long: at most 214 characters\n", ""},
       {"DBNAME", BACK, 0, "", FRESH + LEAVE},

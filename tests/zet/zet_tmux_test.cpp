@@ -141,6 +141,71 @@ TEST_F(zet_tmux_test, help_at_the_message_line_leaves_the_screen_in_place) {
   EXPECT_NE(tmux_session::joined(rows).find("EXIT=0"), std::string::npos) << tmux_session::joined(rows);
 }
 
+// What a command zet ran wrote, down to the last row, scrolls the screen:
+// the header, the menu row and the message are whole again before the key
+// that ends the message.
+TEST_F(zet_tmux_test, the_screen_is_whole_again_after_a_command_that_wrote_on_it) {
+  install_dictionary(true);
+  write_text(db() / "fields.zet", "source\n");
+  struct row {
+    const char* why;
+    std::string zetc;      // the compiler's script; empty: none on PATH
+    const char* message;
+  } rows[] = {
+      {"a compiler that is not found: the shell says so", "", "M1603 ->->"},
+      {"a compiler that writes lines on the terminal", "i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); done\n",
+       "M1601 ->->"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    fs::remove(bin() / "zetc");
+    if (!r.zetc.empty()) write_script(bin() / "zetc", r.zetc);
+    tmux_session pane(pane_command());
+    ASSERT_TRUE(pane.started());
+    std::vector<std::string> before = pane.wait_for("[E]dit");
+    pane.keys("c Enter");
+    std::vector<std::string> rows_now = pane.wait_for(r.message);
+    // The header, but for its clock, whose minute may have turned meanwhile.
+    EXPECT_EQ(rows_now[0].substr(0, 60), before[0].substr(0, 60));
+    EXPECT_EQ(rows_now[1], before[1]);
+    EXPECT_EQ(trimmed(rows_now[22]), menu_row());
+    for (int i = 2; i < 22; ++i) EXPECT_EQ(trimmed(rows_now[static_cast<std::size_t>(i)]), "") << "row " << i;
+    pane.keys("k C-u");
+    EXPECT_NE(tmux_session::joined(pane.wait_for("EXIT=")).find("EXIT=0"), std::string::npos);
+  }
+}
+
+// A window smaller than the terminal's entry: one line with both sizes and
+// status 1, before anything is painted; a window made larger while the menu
+// runs is painted again whole.
+TEST_F(zet_tmux_test, a_small_window_is_refused_and_a_resize_is_repainted) {
+  install_dictionary(true);
+  {
+    tmux_session pane(pane_command(), 60, 20);
+    ASSERT_TRUE(pane.started());
+    std::string shown;   // the rows run together: the line wraps at 60 columns
+    for (const std::string& row : pane.wait_for("EXIT=")) shown += row;
+    EXPECT_NE(shown.find("zet: the window is 60x20, smaller than the 80x24 of the terminal type tmux-256color: make"),
+              std::string::npos) << shown;
+    EXPECT_NE(shown.find("EXIT=1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("[E]dit"), std::string::npos) << "nothing painted";
+    EXPECT_FALSE(fs::exists(db() / "kesta.db")) << "nothing copied";
+  }
+  tmux_session pane(pane_command());
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> before = pane.wait_for("[E]dit");
+  // What was scribbled on the screen is gone once the window has a new size.
+  pane.scribble("\x1b[5;5HSCRIBBLED");
+  pane.wait_for("SCRIBBLED");
+  pane.resize(90, 26);
+  pane.wait_until("the screen painted again", [&](const std::vector<std::string>& r) {
+    return r[0].substr(0, 60) == before[0].substr(0, 60) && trimmed(r[22]) == menu_row() &&
+           tmux_session::joined(r).find("SCRIBBLED") == std::string::npos;
+  });
+  pane.keys("C-u");
+  EXPECT_NE(tmux_session::joined(pane.wait_for("EXIT=")).find("EXIT=0"), std::string::npos);
+}
+
 TEST_F(zet_tmux_test, every_way_out_leaves_the_terminal_as_it_was) {
   program = ZET_QUICK;   // the reported failure would wait out the pause
   struct row {

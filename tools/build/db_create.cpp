@@ -41,6 +41,7 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
     files.push_back({out_path, build_image(db)});
     write_records(files.back().bytes, db, records);
     database_to_order(files.back().bytes, order);
+    cut_to_length(files.back().bytes, db);
   }
   // The companions' names are the system's own.
   if (db.upasswd) {
@@ -55,12 +56,13 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
   return files;
 }
 
-void create_database(const std::string& json_text, const std::string& out_path,
-                     byte_order order, byte_order index_order) {
+db_source create_database(const std::string& json_text, const std::string& out_path,
+                          byte_order order, byte_order index_order) {
   records_source records;
   db_source db = parse_json(json_text, records);
   // Everything is built before the first byte is written.
   replace_files(build_files(db, records, out_path, order, index_order));
+  return db;
 }
 
 std::string read_file_text(const std::string& path, std::uintmax_t limit) {

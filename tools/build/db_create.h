@@ -30,8 +30,8 @@ std::vector<built_file> build_files(db_source& db, const records_source& records
 // them, `upasswd` and `field.idx` beside it. Throws source_error (message
 // naming the item) before anything is written; a failed write leaves the
 // files as they were (see replace_files). Numbers are written in `order`,
-// those of field.idx in `index_order`.
-void create_database(const std::string& json_text, const std::string& out_path,
+// those of field.idx in `index_order`. Returns the source's schema.
+db_source create_database(const std::string& json_text, const std::string& out_path,
                      byte_order order = byte_order::native,
                      byte_order index_order = byte_order::native);
 

@@ -8,7 +8,6 @@ namespace kesta::dbtool {
 
 namespace {
 
-constexpr long long FILE_SIZE_LIMIT = 1LL << 30;   // a builder's sanity bound
 constexpr int UPASSWD_RECORD_SIZE = 51;
 
 // Trimmed length of a stored fixed-width text, as the loader computes it.
@@ -44,11 +43,12 @@ void put_text(std::vector<std::uint8_t>& bytes, long at, const std::string& text
 struct geometry {
   long x, y, end_of_texts;
   std::int32_t htlstrt, htlend, sdarea;
-  long long file_size;
+  long long file_size;       // of the layout
+  long long length;          // of the file: the layout's, or header.file_length when longer
   std::vector<record_descriptor> descriptors;   // index r - 1
 };
 
-geometry lay_out(const db_source& s, long long strings_size, long long record_names_size) {
+geometry lay_out(const db_source& s, long long strings_size, long long record_names_size, bool size_limit = true) {
   geometry g{};
   long nrec = static_cast<long>(s.record_types.size());
   long nfld = static_cast<long>(s.fields.size());
@@ -112,9 +112,12 @@ geometry lay_out(const db_source& s, long long strings_size, long long record_na
     g.descriptors.push_back(d);
   }
   g.file_size = 2 * file_words;
-  if (g.file_size > FILE_SIZE_LIMIT)
-    throw source_error("the file would take " + std::to_string(g.file_size) +
-                       " bytes; the builder stops at 1 GiB");
+  g.length = std::max<long long>(g.file_size, s.file_length.value_or(0));
+  if (s.file_length && *s.file_length < g.end_of_texts)
+    throw source_error("header.file_length: " + std::to_string(*s.file_length) +
+                       " bytes would cut the texts, which end at byte " + std::to_string(g.end_of_texts));
+  if (size_limit && g.length > FILE_SIZE_LIMIT)
+    throw source_error("the file would take " + std::to_string(g.length) + " bytes; the builder stops at 1 GiB");
   return g;
 }
 
@@ -144,9 +147,24 @@ text_sizes sizes_of(const db_source& s) {
 
 }  // namespace
 
-void check_image(const db_source& s) {
+void check_image(const db_source& s, bool size_limit) {
   text_sizes t = sizes_of(s);
-  (void)lay_out(s, t.strings, t.record_names);
+  (void)lay_out(s, t.strings, t.record_names, size_limit);
+}
+
+std::int64_t laid_out_size(const db_source& s) {
+  text_sizes t = sizes_of(s);
+  return lay_out(s, t.strings, t.record_names, false).file_size;
+}
+
+void cut_to_length(std::vector<std::uint8_t>& image, const db_source& s) {
+  if (!s.file_length || static_cast<std::uint64_t>(*s.file_length) >= image.size()) return;
+  auto length = static_cast<std::size_t>(*s.file_length);
+  for (std::size_t at = length; at < image.size(); ++at)
+    if (image[at] != 0)
+      throw source_error("header.file_length: " + std::to_string(length) +
+                         " bytes would cut what the source writes at byte " + std::to_string(at));
+  image.resize(length);
 }
 
 std::vector<std::uint8_t> build_image_head(const db_source& s, std::uint64_t& zeros) {
@@ -157,8 +175,10 @@ std::vector<std::uint8_t> build_image_head(const db_source& s, std::uint64_t& ze
 
   // Everything past the texts (the hash table, the extents) is zeros: it is
   // not held, only counted.
-  auto head = static_cast<std::size_t>(std::min<long long>(g.end_of_texts, g.file_size));
-  zeros = static_cast<std::uint64_t>(g.file_size) - head;
+  // A shorter file_length only cuts zeros here: nothing but zeros follows.
+  long long length = s.file_length.value_or(g.file_size);
+  auto head = static_cast<std::size_t>(std::min<long long>(g.end_of_texts, length));
+  zeros = static_cast<std::uint64_t>(std::max<long long>(length, g.end_of_texts)) - head;
   std::vector<std::uint8_t> bytes(head, 0);
   auto nrec = static_cast<std::int16_t>(s.record_types.size());
   auto nfld = static_cast<std::int16_t>(s.fields.size());
@@ -220,7 +240,8 @@ std::vector<std::uint8_t> build_image_head(const db_source& s, std::uint64_t& ze
 std::vector<std::uint8_t> build_image(const db_source& s) {
   std::uint64_t zeros = 0;
   std::vector<std::uint8_t> bytes = build_image_head(s, zeros);
-  bytes.resize(bytes.size() + zeros, 0);
+  // Whole, as the records are placed in it; cut_to_length cuts it after.
+  bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(laid_out_size(s), s.file_length.value_or(0))), 0);
   return bytes;
 }
 

@@ -160,7 +160,7 @@ class source_reader {
     if (it == source_.end()) return;
     const json& h = *it;
     check_keys(h, "header",
-               {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table", "nlink", "link0"});
+               {"word0", "values", "hash_slots", "htlstrt", "sdarea", "third_table", "nlink", "link0", "file_length"});
     db_.word0 = int16_or(h, "word0", "header");
     auto values = int_list<std::int32_t>(h, "values", "header", INT32_LOW, INT32_HIGH);
     if (values.size() > HEADER_VALUE_COUNT) fail("header.values", "holds at most 8 values");
@@ -168,6 +168,7 @@ class source_reader {
     db_.hash_slots = int32_or(h, "hash_slots", "header", 64, 1);
     if (h.contains("htlstrt")) db_.htlstrt = int32_or(h, "htlstrt", "header", 0, 1);
     if (h.contains("sdarea")) db_.sdarea = int32_or(h, "sdarea", "header", 0, 1);
+    if (h.contains("file_length")) db_.file_length = integer_or(h, "file_length", "header", 1, INT32_HIGH, 1);
     db_.third_table = int_list<std::int16_t>(h, "third_table", "header", INT16_LOW, INT16_HIGH);
     // NLINK follows from the links; only -1, no table at all, is said here.
     if (h.contains("nlink")) {

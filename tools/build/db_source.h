@@ -75,6 +75,7 @@ struct db_source {
   std::int32_t hash_slots = 64;                 // HTLTH
   std::optional<std::int32_t> htlstrt;          // default: the word after the texts
   std::optional<std::int32_t> sdarea;           // default: the block after the hash table
+  std::optional<std::int64_t> file_length;      // bytes of the file; default: what the layout takes
   volume_entry volumes[VOLUME_COUNT] = {};
   std::vector<std::int16_t> third_table;        // NREC + 2 entries, or empty for zeros
   std::vector<record_type_source> record_types; // record type r at index r - 1

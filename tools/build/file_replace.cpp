@@ -37,11 +37,19 @@ int write_bytes(int handle, const std::uint8_t* bytes, std::uint64_t count) {
   return 0;
 }
 
-// Writes the file's bytes, then its zeros a piece at a time; 0, or the
-// errno of the failure.
+// Writes the file's bytes, then its zeros: reserved in one go where the
+// file system can, else written a piece at a time; 0, or the errno of the
+// failure.
 int write_all(int handle, const built_file& file) {
   int error = write_bytes(handle, file.bytes.data(), file.bytes.size());
   if (error != 0 || file.zeros == 0) return error;
+  int reserved = host_reserve_zeros(handle, static_cast<long long>(file.bytes.size()),
+                                    static_cast<long long>(file.zeros));
+  if (reserved < 0) return errno;
+  if (reserved > 0) {
+    if (file.between_pieces) file.between_pieces();
+    return 0;
+  }
   static const std::vector<std::uint8_t> zero_piece(WRITE_PIECE, 0);
   for (std::uint64_t left = file.zeros; left > 0;) {
     std::uint64_t piece = std::min<std::uint64_t>(left, WRITE_PIECE);

@@ -15,9 +15,11 @@ struct built_file {
   // Readable by its owner only (it holds passwords), whatever the file it
   // replaces allowed and whoever owned that.
   bool owner_only = false;
-  std::uint64_t zeros = 0;   // zero bytes after `bytes` to the end of the file, written in pieces
-  // Called after each piece of the zeros; what it throws stops the writer as
-  // a failure does (zetc stops there for a signal).
+  // Zero bytes after `bytes` to the end of the file: blocks reserved where
+  // the file system can, else written in pieces.
+  std::uint64_t zeros = 0;
+  // Called after each piece of the zeros (once when they are reserved); what
+  // it throws stops the writer as a failure does (zetc stops there for a signal).
   std::function<void()> between_pieces{};
   // A name the program chose itself (target_of): never another user's
   // link, a FIFO or a device.

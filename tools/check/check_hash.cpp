@@ -3,11 +3,10 @@
 // entered twice; no key hides another; the table keeps an empty slot.
 //
 // The table is read in pieces. A first pass finds an empty slot; the second
-// walks the table once round from just after it, so that each run of
-// non-empty slots (where a search can go) is seen in one piece and in the
-// order a search meets it. It goes in stretches: the records that the slots
-// of a stretch name are read together in the order of the file first, then
-// the stretch is checked slot by slot.
+// marks the records the slots name, which are then read once, in the order
+// of the file; the third walks the table once round from just after the
+// empty slot, so that each run of non-empty slots (where a search can go)
+// is seen in one piece and in the order a search meets it.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -27,24 +26,35 @@ constexpr std::int64_t PIECE_SLOTS = 8192;
 constexpr std::size_t RUN_KEYS_LIMIT = 65536;   // keys remembered per run of slots
 
 // Slots of the table at walk positions from .. to - 1, by pieces: position q
-// is slot (first + q) % slots.
-template <typename Visit>
-void walk_slots(db_file& file, std::int64_t table, std::int64_t slots, std::int64_t first, std::int64_t from,
-                std::int64_t to, Visit visit) {
+// is slot (first + q) % slots. `visit_piece` gets the `count` slots of a
+// piece, the first of them slot i at position q; false stops the walk.
+template <typename VisitPiece>
+void walk_pieces(db_file& file, std::int64_t table, std::int64_t slots, std::int64_t first, std::int64_t from,
+                 std::int64_t to, VisitPiece visit_piece) {
   std::vector<std::uint8_t> piece(static_cast<std::size_t>(PIECE_SLOTS * SLOT_SIZE));
+  std::vector<hash_slot> decoded(static_cast<std::size_t>(PIECE_SLOTS));
   for (std::int64_t done = from; done < to;) {
     std::int64_t i = (first + done) % slots;
     std::int64_t count = std::min({PIECE_SLOTS, to - done, slots - i});
     std::size_t bytes = static_cast<std::size_t>(count * SLOT_SIZE);
     std::size_t got = file.read_at(table + i * SLOT_SIZE, piece.data(), bytes);
     std::fill(piece.begin() + static_cast<std::ptrdiff_t>(got), piece.begin() + static_cast<std::ptrdiff_t>(bytes), 0);
-    for (std::int64_t j = 0; j < count; ++j) {
-      hash_slot slot{};
-      read_slot(piece.data() + j * SLOT_SIZE, slot);
-      if (!visit(i + j, done + j, slot)) return;
-    }
+    for (std::int64_t j = 0; j < count; ++j) read_slot(piece.data() + j * SLOT_SIZE, decoded[static_cast<std::size_t>(j)]);
+    if (!visit_piece(i, done, decoded.data(), count)) return;
     done += count;
   }
+}
+
+// The same slot by slot.
+template <typename Visit>
+void walk_slots(db_file& file, std::int64_t table, std::int64_t slots, std::int64_t first, std::int64_t from,
+                std::int64_t to, Visit visit) {
+  walk_pieces(file, table, slots, first, from, to,
+              [&](std::int64_t i, std::int64_t q, const hash_slot* piece, std::int64_t count) {
+                for (std::int64_t j = 0; j < count; ++j)
+                  if (!visit(i + j, q + j, piece[j])) return false;
+                return true;
+              });
 }
 
 std::string hex2(unsigned v) {
@@ -75,6 +85,14 @@ bool used(const hash_slot& slot) {
   return slot.record_number != SLOT_EMPTY && slot.record_number != SLOT_DELETED;
 }
 
+// What a used slot names, found before the walk reaches it; `place` is
+// where its record's description is kept, for a RECORD.
+struct slot_target {
+  target kind = target::UNCHECKED;
+  extent_span* span = nullptr;
+  std::int64_t place = -1;
+};
+
 // The walk once round, slot by slot, with what it has seen of the run of
 // slots it is in.
 class slot_walk {
@@ -82,9 +100,8 @@ class slot_walk {
   slot_walk(check_state& s, std::int64_t table, std::int64_t slots, std::int64_t empty, std::int64_t first)
       : s_(s), table_(table), slots_(slots), empty_(empty), first_(first) {}
 
-  // Slot i at walk position q; its record, when it names one to read, is
-  // the next of `batch` (from `next`) or read on its own.
-  void visit(std::int64_t i, std::int64_t q, const hash_slot& slot, const named_records& batch, std::size_t& next);
+  // Slot i at walk position q, which names `t` when it is used.
+  void visit(std::int64_t i, std::int64_t q, const hash_slot& slot, named_records& named, const slot_target& t);
 
  private:
   void report(const char* kind, std::string message, std::int64_t i, int r, std::int64_t n) {
@@ -104,8 +121,8 @@ class slot_walk {
   run_keys run_;
 };
 
-void slot_walk::visit(std::int64_t i, std::int64_t q, const hash_slot& slot, const named_records& batch,
-                      std::size_t& next) {
+void slot_walk::visit(std::int64_t i, std::int64_t q, const hash_slot& slot, named_records& named,
+                      const slot_target& t) {
   const std::int64_t walk = empty_ < 0 ? q : q + 1;   // the empty slot itself is position 0
   const std::int32_t n = slot.record_number;
   if (n == SLOT_EMPTY) {
@@ -120,8 +137,7 @@ void slot_walk::visit(std::int64_t i, std::int64_t q, const hash_slot& slot, con
   ++s_.counts.slots_used;
   const int r = slot.record_type;
   const db_layout& l = s_.layout;
-  extent_span* span = nullptr;
-  switch (target_of(s_, slot, span)) {
+  switch (t.kind) {
     case target::BAD_NUMBER:
       report("slot-record", "holds the record number " + std::to_string(n) +
                                 ", which is no record, nor empty (0) nor deleted (-1)", i, 0, 0);
@@ -142,8 +158,7 @@ void slot_walk::visit(std::int64_t i, std::int64_t q, const hash_slot& slot, con
       break;
   }
   // Read, the record is marked as named by a slot.
-  const named_record d = batch.ordinal_of(r, n) >= 0 && next < batch.size() ? batch.at(next++)
-                                                                           : read_named_record(s_, *span, r, n);
+  const named_record d = named.take(t.place);
   if (d.state == named_record::UNREAD) return;
   if (d.state != named_record::OF_ITS_TYPE) {
     // A record that names another type is named with the record.
@@ -211,34 +226,37 @@ void check_hash_table(check_state& s) {
     s.report(p);
   }
 
+  named_records named(s, static_cast<std::int32_t>(slots), s.reads);
+  walk_slots(s.file, table, slots, 0, 0, slots, [&](std::int64_t, std::int64_t, const hash_slot& slot) {
+    extent_span* span = nullptr;
+    if (used(slot) && target_of(s, slot, span) == target::RECORD)
+      named.mark(named_records::ordinal_of(*span, slot.record_number));
+    return true;
+  });
+  named.read();
+
+  // The descriptions are met in the order of the slots, not of the file:
+  // those of a piece are all asked for before its first slot is checked.
   const std::int64_t first = empty < 0 ? 0 : empty + 1;
   slot_walk walk(s, table, slots, empty, first);
-  named_records batch(s, static_cast<std::int32_t>(slots), s.read_ahead);
-  for (std::int64_t from = 0; from < slots;) {
-    // The stretch from `from` ends before the first slot whose record does
-    // not fit in the batch.
-    std::int64_t to = slots;
-    batch.clear();
-    walk_slots(s.file, table, slots, first, from, slots, [&](std::int64_t, std::int64_t q, const hash_slot& slot) {
-      extent_span* span = nullptr;
-      if (!used(slot) || target_of(s, slot, span) != target::RECORD) return true;
-      std::int64_t ordinal = batch.ordinal_of(slot.record_type, slot.record_number);
-      if (ordinal < 0) return true;
-      if (batch.full()) {
-        to = q;
-        return false;
-      }
-      batch.add(ordinal);
-      return true;
-    });
-    batch.read();
-    std::size_t next = 0;
-    walk_slots(s.file, table, slots, first, from, to, [&](std::int64_t i, std::int64_t q, const hash_slot& slot) {
-      walk.visit(i, q, slot, batch, next);
-      return true;
-    });
-    from = to;
-  }
+  std::vector<slot_target> targets(static_cast<std::size_t>(PIECE_SLOTS));
+  walk_pieces(s.file, table, slots, first, 0, slots,
+              [&](std::int64_t i, std::int64_t q, const hash_slot* piece, std::int64_t count) {
+                for (std::int64_t j = 0; j < count; ++j) {
+                  slot_target& t = targets[static_cast<std::size_t>(j)];
+                  const hash_slot& slot = piece[j];
+                  t.place = -1;
+                  if (!used(slot)) continue;
+                  t.kind = target_of(s, slot, t.span);
+                  if (t.kind != target::RECORD) continue;
+                  t.place = named.place_of(named_records::ordinal_of(*t.span, slot.record_number));
+                  named.prefetch(t.place);
+                }
+                for (std::int64_t j = 0; j < count; ++j)
+                  walk.visit(i + j, q + j, piece[j], named, targets[static_cast<std::size_t>(j)]);
+                return true;
+              });
+  named.mark_hashed();
   s.hash_checked = true;
 }
 

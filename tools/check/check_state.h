@@ -18,6 +18,7 @@ struct extent_span {
   std::int64_t first = 0;
   std::int64_t count = 0;
   std::vector<bool> hashed;
+  std::int64_t ordinal = 0;   // of its first record among the keyed spans, in the order of the file
 };
 
 struct type_state {
@@ -43,7 +44,7 @@ struct check_state {
   std::vector<type_state> types;   // index r, 0 unused
   check_counts counts;
   bool hash_checked = false;       // the hash table was walked: `hashed` is known
-  std::size_t read_ahead = CHECK_READ_AHEAD;   // records of hash slots read together
+  check_reads reads;   // of the records hash slots name
 
   // The span that holds record n of type r, or null when it is not checkable.
   extent_span* span_of(int r, std::int64_t n);

@@ -10,7 +10,7 @@
 
 namespace kesta::dbtool {
 
-check_summary check_database(const std::string& path, const problem_sink& report, std::size_t read_ahead) {
+check_summary check_database(const std::string& path, const problem_sink& report, const check_reads& reads) {
   check_summary summary;
   // What a killed writer left is mended first, so that the set is checked
   // as a user will find it; when it cannot be, that is the first problem.
@@ -39,8 +39,7 @@ check_summary check_database(const std::string& path, const problem_sink& report
       const link_entry& first = layout.links.front();
       summary.link_count = layout.h.NLINK + (first.type_a != 0 || first.type_b != 0 ? 1 : 0);
     }
-    check_state state{file, layout, counted, {}, {}};
-    state.read_ahead = read_ahead;
+    check_state state{file, layout, counted, {}, {}, false, reads};
     state.types.resize(static_cast<std::size_t>(layout.h.NREC) + 1);
     check_schema(state);
     check_extents(state);

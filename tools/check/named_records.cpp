@@ -14,9 +14,6 @@ namespace kesta::dbtool {
 
 namespace {
 
-constexpr std::size_t WINDOW_BYTES = 1 << 18;   // one read of the sweep
-constexpr int DIGIT_BITS = 12;                  // at most, of the radix sort
-
 // A hash of the key bytes, other than the one the table uses, to tell keys
 // apart before their bytes are compared: eight bytes at a time, from a
 // start of its own in each run of the program, so that no file can be made
@@ -62,32 +59,24 @@ named_record describe(const std::uint8_t* head, int r, int key_size, std::int32_
   return d;
 }
 
-// Sorts `keys` by bits low .. low + width - 1, least significant digit
-// first; `scratch` is taken as the second buffer.
-void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, int low, int width) {
-  scratch.resize(keys.size());
-  const int passes = (width + DIGIT_BITS - 1) / DIGIT_BITS;
-  if (passes == 0) return;
-  const int digit = (width + passes - 1) / passes;
-  std::vector<std::size_t> start(std::size_t{1} << digit);
-  for (int shift = low; shift < low + width; shift += digit) {
-    const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
-    std::fill(start.begin(), start.end(), 0);
-    for (std::uint64_t k : keys) ++start[(k >> shift) & mask];
-    std::size_t sum = 0;
-    for (std::size_t& c : start) sum += std::exchange(c, sum);
-    for (std::uint64_t k : keys) scratch[start[(k >> shift) & mask]++] = k;
-    keys.swap(scratch);
-  }
-}
+// Descriptions by ordinal may take this much more than the table itself.
+constexpr std::int64_t DIRECT_SLACK = std::int64_t{32} << 20;
 
-// A record in use is marked as named by a slot; one of its type named
-// before is a duplicate.
-void mark_named(named_record& d, extent_span& span, std::int64_t index) {
-  if (d.state != named_record::OF_ITS_TYPE && d.state != named_record::OTHER_TYPE) return;
-  auto at = static_cast<std::size_t>(index);
-  d.duplicate = d.state == named_record::OF_ITS_TYPE && span.hashed[at];
-  span.hashed[at] = true;
+// describe of four records of type r at once: their keys hashed side by side.
+void describe4(const std::uint8_t* const heads[4], int r, int key_size, std::int32_t slots, named_record d[4]) {
+  const std::uint8_t* keys[4];
+  for (int k = 0; k < 4; ++k) keys[k] = heads[k] + 4;
+  std::int32_t values[4];
+  key_hash_values4(static_cast<std::int16_t>(r), keys, key_size, byte_order_probe(), values);
+  for (int k = 0; k < 4; ++k) {
+    d[k] = {};
+    std::int16_t word1 = get_int16(heads[k]);
+    d[k].state = word1 <= 0 ? named_record::FREE : word1 != r ? named_record::OTHER_TYPE : named_record::OF_ITS_TYPE;
+    if (d[k].state != named_record::OF_ITS_TYPE) continue;
+    d[k].check = key_check_byte(keys[k], key_size);
+    d[k].key_print = key_print(keys[k], key_size);
+    d[k].home = key_hash_slot(values[k], slots);
+  }
 }
 
 std::int64_t head_bytes(const check_state& s, int r) {
@@ -95,15 +84,6 @@ std::int64_t head_bytes(const check_state& s, int r) {
 }
 
 }  // namespace
-
-named_record read_named_record(check_state& s, extent_span& span, int r, std::int64_t n) {
-  std::uint8_t head[4 + 256];
-  auto bytes = static_cast<std::size_t>(head_bytes(s, r));
-  if (bytes > sizeof head || s.file.read_at(record_position(s.layout, r, n), head, bytes) < bytes) return {};
-  named_record d = describe(head, r, s.types[static_cast<std::size_t>(r)].key_size, s.layout.h.HTLTH);
-  mark_named(d, span, n - span.first);
-  return d;
-}
 
 bool same_key(check_state& s, int r, std::int64_t a, std::int64_t b) {
   std::uint8_t key_a[256], key_b[256];
@@ -114,18 +94,16 @@ bool same_key(check_state& s, int r, std::int64_t a, std::int64_t b) {
          std::memcmp(key_a, key_b, bytes) == 0;
 }
 
-// 2 bits of state, 1 of duplicate, 8 of check byte, the print, then 31 bits of home slot.
+// 2 bits of state, 1 unused, 8 of check byte, the print, then 31 bits of home slot.
 std::uint64_t named_records::pack(const named_record& d) {
-  return d.state | static_cast<std::uint64_t>(d.duplicate) << 2 | static_cast<std::uint64_t>(d.check) << 3 |
-         static_cast<std::uint64_t>(d.key_print) << 11 |
+  return d.state | static_cast<std::uint64_t>(d.check) << 3 | static_cast<std::uint64_t>(d.key_print) << 11 |
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(d.home)) << (11 + KEY_PRINT_BITS);
 }
 
-named_records::named_records(check_state& s, std::int32_t slots, std::size_t capacity)
-    : s_(s), slots_(slots), capacity_(std::clamp<std::size_t>(capacity, 1, std::size_t{1} << RANK_BITS)) {
+named_records::named_records(check_state& s, std::int32_t slots, const check_reads& reads)
+    : s_(s), slots_(slots), window_(reads.window) {
   const db_layout& l = s.layout;
-  span_ordinal_.assign(static_cast<std::size_t>(l.h.NREC + 1) * EXTENT_COUNT, -1);
-  std::vector<std::pair<span_place, int>> spans;   // with their index in span_ordinal_
+  std::vector<span_place> spans;
   for (int r = 1; r <= l.h.NREC; ++r) {
     type_state& t = s.types[static_cast<std::size_t>(r)];
     if (t.key_size == 0 || !t.placed) continue;
@@ -138,61 +116,95 @@ named_records::named_records(check_state& s, std::int32_t slots, std::size_t cap
       p.count = span.count;
       p.position = record_position(l, r, span.first);
       p.record_bytes = 2 * static_cast<std::int64_t>(l.record_length[static_cast<std::size_t>(r)]);
-      spans.emplace_back(p, r * EXTENT_COUNT + k);
+      spans.push_back(p);
     }
   }
-  std::sort(spans.begin(), spans.end(),
-            [](const auto& a, const auto& b) { return a.first.position < b.first.position; });
-  // Spans apart in the file, in its order: ordinals in the order of the records.
+  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  // Spans lie apart in the file: ordinals in the order of the records.
   std::int64_t next = 0;
-  for (auto& [p, index] : spans) {
-    if (p.count > (std::int64_t{1} << (64 - RANK_BITS)) - next) break;   // read on their own
+  for (span_place& p : spans) {
     p.first_ordinal = next;
-    span_ordinal_[static_cast<std::size_t>(index)] = next;
+    p.span->ordinal = next;
     next += p.count;
     places_.push_back(p);
   }
-  ordinal_bits_ = std::bit_width(static_cast<std::uint64_t>(next));
-  keys_.reserve(std::min<std::size_t>(capacity_, static_cast<std::size_t>(std::max(slots, 0))));
+  bits_.assign(static_cast<std::size_t>((next + 63) / 64), 0);
+  direct_ = !reads.by_rank && 8 * next <= 6 * static_cast<std::int64_t>(std::max(slots, 0)) + DIRECT_SLACK;
 }
 
-// One sweep over the records in the order of the file, each read a window of
-// up to WINDOW_BYTES that ends with the last record of it wanted. Records a
-// read leaves out (a failing read) stay unread; they are not tried again.
+std::int64_t named_records::next_marked(std::int64_t from, std::int64_t end) const {
+  while (from < end) {
+    auto word = static_cast<std::size_t>(from >> 6);
+    std::uint64_t rest = bits_[word] >> (from & 63);
+    if (rest != 0) return std::min(end, from + std::countr_zero(rest));
+    from = (from | 63) + 1;
+  }
+  return end;
+}
+
+// One sweep over the marked records in the order of the file, each read a
+// window of up to `window_` bytes that ends with the last marked record of
+// it. Records a read leaves out (a failing read) stay unread; they are not
+// tried again.
 void named_records::read() {
-  radix_sort(keys_, found_, RANK_BITS, ordinal_bits_);
+  if (direct_) {
+    found_ = host_word_table(bits_.size() * 64);
+  } else {
+    ranks_.resize(bits_.size());
+    std::size_t marked = 0;
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      ranks_[w] = static_cast<std::uint32_t>(marked);
+      marked += static_cast<std::size_t>(std::popcount(bits_[w]));
+    }
+    found_ = host_word_table(marked);
+  }
   std::vector<std::uint8_t> window;
-  std::int64_t window_start = 0, window_end = 0, window_planned = 0;
-  std::size_t place = 0;
-  auto where = [&](std::uint64_t key, std::size_t& p) {
-    std::int64_t ordinal = static_cast<std::int64_t>(key >> RANK_BITS);
-    while (ordinal >= places_[p].first_ordinal + places_[p].count) ++p;
-    return places_[p].position + (ordinal - places_[p].first_ordinal) * places_[p].record_bytes;
-  };
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    std::int64_t position = where(keys_[i], place);
-    const span_place& p = places_[place];
+  for (const span_place& p : places_) {
+    const std::int64_t end = p.first_ordinal + p.count;
     const std::int64_t head = head_bytes(s_, p.r);
-    if (position < window_start || position + head > window_planned) {
-      std::int64_t end = position + head;
-      std::size_t ahead = place;
-      for (std::size_t j = i + 1; j < keys_.size(); ++j) {
-        std::int64_t next = where(keys_[j], ahead);
-        if (ahead != place || next + head - position > static_cast<std::int64_t>(WINDOW_BYTES)) break;
-        end = next + head;
+    const int key_size = s_.types[static_cast<std::size_t>(p.r)].key_size;
+    auto position_of = [&](std::int64_t o) { return p.position + (o - p.first_ordinal) * p.record_bytes; };
+    for (std::int64_t o = next_marked(p.first_ordinal, end); o < end;) {
+      const std::int64_t start = position_of(o);
+      std::int64_t last = o;
+      for (std::int64_t n = next_marked(o + 1, end);
+           n < end && position_of(n) + head - start <= static_cast<std::int64_t>(window_); n = next_marked(n + 1, end))
+        last = n;
+      window.resize(static_cast<std::size_t>(position_of(last) + head - start));
+      const auto got = static_cast<std::int64_t>(s_.file.read_at(start, window.data(), window.size()));
+      // Four at a time while the read holds them; the rest one by one.
+      while (o <= last) {
+        std::int64_t four[4] = {o, 0, 0, 0};
+        int k = 1;
+        for (; k < 4; ++k) {
+          four[k] = next_marked(four[k - 1] + 1, end);
+          if (four[k] > last) break;
+        }
+        if (k == 4 && position_of(four[3]) - start + head <= got) {
+          const std::uint8_t* heads[4];
+          for (int j = 0; j < 4; ++j) heads[j] = window.data() + (position_of(four[j]) - start);
+          named_record d[4];
+          describe4(heads, p.r, key_size, slots_, d);
+          for (int j = 0; j < 4; ++j) found_[static_cast<std::size_t>(place_of(four[j]))] = pack(d[j]);
+          o = next_marked(four[3] + 1, end);
+          continue;
+        }
+        named_record d;
+        const std::int64_t at = position_of(o) - start;
+        if (at + head <= got) d = describe(window.data() + at, p.r, key_size, slots_);
+        found_[static_cast<std::size_t>(place_of(o))] = pack(d);
+        o = next_marked(o + 1, end);
       }
-      window.resize(static_cast<std::size_t>(end - position));
-      window_start = position;
-      window_planned = end;
-      window_end = position + static_cast<std::int64_t>(s_.file.read_at(position, window.data(), window.size()));
     }
-    named_record d;
-    if (position + head <= window_end) {
-      d = describe(window.data() + (position - window_start), p.r,
-                   s_.types[static_cast<std::size_t>(p.r)].key_size, slots_);
-      mark_named(d, *p.span, (position - p.position) / p.record_bytes);
-    }
-    found_[keys_[i] & ((std::uint64_t{1} << RANK_BITS) - 1)] = pack(d);
+  }
+}
+
+void named_records::mark_hashed() {
+  for (const span_place& p : places_) {
+    const std::int64_t end = p.first_ordinal + p.count;
+    for (std::int64_t o = next_marked(p.first_ordinal, end); o < end; o = next_marked(o + 1, end))
+      if ((found_[static_cast<std::size_t>(place_of(o))] & NAMED) != 0)
+        p.span->hashed[static_cast<std::size_t>(o - p.first_ordinal)] = true;
   }
 }
 

@@ -1,12 +1,17 @@
-// The records that hash slots name, read ahead in batches in the order they
-// lie in the file: a table of millions of slots then costs a few sweeps over
-// the records instead of a seek for each slot, in memory bounded by the batch.
+// The records that hash slots name, each read once: a first pass over the
+// table marks them, one sweep over the records in the order of the file
+// describes each marked one into a flat array, and the walk of the table
+// finds a record's description again by its rank among the marked ones.
+// Bytes read: the table twice and the named records once, whatever the size.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "check/check_state.h"
+#include "platform/host_memory.h"
 
 namespace kesta::dbtool {
 
@@ -22,51 +27,62 @@ struct named_record {
 
 constexpr int KEY_PRINT_BITS = 22;
 
-// Record n of type r read on its own, and marked as named by a slot in
-// `span`, the span that holds it.
-named_record read_named_record(check_state& s, extent_span& span, int r, std::int64_t n);
-
 // True when records a and b of type r hold the same key (both read on their own).
 bool same_key(check_state& s, int r, std::int64_t a, std::int64_t b);
 
 class named_records {
  public:
-  // Batches of at most `capacity` records (1 .. 2^21), for a table of `slots`.
-  named_records(check_state& s, std::int32_t slots, std::size_t capacity);
+  // For a table of `slots`; reads of at most `reads.window` bytes (at least
+  // one record's head).
+  named_records(check_state& s, std::int32_t slots, const check_reads& reads);
 
-  // Where record n of type r (in a span of its type) comes in the order of
-  // the file; -1 when it cannot be batched and is read on its own.
-  std::int64_t ordinal_of(int r, std::int64_t n) const {
-    std::int64_t k = (n - 1) / s_.layout.descriptors[static_cast<std::size_t>(r)].per_extent;
-    std::int64_t first = span_ordinal_[static_cast<std::size_t>(r * EXTENT_COUNT + k)];
-    return first < 0 ? -1 : first + (n - s_.types[static_cast<std::size_t>(r)].spans[k].first);
-  }
-  bool full() const { return keys_.size() >= capacity_; }
-  std::size_t size() const { return keys_.size(); }
-  void clear() { keys_.clear(); }
+  // Where record n of a keyed span comes in the order of the file.
+  static std::int64_t ordinal_of(const extent_span& span, std::int64_t n) { return span.ordinal + (n - span.first); }
 
-  // Adds the record at `ordinal`; a record may come more than once.
-  void add(std::int64_t ordinal) { keys_.push_back(static_cast<std::uint64_t>(ordinal) << RANK_BITS | keys_.size()); }
+  // The record at `ordinal` is named by a slot (before read()).
+  void mark(std::int64_t ordinal) { bits_[static_cast<std::size_t>(ordinal >> 6)] |= std::uint64_t{1} << (ordinal & 63); }
 
-  // Reads every record added, in the order of the file, and marks them as
-  // named by a slot.
+  // Reads every marked record once, in the order of the file.
   void read();
 
-  // The i-th record added, once read.
-  named_record at(std::size_t i) const { return unpack(found_[i]); }
+  // Where the description of the marked `ordinal` is kept.
+  std::int64_t place_of(std::int64_t ordinal) const {
+    if (direct_) return ordinal;
+    auto word = static_cast<std::size_t>(ordinal >> 6);
+    std::uint64_t before = bits_[word] & ((std::uint64_t{1} << (ordinal & 63)) - 1);
+    return ranks_[word] + std::popcount(before);
+  }
+  // Asks for it early: the walk meets the records out of the file's order.
+  void prefetch(std::int64_t place) const { __builtin_prefetch(found_.data() + std::max<std::int64_t>(place, 0)); }
+
+  // The record kept at `place` as a slot names it: a record in use is marked
+  // as named, and one of its type named before is a duplicate.
+  named_record take(std::int64_t place) {
+    std::uint64_t& v = found_[static_cast<std::size_t>(place)];
+    named_record d = unpack(v);
+    if (d.state != named_record::OF_ITS_TYPE && d.state != named_record::OTHER_TYPE) return d;
+    d.duplicate = d.state == named_record::OF_ITS_TYPE && (v & NAMED) != 0;
+    v |= NAMED;
+    return d;
+  }
+
+  // Once every slot is taken: the records in use a slot names, marked as
+  // hashed in their spans.
+  void mark_hashed();
 
  private:
-  static constexpr int RANK_BITS = 21;
+  static constexpr std::uint64_t NAMED = 4;   // taken, in use
   static std::uint64_t pack(const named_record& d);
   static named_record unpack(std::uint64_t v) {
     named_record d;
     d.state = static_cast<named_record::state_t>(v & 3);
-    d.duplicate = (v >> 2 & 1) != 0;
     d.check = static_cast<std::uint8_t>(v >> 3);
     d.key_print = static_cast<std::uint32_t>(v >> 11) & ((1U << KEY_PRINT_BITS) - 1);
     d.home = static_cast<std::int32_t>(v >> (11 + KEY_PRINT_BITS));
     return d;
   }
+  // The first marked ordinal from `from` on, or `end`.
+  std::int64_t next_marked(std::int64_t from, std::int64_t end) const;
 
   struct span_place {
     int r = 0;
@@ -77,12 +93,15 @@ class named_records {
 
   check_state& s_;
   std::int32_t slots_;
-  std::size_t capacity_;
+  std::size_t window_;
   std::vector<span_place> places_;          // keyed spans in the order of the file
-  std::vector<std::int64_t> span_ordinal_;  // index r * EXTENT_COUNT + k: first ordinal, -1 = none
-  int ordinal_bits_ = 0;
-  // Each added record as (ordinal << RANK_BITS | rank); then, by rank, what was read.
-  std::vector<std::uint64_t> keys_, found_;
+  std::vector<std::uint64_t> bits_;         // one bit an ordinal: marked
+  // Descriptions by ordinal when that takes little more than the table
+  // itself; else by rank among the marked, with the marked before each word
+  // of bits_ in ranks_.
+  bool direct_ = false;
+  std::vector<std::uint32_t> ranks_;
+  host_word_table found_;
 };
 
 }  // namespace kesta::dbtool

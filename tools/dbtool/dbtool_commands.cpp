@@ -65,6 +65,10 @@ void add_export_command(CLI::App& dbtool, export_command& c) {
   c.app->add_option("--output-dir", c.output_dir, "CSV, JSON lines: one file a record type in this folder");
   c.app->add_flag("--bom", c.bom, "CSV: a UTF-8 byte order mark first, for spreadsheet programs");
   c.app->add_option("--encoding", c.encoding, "Code page of the file's texts (default cp437)")->check(encoding_fault);
+  c.app->add_flag("--dos-glyphs", c.dos_glyphs,
+                  "Bytes 0x01-0x1F and 0x7F of texts as the symbols a DOS screen showed (faces, suits, arrows)");
+  c.app->add_flag("--replace-undefined", c.replace_undefined,
+                  "Write U+FFFD for bytes the code page does not define (otherwise the export fails)");
   c.app->add_flag("--all", c.all, "Read-protected fields too");
 }
 
@@ -187,6 +191,8 @@ int run_export(const export_command& c) {
   options.bom = c.bom;
   options.all = c.all;
   options.encoding = c.encoding;
+  options.dos_glyphs = c.dos_glyphs;
+  options.replace_undefined = c.replace_undefined;
   options.output = c.out == "-" ? "" : c.out;
   options.output_dir = c.output_dir;
   options.replace = c.replace;

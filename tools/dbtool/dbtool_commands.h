@@ -23,7 +23,7 @@ struct export_command {
   CLI::App* app = nullptr;
   std::string path, out, type, format = "csv", output_dir, encoding = DEFAULT_ENCODING;
   std::string to, schema;   // PostgreSQL: the server and the schema of the tables
-  bool all = false, bom = false, replace = false;
+  bool all = false, bom = false, replace = false, dos_glyphs = false, replace_undefined = false;
   bool parsed() const { return app != nullptr && app->parsed(); }
 };
 

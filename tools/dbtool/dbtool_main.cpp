@@ -15,6 +15,7 @@
 #include "build/db_create.h"
 #include "build/source_warnings.h"
 #include "dump/db_dump.h"
+#include "dump/kept_companions.h"
 #include "dump/replace_refusal.h"
 #include "dbtool/dbtool_commands.h"
 #include "dbtool/schema_commands.h"
@@ -57,8 +58,10 @@ int run_create(const create_request& c) {
   kesta::host_hold_signals();
   auto order = *kesta::dbtool::byte_order_from(c.order);
   auto index_order = c.index_order.empty() ? order : *kesta::dbtool::byte_order_from(c.index_order);
-  kesta::dbtool::create_database(text, c.out, order, index_order);
+  kesta::dbtool::db_source made = kesta::dbtool::create_database(text, c.out, order, index_order);
   for (const std::string& warning : kesta::dbtool::source_warnings(text))
+    std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
+  for (const std::string& warning : kesta::dbtool::kept_companion_warnings(c.out, made))
     std::fprintf(stderr, "dbtool: warning: %s\n", warning.c_str());
   return 0;
 }

@@ -15,8 +15,14 @@ namespace kesta::dbtool {
 // not fit its length.
 nlohmann::ordered_json dump_image(const std::vector<std::uint8_t>& file);
 
+// The length of a file whose layout takes `laid_out` bytes, in the header
+// of its dump when it is another: zeros after the last extent, or a last
+// extent the file ends inside, come back as they were.
+void note_file_length(nlohmann::ordered_json& dumped, std::int64_t laid_out, std::int64_t size);
+
 // Records and hash entries of a file, in the source form that parse_records
-// takes: adds "records" to the record types of `dumped` and "hash_entries".
+// takes: adds "records" to the record types of `dumped` and "hash_entries"
+// (and the file's length, as note_file_length does).
 void dump_records(const std::vector<std::uint8_t>& file, nlohmann::ordered_json& dumped);
 
 // `count` bytes of the file at byte `at` (which lie within it), valid until
@@ -32,6 +38,14 @@ void dump_type_records(const std::vector<std::uint8_t>& front, const nlohmann::o
                        const std::function<void(nlohmann::ordered_json)>& record,
                        const std::vector<bool>& hidden = {});
 
+// The same records as text, each as `dump(2)` of its source form prints it,
+// every line begun with `indent` and the last without a line end: the form
+// of dump_type_records, made without building a JSON value for each record.
+// `item` gets a buffer that the next record reuses.
+void write_type_records(const std::vector<std::uint8_t>& front, const nlohmann::ordered_json& dumped,
+                        std::int64_t size, const dump_reader& read, int r, const std::vector<bool>& hidden,
+                        const std::string& indent, const std::function<void(const std::string&)>& item);
+
 // The hash slots that are not all zero, one at a time, in source form.
 void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
                        const std::function<void(nlohmann::ordered_json)>& entry);
@@ -43,6 +57,10 @@ struct dump_options {
   bool all = false;
   std::function<void(const std::string& warning)> warn{};
 };
+
+// The same hash slots as text, as write_type_records writes records.
+void write_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
+                        const std::string& indent, const std::function<void(const std::string&)>& item);
 
 // Writes the dump of the file at `path` to `out` as it is read, piece by
 // piece, in the text dump_database gives; source_error before anything is

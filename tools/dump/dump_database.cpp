@@ -87,23 +87,18 @@ class array_writer {
  public:
   array_writer(piece_writer& w, std::string& held, const std::string& indent, const std::string& key)
       : w_(w), held_(held), indent_(indent), key_(key) {}
-  void item(const ordered_json& value) {
+  // The indent of an item's lines.
+  std::string item_indent() const { return indent_ + "  "; }
+  // An item's text, each line begun with item_indent(), the last without a
+  // line end.
+  void item(const std::string& text) {
     if (count_++ == 0) {
       w_.add(held_ + "\n" + indent_ + "\"" + key_ + "\": [\n");
       held_.clear();
     } else {
       w_.add(",\n");
     }
-    std::string text = value.dump(2);
-    std::string inner = indent_ + "  ";
-    std::size_t from = 0;
-    for (;;) {
-      std::size_t end = text.find('\n', from);
-      w_.add(inner + text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-      if (end == std::string::npos) break;
-      w_.add("\n");
-      from = end + 1;
-    }
+    w_.add(text);
   }
   // Ends the array; `held` then is the last line written or waiting.
   void finish() {
@@ -178,14 +173,22 @@ void dump_database_to(const std::string& path, const std::function<void(const st
   // A dump is a source to build again: one whose schema create would refuse
   // is refused here with create's reason. The records are the file's own,
   // each in an extent of its type.
+  // A file larger than the builder's 1 GiB is dumped all the same, for
+  // reading; create says why it does not build it again.
+  std::int64_t laid_out = 0;
   try {
     records_source records;
     db_source db = parse_json(dumped.dump(), records);
     prepare_records(db, records);
-    check_image(db);
+    check_image(db, false);
+    laid_out = laid_out_size(db);
   } catch (const source_error& e) {
     throw source_error(path + " holds values that create would refuse, so no dump is printed: " + e.what());
   }
+  note_file_length(dumped, laid_out, file.size());
+  if (std::max(laid_out, file.size()) > FILE_SIZE_LIMIT && options.warn)
+    options.warn(path + " is larger than the 1 GiB that create builds: this dump is for reading, and create "
+                        "refuses it");
 
   std::vector<bool> hidden = hidden_fields(path, dumped, options);
   window_reader window(file, path);
@@ -206,12 +209,12 @@ void dump_database_to(const std::string& path, const std::function<void(const st
     std::string indent, key, what;
     if (mark_of(line, indent, key, what)) {
       array_writer array(w, held, indent, key);
-      auto item = [&](const ordered_json& value) { array.item(value); };
+      auto item = [&](const std::string& text) { array.item(text); };
       if (what == HASH_MARK) {
-        dump_hash_entries(front, file.size(), read, item);
+        write_hash_entries(front, file.size(), read, array.item_indent(), item);
       } else {
         int r = std::stoi(what.substr(sizeof RECORDS_MARK - 1));
-        dump_type_records(front, dumped, file.size(), read, r, item, hidden);
+        write_type_records(front, dumped, file.size(), read, r, hidden, array.item_indent(), item);
       }
       array.finish();
       continue;
@@ -222,6 +225,10 @@ void dump_database_to(const std::string& path, const std::function<void(const st
   }
   w.add(held + "\n");
   w.flush();
+}
+
+void note_file_length(ordered_json& dumped, std::int64_t laid_out, std::int64_t size) {
+  if (size != laid_out) dumped["header"]["file_length"] = size;
 }
 
 std::string dump_database(const std::string& path, const dump_options& options) {

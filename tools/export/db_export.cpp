@@ -8,6 +8,7 @@
 
 #include "build/db_source.h"
 #include "build/replace_marker.h"
+#include "export/dos_glyphs.h"
 #include "export/sqlite_writer.h"
 #include "export/streamed_file.h"
 #include "export/text_writers.h"
@@ -24,10 +25,43 @@ constexpr std::int64_t STOP_CHECK_RECORDS = 1 << 12;
 // Formats whose stream holds one table.
 bool one_table_a_stream(export_format f) { return f == export_format::csv || f == export_format::jsonl; }
 
+// Counts the bytes of `bytes` that `page` leaves undefined; the first
+// place found is `where`.
+template <typename Where>
+void count_undefined(const host_code_page& page, const std::uint8_t* bytes, std::size_t size,
+                     undefined_bytes& found, const Where& where) {
+  std::int64_t before = found.count;
+  for (std::size_t i = 0; i < size; ++i)
+    if (!page.defined[bytes[i]]) ++found.count;
+  if (before == 0 && found.count > 0) found.first = where();
+}
+
+template <typename Where>
+void count_undefined(const host_code_page& page, const std::string& bytes, undefined_bytes& found,
+                     const Where& where) {
+  count_undefined(page, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), found, where);
+}
+
+// The names and texts of the record types and fields exported.
+void count_undefined_in_names(export_source& s) {
+  const db_layout& l = s.layout;
+  for (int r : s.types) {
+    auto type = [r] { return "the name or text of record type " + std::to_string(r); };
+    count_undefined(s.page, l.record_names[static_cast<std::size_t>(r)], s.undefined, type);
+    count_undefined(s.page, l.record_texts[static_cast<std::size_t>(r)], s.undefined, type);
+    for (int f = 1; f <= l.h.NFLD; ++f) {
+      if (l.fields[static_cast<std::size_t>(f)].record_type != r || s.hidden[static_cast<std::size_t>(f)]) continue;
+      count_undefined(s.page, l.field_names[static_cast<std::size_t>(f)], s.undefined,
+                      [f] { return "the name of field " + std::to_string(f); });
+    }
+  }
+}
+
 class exporter {
  public:
   exporter(export_source& source, const export_options& options, table_writer& writer)
-      : file_(source.file), l_(source.layout), options_(options), writer_(writer) {}
+      : file_(source.file), l_(source.layout), page_(source.page), undefined_(source.undefined),
+        options_(options), writer_(writer) {}
 
   void run(const std::vector<table_plan>& tables) {
     for (const table_plan& t : tables) total_ += allocated_records(l_, t.shape.number);
@@ -59,7 +93,8 @@ class exporter {
     const auto record_bytes = static_cast<std::size_t>(2 * l_.record_length[static_cast<std::size_t>(r)]);
     std::vector<export_value> values(t.sources.size());
     // A writer of text takes the records as they are, without a row of values.
-    auto* direct = dynamic_cast<record_formatter*>(&writer_);
+    // Not when the code page leaves bytes undefined: those are counted in the values.
+    auto* direct = page_.all_defined ? dynamic_cast<record_formatter*>(&writer_) : nullptr;
     const std::vector<column_values::column_read>& reads = columns.reads(t);
     for (int k = 0; k < EXTENT_COUNT; ++k) {
       std::int64_t first = k * static_cast<std::int64_t>(d.per_extent) + 1;
@@ -72,6 +107,7 @@ class exporter {
             direct->record(reads, n + static_cast<std::int64_t>(i), bytes);
           } else {
             columns.fill(t, n + static_cast<std::int64_t>(i), bytes, values);
+            if (!page_.all_defined) count_in_row(t, n + static_cast<std::int64_t>(i), values);
             writer_.row(values);
           }
         }
@@ -83,8 +119,19 @@ class exporter {
     }
   }
 
+  void count_in_row(const table_plan& t, std::int64_t n, const std::vector<export_value>& values) {
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      if (values[c].kind != export_value::text) continue;
+      count_undefined(page_, values[c].at, values[c].size, undefined_, [&] {
+        return "record " + std::to_string(n) + " of " + t.shape.name + ", field " + t.shape.columns[c].name;
+      });
+    }
+  }
+
   db_file& file_;
   const db_layout& l_;
+  const host_code_page& page_;
+  undefined_bytes& undefined_;
   const export_options& options_;
   table_writer& writer_;
   std::int64_t done_ = 0, total_ = 0;
@@ -114,6 +161,7 @@ void open_export_source(const std::string& path, const export_options& options, 
   std::string reason;
   if (!host_load_code_page(options.encoding.c_str(), source.page, reason))
     throw source_error("--encoding " + options.encoding + ": " + reason);
+  if (options.dos_glyphs) use_dos_glyphs(source.page);
   if (!source.file.open(path, reason)) throw source_error("cannot read " + path + ": " + reason);
   // A slip of the command line must not put a table over the database.
   if (!options.output.empty() &&
@@ -170,10 +218,20 @@ void export_database(const std::string& path, const export_options& options, std
   export_source source;
   open_export_source(path, options, source);
   refuse_files_there(path, options, source);
+  if (!source.page.all_defined) count_undefined_in_names(source);
   std::unique_ptr<table_writer> writer = writer_for(path, options, source.page, out);
   exporter(source, options, *writer).run(export_tables(source));
   // Nothing takes the output's name unless every record was read.
   if (source.file.failed()) throw source_error("cannot read " + path + ": " + source.file.failure());
+  // ... and every byte had its character: U+FFFD only when asked for.
+  if (source.undefined.count > 0) {
+    std::string counted = std::to_string(source.undefined.count) + (source.undefined.count == 1 ? " byte" : " bytes") +
+                          " that " + options.encoding + " does not define, the first in " + source.undefined.first;
+    if (!options.replace_undefined)
+      throw source_error(path + ": " + counted + "; name the code page its texts were written in with --encoding, " +
+                         "or write U+FFFD for them with --replace-undefined");
+    if (options.warn) options.warn(counted + ", written as U+FFFD");
+  }
   if (options.between_rows) options.between_rows();
   writer->finish();
 }

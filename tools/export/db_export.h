@@ -30,6 +30,10 @@ struct export_options {
   bool all = false;                 // read-protected fields too
   bool bom = false;                 // CSV: a UTF-8 byte order mark first
   std::string encoding = DEFAULT_ENCODING;   // code page of the file's texts
+  bool dos_glyphs = false;          // bytes 0x01-0x1F and 0x7F as the DOS screen's symbols
+  // A byte the code page does not define is written as U+FFFD; without
+  // this the export fails (after counting them) and puts no file in place.
+  bool replace_undefined = false;
   std::string output;               // sqlite, postgres: the file to write
   std::string output_dir;           // csv, jsonl: one file a record type in this folder
   bool replace = false;             // an output file there already may be replaced
@@ -45,6 +49,12 @@ struct export_options {
   std::function<std::unique_ptr<table_writer>(const host_code_page& page)> writer;
 };
 
+// Bytes of texts that the code page does not define, and where the first was.
+struct undefined_bytes {
+  std::int64_t count = 0;
+  std::string first;   // "record 5 of CUST, field NAME", "the name of field 3"
+};
+
 // A database file opened for an export: its layout read without trust, the
 // record types asked for, the fields hidden, the code page of its texts.
 struct export_source {
@@ -53,6 +63,7 @@ struct export_source {
   host_code_page page;
   std::vector<int> types;
   std::vector<bool> hidden;
+  undefined_bytes undefined;   // in the names and texts exported
 };
 
 // Opens and reads the file at `path` for `options` (the format only

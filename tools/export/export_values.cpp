@@ -67,6 +67,13 @@ bool ascii_unchanged(const host_code_page& page) {
   return unchanged;
 }
 
+// Whether byte b is the ASCII character of its value in the page: what the
+// quoting and the escapes of a format look at. A byte the page shows as a
+// symbol (--dos-glyphs) is no line end and no control character.
+inline bool as_ascii(const host_code_page& page, bool ascii, std::uint8_t b) {
+  return ascii || (page.length[b] == 1 && page.utf8[b][0] == static_cast<char>(b));
+}
+
 }  // namespace
 
 char* put_hex(char* out, const std::uint8_t* at, std::size_t size) {
@@ -85,8 +92,9 @@ char* put_text(char* out, export_format format, const host_code_page& page, cons
     bool quote = false;
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint8_t b = at[i];
-      quote |= CSV_QUOTED[b];
-      if (b == '"') *text++ = '"';
+      const bool plain = as_ascii(page, ascii, b);
+      quote |= CSV_QUOTED[b] && plain;
+      if (b == '"' && plain) *text++ = '"';
       if (ascii && b < 0x80) {
         *text++ = static_cast<char>(b);
       } else {
@@ -105,7 +113,7 @@ char* put_text(char* out, export_format format, const host_code_page& page, cons
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t b = at[i];
     const json_escape& e = JSON_ESCAPES[b];
-    if (e.length != 0) {
+    if (e.length != 0 && as_ascii(page, ascii, b)) {
       std::memcpy(out, e.text, 6);
       out += e.length;
     } else if (ascii && b < 0x80) {

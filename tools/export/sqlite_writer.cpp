@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "build/db_source.h"
 #include "export/sql_schema.h"
 #include "export/streamed_file.h"
@@ -86,7 +89,19 @@ class database_writer : public table_writer {
   }
 
   [[noreturn]] void fail(const char* what) {
+    int after = errno;   // of the last system call that failed on the way, if any
     std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    // SQLite's own words may hide the cause ("disk I/O error", "database or
+    // disk is full"): the system's reason of its failed call follows.
+    int code = db_ ? sqlite3_errcode(db_) & 0xFF : SQLITE_NOMEM;
+    int error = db_ ? sqlite3_system_errno(db_) : 0;
+    // Else the C library's, when it is the failure of a write (SQLite makes
+    // other calls that fail on purpose, a look for a journal, say).
+    bool write_failure = after == EFBIG || after == ENOSPC || after == EDQUOT || after == EIO || after == EROFS;
+    if (error == 0 && write_failure &&
+        (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_READONLY || code == SQLITE_CORRUPT))
+      error = after;
+    if (error != 0) reason += " (" + std::string(std::strerror(error)) + ")";
     throw source_error("cannot write " + shown_ + ": " + what + ": " + reason);
   }
 

@@ -25,8 +25,10 @@ streamed_file::streamed_file(const std::string& target, bool replace, bool chose
   target_ = where.path;
   replaces_ = where.exists;
   host_file_status status;
-  if (where.exists && (host_native_status(target_.c_str(), &status) != 0 || status.type != host_file_type::plain))
-    throw source_error("cannot write " + shown_ + ": not a plain file");
+  if (where.exists && host_native_status(target_.c_str(), &status) != 0)
+    throw source_error("cannot write " + shown_ + ": " + std::strerror(errno));
+  if (where.exists && status.type != host_file_type::plain)
+    throw source_error("cannot write " + shown_ + ": it is not a plain file");
   clear_leftovers(target_);
   temp_ = create_temporary(target_, shown_, false);
 }

@@ -184,12 +184,21 @@ class stream_text_writer : public text_writer {
   void finish() override {
     if (options_.format == export_format::json) buffer_.append("\n]}\n");
     flush();
-    if (std::fflush(out_) != 0 || std::ferror(out_)) throw source_error("cannot write the export");
+    errno = 0;
+    if (std::fflush(out_) != 0 || std::ferror(out_)) fail();
   }
 
  private:
   void put(const char* bytes, std::size_t count) override {
-    if (std::fwrite(bytes, 1, count, out_) != count) throw source_error("cannot write the export");
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, out_) != count) fail();
+  }
+
+  // Said with the system's reason while it is known (a full disk, the file
+  // size limit, a closed pipe).
+  [[noreturn]] static void fail() {
+    int error = errno != 0 ? errno : EIO;
+    throw source_error(std::string("cannot write the export to standard output: ") + std::strerror(error));
   }
 
   std::FILE* out_;

@@ -12,6 +12,7 @@
 
 #include "build/db_create.h"
 #include "build/replace_targets.h"
+#include "dump/kept_companions.h"
 #include "dump/replace_refusal.h"
 #include "dict/db_open.h"
 #include "platform/host_chosen_names.h"
@@ -305,6 +306,16 @@ int compile(const compile_request& request) {
   // The database is in place: what comes now cannot undo that, and the
   // status says so.
   if (request.after_rename) request.after_rename();
+  // Companions kept from an older schema name fields by number.
+  try {
+    for (const std::string& warning : dbtool::kept_companion_warnings(database, result.db)) {
+      errors.add("zetc: warning: " + warning + "\n");
+      std::fprintf(stderr, "zetc: warning: %s\n", warning.c_str());
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("zetc: warning: not enough memory to look at the upasswd and field.idx kept beside the database\n",
+               stderr);
+  }
   errors.close(true);
   return 0;
 }

@@ -727,23 +727,26 @@ TEST(dbtool_check, any_damage_of_the_front_is_survived) {
   }
 }
 
-// The records of hash slots are read ahead in batches; with batches of one
-// or two records the table is walked in many stretches, and the findings
-// must be those of one stretch: same problems, same places, same order.
-TEST(dbtool_check, findings_do_not_depend_on_how_far_records_are_read_ahead) {
+// The records hash slots name are read in windows, and their descriptions
+// kept by place or by rank; with windows of one record or a few, either
+// way, the findings must be those of one read: same problems, same places,
+// same order.
+TEST(dbtool_check, findings_do_not_depend_on_how_the_named_records_are_read) {
   std::set<std::string> kinds;
-  auto lines = [&](const fs::path& file, std::size_t read_ahead) {
+  auto lines = [&](const fs::path& file, const kesta::dbtool::check_reads& reads) {
     std::vector<std::string> out;
     check_database(file.string(), [&](const problem& p) {
       out.push_back(kesta::dbtool::problem_line(file.string(), p));
       kinds.insert(p.kind);
-    }, read_ahead);
+    }, reads);
     return out;
   };
   auto same_for_any_batch = [&](const fs::path& file, const std::string& what) {
-    std::vector<std::string> whole = lines(file, kesta::dbtool::CHECK_READ_AHEAD);
-    for (std::size_t read_ahead : {1, 2, 3})
-      EXPECT_EQ(lines(file, read_ahead), whole) << what << ", " << read_ahead << " at a time";
+    std::vector<std::string> whole = lines(file, {});
+    for (bool by_rank : {false, true})
+      for (std::size_t window : {std::size_t{1}, std::size_t{40}, std::size_t{100}, kesta::dbtool::CHECK_READ_WINDOW})
+        EXPECT_EQ(lines(file, {window, by_rank}), whole)
+            << what << ", windows of " << window << " bytes" << (by_rank ? ", by rank" : "");
   };
   temp_dir dir;
   for (const damage& row : damages) {

@@ -529,3 +529,136 @@ TEST(dbtool, protected_values_stay_out_of_dump_and_check) {
 }
 
 }  // namespace
+
+namespace {
+
+// An upasswd and a field.idx kept from an older schema name fields by
+// number: kept as promised, and a warning says what they now protect and
+// index in the new database, and how to take them away.
+TEST(dbtool, companions_kept_over_a_new_schema_are_named_with_what_they_now_cover) {
+  temp_dir dir;
+  const std::string dbtool = DBTOOL;
+  write_text(dir / "old.json", R"({"record_types": [{"name": "STAFF"}],
+      "fields": [{"name": "NAME", "record_type": 1, "type": 5, "length": 8},
+                 {"name": "SALARY", "record_type": 1, "type": 2}],
+      "upasswd": [{"field": 2, "password": "pay"}],
+      "field_idx": {"descriptors": [0, 1], "btmapp": [0]}})");
+  write_text(dir / "new.json", R"({"record_types": [{"name": "STAFF"}],
+      "fields": [{"name": "SALARY", "record_type": 1, "type": 2},
+                 {"name": "NAME", "record_type": 1, "type": 5, "length": 8}]})");
+  const std::string in_dir = "cd " + shell_quoted(dir.path().string()) + " && " + dbtool;
+  child_result old_set = run_child(in_dir + " create old.json file.db", dir.path());
+  ASSERT_EQ(old_set.status, 0) << old_set.err;
+  EXPECT_EQ(old_set.err, "") << "a set of its own warns of nothing";
+  const auto upasswd = read_bytes(dir / "upasswd"), field_idx = read_bytes(dir / "field.idx");
+
+  child_result new_schema = run_child(in_dir + " create new.json file.db", dir.path());
+  EXPECT_EQ(new_schema.status, 0) << new_schema.err;
+  EXPECT_EQ(new_schema.err,
+            "dbtool: warning: upasswd is kept from before and now protects field 2 (NAME) of the new database; if "
+            "that is not meant, remove it (rm upasswd)\n"
+            "dbtool: warning: field.idx is kept from before and now indexes field 1 (SALARY) of the new database; "
+            "if that is not meant, remove it (rm field.idx)\n");
+  EXPECT_EQ(read_bytes(dir / "upasswd"), upasswd) << "the kept file is kept";
+  EXPECT_EQ(read_bytes(dir / "field.idx"), field_idx);
+
+  // Taken away as the warning says, nothing is left to warn of.
+  fs::remove(dir / "upasswd");
+  fs::remove(dir / "field.idx");
+  child_result clean = run_child(in_dir + " create new.json file.db", dir.path());
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The dump's text is made by hand now, not by the JSON library: on files
+// that hold every form a value takes (escapes, control characters, bytes
+// above 127, names that repeat in a type, status and word 1 of every kind,
+// free records on a chain and off it, raw bytes, hash entries) it is byte
+// for byte the library's dump(2) of the same items.
+TEST(dbtool, the_dump_text_is_the_json_library_text) {
+  const std::string sources[] = {
+      R"({"header": {"hash_slots": 7}, "record_types": [
+        {"name": "T", "key_field": "K", "per_extent": 6, "record_length": 20, "records": [
+          {"fields": {"K": "q\"b\\s\u0001\u001f\u007f\u00e9\u00ff", "N": -32768, "L": 2147483647, "H": "00ff10"},
+           "status": 65535},
+          {"fields": {"K": "tab\there\r\n\b\f"}, "word1": 7, "raw": [{"at": 30, "hex": "0102"}]},
+          {"number": 4, "free": true, "word1": -3, "next_free": 6},
+          {"number": 5, "fields": {"K": "   "}, "status": 1},
+          {"number": 6, "free": true, "raw": [{"at": 6, "hex": "ee"}]}]}],
+       "fields": [{"name": "K", "record_type": 1, "type": 5, "length": 12},
+                  {"name": "N", "record_type": 1, "type": 3}, {"name": "L", "record_type": 1, "type": 2},
+                  {"name": "H", "record_type": 1, "type": 100, "length": 3},
+                  {"name": "q\"\u00e9", "record_type": 1, "type": 1}],
+       "hash_entries": [{"slot": 6, "record_type": 200, "check": 255, "record": -1}]})",
+      // Two fields of one type under one name: the later value stands at
+      // the place of the first, as the library's object keeps it.
+      R"({"record_types": [{"name": "D", "records": [{"fields": {}, "raw": [{"at": 6, "hex": "0500"}]},
+                                                     {"raw": [{"at": 8, "hex": "0700"}]},
+                                                     {"raw": [{"at": 6, "hex": "0100"}, {"at": 8, "hex": "0200"}]}]}],
+          "fields": [{"name": "X", "record_type": 1, "type": 1, "offset": 4},
+                     {"name": "X", "record_type": 1, "type": 1, "offset": 5}]})",
+  };
+  for (const std::string& source : sources) {
+    temp_dir dir;
+    build_db(dir / "a.db", source);
+    auto bytes = read_bytes(dir / "a.db");
+    nlohmann::ordered_json whole = kesta::dbtool::dump_image(bytes);
+    kesta::dbtool::dump_records(bytes, whole);
+    EXPECT_EQ(dump_database((dir / "a.db").string()), whole.dump(2) + "\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Files from elsewhere may be longer than their layout (zero words after
+// the last extent) or end inside their last extent: the dump keeps the
+// length, and create of the dump gives the same bytes. A file past the
+// builder's 1 GiB is dumped too, with a word that create will not build it.
+TEST(dbtool, dump_then_create_keeps_the_length_of_the_file) {
+  const std::string source = R"({"record_types": [{"name": "A", "per_extent": 8, "records": [
+      {"fields": {"V": 1}}, {"number": 3, "fields": {"V": 3}}]}],
+      "fields": [{"name": "V", "record_type": 1, "type": 1}]})";
+  temp_dir dir;
+  build_db(dir / "a.db", source);
+  const auto laid_out = fs::file_size(dir / "a.db");
+  const struct {
+    const char* why;
+    std::uintmax_t size;
+  } rows[] = {
+      {"64 zero bytes after the last extent", laid_out + 64},
+      {"one odd byte more", laid_out + 1},
+      {"the last extent cut after record 3", laid_out - 5 * 6},
+      {"as laid out: no length in the dump", laid_out},
+  };
+  for (const auto& r : rows) {
+    build_db(dir / "a.db", source);
+    fs::resize_file(dir / "a.db", r.size);
+    std::string dumped = dump_database((dir / "a.db").string());
+    auto header = nlohmann::json::parse(dumped)["header"];
+    EXPECT_EQ(header.contains("file_length"), r.size != laid_out) << r.why;
+    build_db(dir / "b.db", dumped);
+    EXPECT_EQ(read_bytes(dir / "b.db"), read_bytes(dir / "a.db")) << r.why;
+  }
+  // A length that would cut a record, or the texts, is refused.
+  EXPECT_THROW(create_database(R"({"header": {"file_length": 400}, "record_types": [{"name": "A"}]})",
+                               (dir / "c.db").string()), source_error);
+  std::string cut = source;
+  cut.replace(cut.find("{\"record_types\""), 1, R"({"header": {"file_length": 1030}, )");
+  EXPECT_THROW(create_database(cut, (dir / "c.db").string()), source_error) << "record 3 would be cut";
+
+  // Past 1 GiB (the rest a hole): dumped, and said that create stops short.
+  build_db(dir / "a.db", source);
+  fs::resize_file(dir / "a.db", (std::uintmax_t{1} << 30) + 4096);
+  child_result big = run_child(std::string(DBTOOL) + " dump " + shell_quoted((dir / "a.db").string()), dir.path());
+  EXPECT_EQ(big.status, 0) << big.err;
+  EXPECT_NE(big.out.find("\"file_length\": 1073745920"), std::string::npos);
+  EXPECT_NE(big.err.find("larger than the 1 GiB that create builds"), std::string::npos) << big.err;
+}
+
+}  // namespace

@@ -397,7 +397,8 @@ int status_when_signalled(const std::vector<std::string>& argv, const fs::path& 
     for (const auto& e : fs::directory_iterator(folder))
       if (e.path().filename().string()[0] == '.') seen = true;
     int status = 0;
-    if (!seen && waitpid(child, &status, WNOHANG) == child) return -1;   // ended before the signal
+    if (!seen && waitpid(child, &status, WNOHANG) == child)   // ended before the signal
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   kill(child, SIGSTOP);
   kill(child, signal_number);
@@ -447,6 +448,24 @@ TEST(dbtool_export, a_signal_stops_the_export_and_its_temporary_files_go) {
       EXPECT_EQ(read_text(dir / "out" / "A.csv"), "the user's own");
     }
   }
+}
+
+// A code page the C library lists but whose converter cannot be loaded is
+// told as such, not as a name it does not know.
+TEST(dbtool_export, a_converter_that_cannot_be_loaded_is_not_an_unknown_name) {
+  temp_dir dir;
+  build_db(dir / "file.db", read_text(fs::path(KESTA_SOURCE_DIR) / "examples" / "file.json"));
+  fs::create_directory(dir / "gconv");
+  write_text(dir / "gconv" / "gconv-modules", "module\tFROBPAGE//\tINTERNAL\tFROBPAGE\t1\n");
+  const std::string export_with = "GCONV_PATH=" + shell_quoted((dir / "gconv").string()) + " " + DBTOOL +
+                                  " export --type CUST " + shell_quoted((dir / "file.db").string()) + " --encoding ";
+  child_result listed = run_child(export_with + "frobpage", dir.path());
+  EXPECT_NE(listed.status, 0);
+  EXPECT_NE(listed.err.find("frobpage: the C library lists this character set, but its converter cannot be loaded"),
+            std::string::npos) << listed.err;
+  child_result unknown = run_child(export_with + "klingon", dir.path());
+  EXPECT_NE(unknown.err.find("klingon: the C library knows no character set of that name"), std::string::npos)
+      << unknown.err;
 }
 
 // dbtool --help names every command.

@@ -182,7 +182,7 @@ TEST(dbtool_export, program_writes_the_export_and_no_progress_off_a_terminal) {
   EXPECT_NE(run_child(dbtool + "--format xml " + file.string(), dir.path()).status, 0);
   child_result full = run_child("sh -c " + shell_quoted(dbtool + file.string() + " --type CUST >/dev/full"), dir.path());
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "dbtool: cannot write the export\n");
+  EXPECT_EQ(full.err, "dbtool: cannot write the export to standard output: No space left on device\n");
 }
 
 // A file of 64 MiB or more shows its progress on a terminal only, and only

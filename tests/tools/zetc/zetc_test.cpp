@@ -199,6 +199,30 @@ TEST(zetc, dbname_is_never_a_file_the_system_keeps_beside_the_database) {
   }
 }
 
+// A compile without passwords or indexes keeps the old upasswd and
+// field.idx, and says in the error file and on standard error what they now
+// protect and index.
+TEST(zetc, companions_kept_over_a_new_schema_are_warned_of) {
+  temp_dir dir;
+  write_text(dir / "fields.zet", "record STAFF\n  field NAME text 8\n  field SALARY long\n  password SALARY \"pay\"\n"
+                                 "  index NAME\nend\n");
+  ASSERT_EQ(run_zetc(dir, compile_args(dir)).status, 0) << read_text(dir / "zet.err");
+  EXPECT_EQ(read_text(dir / "zet.err"), "");
+  const auto upasswd = read_bytes(dir / "upasswd"), field_idx = read_bytes(dir / "field.idx");
+  write_text(dir / "fields.zet", "record STAFF\n  field SALARY long\n  field NAME text 8\nend\n");
+  child_result r = run_zetc(dir, compile_args(dir));
+  EXPECT_EQ(r.status, 0);
+  const std::string warnings =
+      "zetc: warning: " + (dir / "upasswd").string() + " is kept from before and now protects field 2 (NAME) of "
+      "the new database; if that is not meant, remove it (rm " + (dir / "upasswd").string() + ")\n"
+      "zetc: warning: " + (dir / "field.idx").string() + " is kept from before and now indexes field 1 (SALARY) "
+      "of the new database; if that is not meant, remove it (rm " + (dir / "field.idx").string() + ")\n";
+  EXPECT_EQ(read_text(dir / "zet.err"), warnings);
+  EXPECT_EQ(r.err, warnings);
+  EXPECT_EQ(read_bytes(dir / "upasswd"), upasswd);
+  EXPECT_EQ(read_bytes(dir / "field.idx"), field_idx);
+}
+
 TEST(zetc, a_database_holding_records_is_never_replaced) {
   temp_dir dir;
   write_text(dir / "fields.zet", shop_zet);
