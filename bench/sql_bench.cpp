@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long long lookups = argc > 3 ? std::atoll(argv[3]) : 1000000;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as soon as it is measured
   sqlite3_auto_extension(reinterpret_cast<void (*)()>(sqlite3_extension_init));
   sqlite3* module = open(":memory:");
   first_row(module, "SELECT kesta_tables('" + std::string(argv[1]) + "')");

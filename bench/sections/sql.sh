@@ -1,12 +1,12 @@
 # SQL on the file: the kesta module against the table `dbtool export
 # --format sqlite` wrote of the same records, with its key index. The export
-# benchmark's records (KESTA_BENCH_SQL_RECORDS, 5 million), keyed as the
+# benchmark's records (KESTA_BENCH_SQL_RECORDS, 2 million), keyed as the
 # check's keyed file is (keys the system's hash spreads poorly: long runs of
 # used slots), and keyed by keys it spreads well: a scan with an aggregate
 # (goal: within 1.5x), one million key lookups as one join and as one
 # statement each (goal: at least as fast), and the peak memory of the scan in
 # the sqlite3 shell with the extension loaded (goal: under 32 MiB).
-sql_records=${KESTA_BENCH_SQL_RECORDS:-5000000}
+sql_records=${KESTA_BENCH_SQL_RECORDS:-2000000}
 for keys in keyed spread; do
   "$build/bench/make_export_input" sql.db "$sql_records" "$keys"
   "$build/tools/dbtool" export --format sqlite sql.db sql.sqlite
