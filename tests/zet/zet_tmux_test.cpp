@@ -180,12 +180,16 @@ TEST_F(zet_tmux_test, the_screen_is_whole_again_after_a_command_that_wrote_on_it
 // runs is painted again whole.
 TEST_F(zet_tmux_test, a_small_window_is_refused_and_a_resize_is_repainted) {
   install_dictionary(true);
-  {
-    tmux_session pane(pane_command(), 60, 20);
+  // Short of the entry in both sizes, or in one of them only.
+  for (const auto& [columns, rows] : {std::pair{60, 20}, {79, 24}, {80, 23}}) {
+    std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    SCOPED_TRACE(size);
+    tmux_session pane(pane_command(), columns, rows);
     ASSERT_TRUE(pane.started());
-    std::string shown;   // the rows run together: the line wraps at 60 columns
+    std::string shown;   // the rows run together: the line wraps at the window's width
     for (const std::string& row : pane.wait_for("EXIT=")) shown += row;
-    EXPECT_NE(shown.find("zet: the window is 60x20, smaller than the 80x24 of the terminal type tmux-256color: make"),
+    EXPECT_NE(shown.find("zet: the window is " + size +
+                         ", smaller than the 80x24 of the terminal type tmux-256color: make"),
               std::string::npos) << shown;
     EXPECT_NE(shown.find("EXIT=1"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("[E]dit"), std::string::npos) << "nothing painted";
