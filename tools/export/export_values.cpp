@@ -147,4 +147,16 @@ void append_utf8(std::string& out, const host_code_page& page, const std::uint8_
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+const host_code_page& utf8_as_is() {
+  static const host_code_page page = [] {
+    host_code_page p{};
+    for (int b = 0; b < 256; ++b) {
+      p.length[b] = 1;
+      p.utf8[b][0] = static_cast<char>(b);
+    }
+    return p;
+  }();
+  return page;
+}
+
 }  // namespace kesta::dbtool

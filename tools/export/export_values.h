@@ -144,6 +144,10 @@ void append_value(std::string& out, export_format format, const host_code_page& 
 void append_text(std::string& out, export_format format, const host_code_page& page,
                  const std::uint8_t* at, std::size_t size);
 
+// The page on which each byte stands for itself: for text that is UTF-8
+// already (names, SQL results), quoted as the export quotes.
+const host_code_page& utf8_as_is();
+
 // Appends bytes of text through the code page, as UTF-8 and nothing else.
 void append_utf8(std::string& out, const host_code_page& page, const std::uint8_t* at, std::size_t size);
 

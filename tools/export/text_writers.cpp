@@ -20,19 +20,6 @@ namespace {
 constexpr std::size_t FLUSH_BYTES = 1 << 20;
 constexpr const char* UTF8_BOM = "\xef\xbb\xbf";
 
-// Names are UTF-8 already: each byte stands for itself.
-const host_code_page& utf8_bytes() {
-  static const host_code_page page = [] {
-    host_code_page p{};
-    for (int b = 0; b < 256; ++b) {
-      p.length[b] = 1;
-      p.utf8[b][0] = static_cast<char>(b);
-    }
-    return p;
-  }();
-  return page;
-}
-
 // Rows made into text and handed on a piece at a time.
 class text_writer : public table_writer, public record_formatter {
  public:
@@ -54,7 +41,7 @@ class text_writer : public table_writer, public record_formatter {
         keys_bytes_ = 0;
         for (std::size_t i = 0; i < shape.columns.size(); ++i) {
           std::string key = i ? ", " : "{";
-          append_text(key, export_format::json, utf8_bytes(), reinterpret_cast<const std::uint8_t*>(shape.columns[i].name.data()),
+          append_text(key, export_format::json, utf8_as_is(), reinterpret_cast<const std::uint8_t*>(shape.columns[i].name.data()),
                       shape.columns[i].name.size());
           keys_.push_back(key + ": ");
           keys_bytes_ += keys_.back().size();
@@ -156,7 +143,7 @@ class text_writer : public table_writer, public record_formatter {
   void append_name(const std::string& utf8) {
     std::string text;
     append_text(text, options_.format == export_format::csv ? export_format::csv : export_format::json,
-                utf8_bytes(), reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+                utf8_as_is(), reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
     buffer_.append(text);
   }
 

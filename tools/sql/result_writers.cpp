@@ -14,20 +14,6 @@ namespace {
 constexpr std::size_t FLUSH_BYTES = 1 << 20;
 constexpr std::size_t TABLE_ROWS_MEASURED = 1000;   // rows held to find the widths
 
-// Bytes that stand for themselves: text that is UTF-8 already goes through
-// the export's quoting as it is.
-const host_code_page& utf8_as_is() {
-  static const host_code_page page = [] {
-    host_code_page p{};
-    for (int b = 0; b < 256; ++b) {
-      p.length[b] = 1;
-      p.utf8[b][0] = static_cast<char>(b);
-    }
-    return p;
-  }();
-  return page;
-}
-
 export_value as_export_value(const result_value& v) {
   export_value e;
   switch (v.kind) {
