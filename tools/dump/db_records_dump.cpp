@@ -254,8 +254,11 @@ void dump_type_records(const std::vector<std::uint8_t>& front, const ordered_jso
   }
 }
 
-void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
-                       const std::function<void(ordered_json)>& entry) {
+namespace {
+
+// Each slot of the hash table that holds something, as far as the file goes.
+void for_each_used_slot(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
+                        const std::function<void(std::int64_t, const hash_slot&)>& used) {
   db_header h{};
   read_header(front.data(), h);
   std::int64_t start = 2LL * h.HTLSTRT;
@@ -266,8 +269,17 @@ void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size
     if (all_zero(bytes, SLOT_SIZE)) continue;
     hash_slot slot{};
     read_slot(bytes, slot);
-    entry({{"slot", i}, {"record_type", slot.record_type}, {"check", slot.check}, {"record", slot.record_number}});
+    used(i, slot);
   }
+}
+
+}  // namespace
+
+void dump_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
+                       const std::function<void(ordered_json)>& entry) {
+  for_each_used_slot(front, size, read, [&](std::int64_t i, const hash_slot& slot) {
+    entry({{"slot", i}, {"record_type", slot.record_type}, {"check", slot.check}, {"record", slot.record_number}});
+  });
 }
 
 void dump_records(const std::vector<std::uint8_t>& file, ordered_json& dumped) {
@@ -442,18 +454,9 @@ void write_type_records(const std::vector<std::uint8_t>& front, const ordered_js
 
 void write_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t size, const dump_reader& read,
                         const std::string& indent, const std::function<void(const std::string&)>& item) {
-  db_header h{};
-  read_header(front.data(), h);
   const std::string member = indent + "  ";
   std::string out;
-  std::int64_t start = 2LL * h.HTLSTRT;
-  for (std::int64_t i = 0; i < h.HTLTH; ++i) {
-    std::int64_t at = start + SLOT_SIZE * i;
-    if (at < 0 || at + SLOT_SIZE > size) break;
-    const std::uint8_t* bytes = read(at, SLOT_SIZE);
-    if (all_zero(bytes, SLOT_SIZE)) continue;
-    hash_slot slot{};
-    read_slot(bytes, slot);
+  for_each_used_slot(front, size, read, [&](std::int64_t i, const hash_slot& slot) {
     out.clear();
     out += indent;
     out += '{';
@@ -466,7 +469,7 @@ void write_hash_entries(const std::vector<std::uint8_t>& front, std::int64_t siz
     out += indent;
     out += '}';
     item(out);
-  }
+  });
 }
 
 }  // namespace kesta::dbtool
