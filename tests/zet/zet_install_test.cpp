@@ -15,6 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The status of cmake --install of the build into `prefix`.
+int install_into(const temp_dir& prefix) {
+  return std::system(("cmake --install " + shell_quoted(KESTA_BINARY_DIR) + " --prefix " +
+                      shell_quoted(prefix.path().string()) + " >/dev/null")
+                         .c_str());
+}
+
 // The first name of every entry of the capability file.
 std::vector<std::string> terminal_types(const fs::path& file) {
   std::vector<std::string> types;
@@ -28,10 +35,7 @@ std::vector<std::string> terminal_types(const fs::path& file) {
 TEST(zet_install, a_login_shell_needs_no_setting) {
   temp_dir prefix("kesta_install");
   temp_dir home("kesta_home");
-  ASSERT_EQ(std::system(("cmake --install " + shell_quoted(KESTA_BINARY_DIR) + " --prefix " +
-                         shell_quoted(prefix.path().string()) + " >/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_EQ(install_into(prefix), 0);
   fs::path zet = prefix.path() / "bin" / "zet";
   ASSERT_TRUE(fs::exists(zet));
   std::vector<std::string> types = terminal_types(prefix.path() / "share" / "kesta" / "TERMCAP");
@@ -77,10 +81,7 @@ TEST(zet_install, a_login_shell_needs_no_setting) {
 TEST(zet_install, the_launcher_finds_an_editor_and_a_print_command) {
   temp_dir prefix("kesta_install");
   temp_dir home("kesta_home");
-  ASSERT_EQ(std::system(("cmake --install " + shell_quoted(KESTA_BINARY_DIR) + " --prefix " +
-                         shell_quoted(prefix.path().string()) + " >/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_EQ(install_into(prefix), 0);
   const fs::path zet = prefix.path() / "bin" / "zet";
   fs::create_directories(home.path() / "db");
   write_text(home.path() / "db" / "fields.zet", "record A\nend\n");
