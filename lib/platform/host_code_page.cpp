@@ -57,6 +57,9 @@ bool host_load_code_page(const char* name, host_code_page& page, std::string& re
     }
   }
   iconv_close(converter);
+  page.ascii_as_is = true;
+  for (int b = 0; b < 0x80; ++b)
+    page.ascii_as_is = page.ascii_as_is && page.length[b] == 1 && page.utf8[b][0] == static_cast<char>(b);
   if (!single_byte) reason = "it is not a single-byte code page";
   return single_byte;
 }

@@ -14,6 +14,7 @@ struct host_code_page {
   char utf8[256][4];
   bool defined[256];
   bool all_defined;   // no byte is U+FFFD for want of a character
+  bool ascii_as_is;   // every byte below 0x80 is the ASCII character of its value
 };
 
 // Fills `page` for the code page the converter knows as `name` ("CP437",

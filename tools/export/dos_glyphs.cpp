@@ -28,6 +28,7 @@ void use_dos_glyphs(host_code_page& page) {
   set(page, 0x7F, HOUSE);
   page.all_defined = true;
   for (bool defined : page.defined) page.all_defined = page.all_defined && defined;
+  page.ascii_as_is = false;   // the low bytes are symbols now
 }
 
 }  // namespace kesta::dbtool

@@ -56,16 +56,7 @@ namespace {
 
 // Whether the code page leaves the bytes below 0x80 as they are (cp437,
 // cp850, latin1 and nearly every other do): such texts are copied whole.
-bool ascii_unchanged(const host_code_page& page) {
-  static const host_code_page* seen = nullptr;
-  static bool unchanged = false;
-  if (&page != seen) {
-    unchanged = true;
-    for (int b = 0; b < 0x80; ++b) unchanged = unchanged && page.length[b] == 1 && page.utf8[b][0] == static_cast<char>(b);
-    seen = &page;
-  }
-  return unchanged;
-}
+bool ascii_unchanged(const host_code_page& page) { return page.ascii_as_is; }
 
 // Whether byte b is the ASCII character of its value in the page: what the
 // quoting and the escapes of a format look at. A byte the page shows as a
@@ -153,7 +144,10 @@ const host_code_page& utf8_as_is() {
     for (int b = 0; b < 256; ++b) {
       p.length[b] = 1;
       p.utf8[b][0] = static_cast<char>(b);
+      p.defined[b] = true;
     }
+    p.all_defined = true;
+    p.ascii_as_is = true;
     return p;
   }();
   return page;
